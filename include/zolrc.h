@@ -1,0 +1,160 @@
+/*
+ * zolrc: a small lyrics engine for synchronized lyrics in the LRC format.
+ *
+ * The library keeps one result in process-wide storage. A parse replaces it;
+ * the query functions read it; every string the library hands out is borrowed:
+ * the host never frees or writes it, and each stays valid until the call named
+ * in its documentation below.
+ *
+ * Threads: calls must be serialised, one at a time, with the single exception
+ * of zolrc_detect, which reads nothing but its arguments.
+ *
+ * Text is expected to be UTF-8 but is checked nowhere except by
+ * zolrc_result_json, which returns NULL for text that is not well-formed.
+ * Times are signed 32-bit milliseconds.
+ */
+#ifndef ZOLRC_H
+#define ZOLRC_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#if defined(ZOLRC_BUILDING)
+#define ZOLRC_API __declspec(dllexport)
+#else
+#define ZOLRC_API
+#endif
+#else
+#define ZOLRC_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+#define ZOLRC_NOEXCEPT noexcept
+extern "C" {
+#else
+#define ZOLRC_NOEXCEPT
+#endif
+
+/*
+ * Status codes. Returned by the parse functions and zolrc_tag_parse_title;
+ * only zolrc_parse also records its status for zolrc_result_json. The values
+ * never change; new codes are added at the end.
+ */
+enum zolrc_status {
+  ZOLRC_OK = 0,          /* the call did its work (a parse found a timed line) */
+  ZOLRC_ERR_INVALID = 1, /* no timed line, metadata or offset; or a failed UTF-16 conversion */
+  ZOLRC_ERR_EMPTY = 2,   /* input of length 0, or metadata/offset but no timed line */
+  ZOLRC_ERR_NULL = 3,    /* a null text, path or title */
+  ZOLRC_ERR_IO = 4,      /* a file that cannot be opened, measured or read */
+  ZOLRC_ERR_NOMEM = 5    /* an allocation failed */
+};
+
+/* ---- Parsing --------------------------------------------------------- */
+
+/*
+ * Parses `len` bytes of LRC text at `text` (need not be NUL-terminated; a
+ * UTF-8 byte-order mark is skipped) into the result store.
+ *
+ * Clears the whole store first, title results and JSON text included, so
+ * every pointer handed out earlier becomes invalid, even when `text` is NULL.
+ * Returns a zolrc_status: ZOLRC_OK when at least one timed line was found;
+ * ZOLRC_ERR_NULL ("null text"), ZOLRC_ERR_EMPTY ("empty input", or "LRC has
+ * metadata but no lyric lines"), ZOLRC_ERR_INVALID ("Invalid or empty LRC
+ * text. Can't find any lyrics.") or ZOLRC_ERR_NOMEM ("out of memory")
+ * otherwise, with that text in zolrc_last_error. Defects in the text never
+ * fail the parse; they are reported through zolrc_warning. The bytes are only
+ * read, and nothing refers to them after the call returns.
+ */
+ZOLRC_API int zolrc_parse(const char *text, size_t len) ZOLRC_NOEXCEPT;
+
+/*
+ * Reads the file at the NUL-terminated `path` and parses it like zolrc_parse.
+ * A file that starts with the UTF-16 byte-order mark FE FF or FF FE is
+ * converted to UTF-8 first, and the warning "encoding: converted UTF-16BE BOM
+ * to UTF-8" (or LE) is then the last warning.
+ *
+ * Returns the parse's status, or a failure of its own, which replaces only
+ * the error text and leaves the previous result whole: ZOLRC_ERR_NULL ("null
+ * path"), ZOLRC_ERR_IO ("cannot open PATH", "seek failed", "tell failed",
+ * "read failed"), ZOLRC_ERR_NOMEM ("oom") or ZOLRC_ERR_INVALID ("iconv
+ * UTF-16LE failed" / "iconv UTF-16BE failed").
+ */
+ZOLRC_API int zolrc_parse_file(const char *path) ZOLRC_NOEXCEPT;
+
+/*
+ * Releases everything the store holds and returns it to its state at load:
+ * no lines, metadata, offset, warnings, JSON text, error text or title
+ * results, and a recorded status of ZOLRC_OK. Every pointer handed out by the
+ * library becomes invalid, except that of zolrc_last_error. Cannot fail.
+ */
+ZOLRC_API void zolrc_clear(void) ZOLRC_NOEXCEPT;
+
+/* ---- Result queries ------------------------------------------------------
+ * Constant time, no allocation, never fail. An index is valid when
+ * 0 <= index < count; an invalid index gives the neutral value shown.
+ * Strings are valid until the next zolrc_parse (also through
+ * zolrc_parse_file once it parses) or zolrc_clear.
+ */
+
+/* Number of timed lines, sorted by start time (0 when nothing was parsed). */
+ZOLRC_API int32_t zolrc_line_count(void) ZOLRC_NOEXCEPT;
+
+/* Start of line `index` in ms, the offset already applied (may be negative); 0 if invalid. */
+ZOLRC_API int32_t zolrc_line_start_ms(int32_t index) ZOLRC_NOEXCEPT;
+
+/*
+ * End of line `index` in ms: the start of the next line when that is later,
+ * otherwise the line's own start plus 3000, at most INT32_MAX. 0 if invalid.
+ */
+ZOLRC_API int32_t zolrc_line_end_ms(int32_t index) ZOLRC_NOEXCEPT;
+
+/* Text of line `index` (possibly ""), or NULL if invalid. */
+ZOLRC_API const char *zolrc_line_text(int32_t index) ZOLRC_NOEXCEPT;
+
+/*
+ * Metadata value for the key "ti" (title), "ar" (artist), "al" (album) or
+ * "by" (author of the lyrics file), ASCII case-insensitive. NULL for a NULL
+ * key, any other key, or a tag the text did not have; an empty tag gives "".
+ */
+ZOLRC_API const char *zolrc_meta(const char *key) ZOLRC_NOEXCEPT;
+
+/* The accepted offset in ms (already subtracted from every start), or 0. */
+ZOLRC_API int32_t zolrc_offset_ms(void) ZOLRC_NOEXCEPT;
+
+/*
+ * The last error text, "" when there is none. Never NULL; the pointer stays
+ * valid for the life of the library, its contents change with each error.
+ */
+ZOLRC_API const char *zolrc_last_error(void) ZOLRC_NOEXCEPT;
+
+/* Number of warnings about tolerated defects, in the order they were met. */
+ZOLRC_API int32_t zolrc_warning_count(void) ZOLRC_NOEXCEPT;
+
+/*
+ * Warning `index`, or NULL if invalid. Each begins with a category word and a
+ * colon: "tag:", "bare:", "escape:", "enhanced:", "meta:" or "encoding:".
+ * Positions in warnings are 0-based byte offsets after a UTF-8 byte-order mark.
+ */
+ZOLRC_API const char *zolrc_warning(int32_t index) ZOLRC_NOEXCEPT;
+
+/* ---- JSON result ------------------------------------------------------ */
+
+/*
+ * The whole current result as one compact JSON text:
+ * {"status":..,"line_count":..,"offset_ms":..,["ti","ar","al","by",]["error",]
+ *  "lines":[{"start_ms":..,"end_ms":..,"text":..},..],"warnings":[..]}
+ * where the optional members appear only when set.
+ *
+ * Returns NULL when the text cannot be produced: a string in the result that
+ * is not well-formed UTF-8, or lack of memory. The text is owned by the
+ * library and valid until the next zolrc_result_json (also one that fails),
+ * zolrc_parse or zolrc_clear. Changes nothing else in the store.
+ */
+ZOLRC_API const char *zolrc_result_json(void) ZOLRC_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZOLRC_H */

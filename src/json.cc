@@ -1,0 +1,70 @@
+// The parse result as one compact JSON text, built with yyjson.
+//
+// Every construction step is checked: a document with a member silently
+// missing could not be told apart from a real result, so any failure gives
+// no text at all.
+#include <string.h>
+#include <yyjson.h>
+
+#include "store.h"
+#include "zolrc.h"
+
+namespace zolrc {
+
+namespace {
+
+bool add_str(yyjson_mut_doc *doc, yyjson_mut_val *obj, const char *key, const char *value) {
+  return yyjson_mut_obj_add_strncpy(doc, obj, key, value, strlen(value));
+}
+
+bool build(yyjson_mut_doc *doc) {
+  yyjson_mut_val *root = yyjson_mut_obj(doc);
+  if (!root) return false;
+  yyjson_mut_doc_set_root(doc, root);
+  if (!yyjson_mut_obj_add_int(doc, root, "status", g_last_status) ||
+      !yyjson_mut_obj_add_int(doc, root, "line_count", g_lines.count) ||
+      !yyjson_mut_obj_add_int(doc, root, "offset_ms", zolrc_offset_ms())) {
+    return false;
+  }
+  const struct {
+    const char *key;
+    const char *value;
+  } meta[] = {{"ti", g_ti}, {"ar", g_ar}, {"al", g_al}, {"by", g_by}, {"error", g_error[0] ? g_error : nullptr}};
+  for (const auto &m : meta) {
+    if (m.value && !add_str(doc, root, m.key, m.value)) return false;
+  }
+  yyjson_mut_val *lines = yyjson_mut_obj_add_arr(doc, root, "lines");
+  if (!lines) return false;
+  for (int32_t i = 0; i < g_lines.count; ++i) {
+    yyjson_mut_val *line = yyjson_mut_arr_add_obj(doc, lines);
+    const char *text = g_lines.items[i].text;
+    if (!line || !yyjson_mut_obj_add_int(doc, line, "start_ms", g_lines.items[i].start_ms) ||
+        !yyjson_mut_obj_add_int(doc, line, "end_ms", line_end_ms(i)) || !add_str(doc, line, "text", text ? text : "")) {
+      return false;
+    }
+  }
+  yyjson_mut_val *warnings = yyjson_mut_obj_add_arr(doc, root, "warnings");
+  if (!warnings) return false;
+  for (int32_t i = 0; i < g_warnings.count; ++i) {
+    const char *w = g_warnings.items[i];
+    if (w && !yyjson_mut_arr_add_strncpy(doc, warnings, w, strlen(w))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+}  // namespace zolrc
+
+using namespace zolrc;
+
+extern "C" ZOLRC_API const char *zolrc_result_json(void) noexcept {
+  free(g_json);
+  g_json = nullptr;
+  yyjson_mut_doc *doc = yyjson_mut_doc_new(nullptr);
+  if (!doc) return nullptr;
+  // The writer refuses ill-formed UTF-8, so foreign-encoded lyrics give null.
+  if (build(doc)) g_json = yyjson_mut_write_opts(doc, 0, nullptr, nullptr, nullptr);
+  yyjson_mut_doc_free(doc);
+  return g_json;
+}

@@ -1,0 +1,61 @@
+// The one growable array of the library: {items, count, capacity} with int32
+// counts, growing by doubling from a first capacity fixed per list type.
+#ifndef ZOLRC_LIST_H
+#define ZOLRC_LIST_H
+
+#include <stdint.h>
+#include <stdlib.h>
+
+#include <type_traits>
+
+namespace zolrc {
+
+template <typename T, int32_t First>
+struct List {
+  static_assert(std::is_trivially_copyable_v<T>, "items are moved with realloc");
+  static_assert(First > 0, "a list starts with room for at least one item");
+  T *items;
+  int32_t count;
+  int32_t capacity;
+};
+
+// Makes room for one more item. A failed growth (realloc, or a capacity that
+// would overflow int32 or the byte size) leaves the list exactly as it was.
+template <typename T, int32_t First>
+[[nodiscard]] inline bool list_reserve(List<T, First> &list) {
+  if (list.count < list.capacity) return true;
+  if (list.capacity > INT32_MAX / 2) return false;
+  const int32_t cap = list.capacity == 0 ? First : list.capacity * 2;
+  if (static_cast<size_t>(cap) > SIZE_MAX / sizeof(T)) return false;
+  void *grown = realloc(list.items, static_cast<size_t>(cap) * sizeof(T));
+  if (!grown) return false;
+  list.items = static_cast<T *>(grown);
+  list.capacity = cap;
+  return true;
+}
+
+template <typename T, int32_t First>
+[[nodiscard]] inline bool list_push(List<T, First> &list, T item) {
+  if (!list_reserve(list)) return false;
+  list.items[list.count++] = item;
+  return true;
+}
+
+// Releases the array only; items that own memory are the caller's to free.
+template <typename T, int32_t First>
+inline void list_free(List<T, First> &list) {
+  free(list.items);
+  list = List<T, First>{};
+}
+
+// A list of owned malloc'd strings: 8 slots first.
+using StringList = List<char *, 8>;
+
+inline void string_list_free(StringList &list) {
+  for (int32_t i = 0; i < list.count; ++i) free(list.items[i]);
+  list_free(list);
+}
+
+}  // namespace zolrc
+
+#endif

@@ -1,0 +1,69 @@
+// The process-wide result store and the two recorders through which every
+// part of the engine reports problems.
+#ifndef ZOLRC_STORE_H
+#define ZOLRC_STORE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "list.h"
+
+namespace zolrc {
+
+enum : int {
+  kOk = 0,
+  kErrInvalid = 1,
+  kErrEmpty = 2,
+  kErrNull = 3,
+  kErrIo = 4,
+  kErrNomem = 5,
+};
+
+// One timed line. `text` points into g_text_arena and is never null once
+// stored. Fields are laid out to keep the record at 16 bytes on 64-bit.
+struct LyricLine {
+  const char *text;
+  int32_t start_ms;
+  int32_t seq;  // order of creation: the tie-break of the sort
+};
+
+using LineList = List<LyricLine, 32>;
+
+constexpr size_t kTextMax = 512;  // error and warning texts, NUL included
+
+// Line texts and metadata values point into one block per parse, owned by
+// the store, so a parse makes one allocation for all of its text.
+extern LineList g_lines;
+extern char *g_text_arena;
+extern const char *g_ti;
+extern const char *g_ar;
+extern const char *g_al;
+extern const char *g_by;
+extern int32_t g_offset_ms;
+extern bool g_has_offset;
+extern StringList g_warnings;
+extern char *g_json;
+extern char g_error[kTextMax];
+extern int g_last_status;
+extern StringList g_tag_artists;
+extern char *g_clean_title;
+
+#if defined(__GNUC__)
+#define ZOLRC_PRINTF(f, a) __attribute__((format(printf, f, a)))
+#else
+#define ZOLRC_PRINTF(f, a)
+#endif
+
+// Replaces the error text (cut at 511 bytes); touches nothing else.
+void set_error_fmt(const char *fmt, ...) ZOLRC_PRINTF(1, 2);
+
+// Appends a warning (cut at 511 bytes); dropped silently when memory runs out.
+void warn_fmt(const char *fmt, ...) ZOLRC_PRINTF(1, 2);
+
+// End of line i by the one rule that the accessor and the JSON text share.
+// Requires a valid index.
+int32_t line_end_ms(int32_t i);
+
+}  // namespace zolrc
+
+#endif

@@ -1,0 +1,104 @@
+// Replaces malloc, calloc, realloc and free for the process. glibc routes its
+// own allocations (stdio, iconv) and those of every shared library through
+// these symbols, so the engine, yyjson and iconv all see the failures.
+#include "fault_malloc.h"
+
+#include <stdlib.h>
+
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void __libc_free(void *);
+}
+
+namespace fault {
+namespace {
+
+constexpr size_t kMaxTracked = 1 << 16;
+bool g_armed = false;
+Mode g_mode = Mode::kOnce;
+long g_countdown = 0;
+bool g_failed = false;
+void *g_tracked[kMaxTracked];
+size_t g_tracked_count = 0;
+
+bool should_fail() {
+  if (!g_armed) return false;
+  if (g_countdown > 1) {
+    --g_countdown;
+    return false;
+  }
+  if (g_countdown == 1) {
+    g_countdown = g_mode == Mode::kOnce ? 0 : 1;
+    g_failed = true;
+    return true;
+  }
+  return false;
+}
+
+void track(void *p) {
+  if (!g_armed || !p) return;
+  if (g_tracked_count == kMaxTracked) abort();
+  g_tracked[g_tracked_count++] = p;
+}
+
+void untrack(void *p) {
+  if (!p) return;
+  for (size_t i = g_tracked_count; i-- > 0;) {
+    if (g_tracked[i] == p) {
+      g_tracked[i] = g_tracked[--g_tracked_count];
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void arm(long n, Mode mode) {
+  g_mode = mode;
+  g_countdown = n;
+  g_failed = false;
+  g_tracked_count = 0;
+  g_armed = true;
+}
+
+bool disarm() {
+  g_armed = false;
+  return g_failed;
+}
+
+size_t live() { return g_tracked_count; }
+
+}  // namespace fault
+
+extern "C" {
+
+void *malloc(size_t n) {
+  if (fault::should_fail()) return nullptr;
+  void *p = __libc_malloc(n);
+  fault::track(p);
+  return p;
+}
+
+void *calloc(size_t n, size_t size) {
+  if (fault::should_fail()) return nullptr;
+  void *p = __libc_calloc(n, size);
+  fault::track(p);
+  return p;
+}
+
+void *realloc(void *old, size_t n) {
+  if (fault::should_fail()) return nullptr;
+  void *p = __libc_realloc(old, n);
+  if (p || n == 0) fault::untrack(old);
+  fault::track(p);
+  return p;
+}
+
+void free(void *p) {
+  fault::untrack(p);
+  __libc_free(p);
+}
+
+}  // extern "C"

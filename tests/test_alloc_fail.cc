@@ -1,0 +1,212 @@
+// Allocation failure: every allocation of a call is made to fail in turn,
+// once and from then on, until a run injects nothing. Each run must end in
+// the documented outcome, leave the store consistent and leak nothing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fault_malloc.h"
+#include "helpers.h"
+#include "zolrc.h"
+
+namespace {
+
+struct Line {
+  int32_t start, end;
+  std::string text;
+  bool operator==(const Line &) const = default;
+};
+
+// The whole result as the accessors show it; taken while nothing fails.
+struct Snapshot {
+  int status = 0;
+  std::string error;
+  std::vector<Line> lines;
+  std::vector<std::string> meta;  // "-" for an absent value
+  int32_t offset = 0;
+  std::vector<std::string> warnings;
+  bool operator==(const Snapshot &) const = default;
+};
+
+Snapshot snapshot(int status) {
+  Snapshot s;
+  s.status = status;
+  s.error = zolrc_last_error();
+  for (int32_t i = 0; i < zolrc_line_count(); ++i) {
+    const char *t = zolrc_line_text(i);
+    if (!t) ADD_FAILURE() << "line " << i << " has no text";
+    s.lines.push_back({zolrc_line_start_ms(i), zolrc_line_end_ms(i), t ? t : "<null>"});
+  }
+  for (const char *key : {"ti", "ar", "al", "by"}) {
+    const char *v = zolrc_meta(key);
+    s.meta.push_back(v ? v : "-");
+  }
+  s.offset = zolrc_offset_ms();
+  s.warnings = ztest::warnings();
+  return s;
+}
+
+template <typename T>
+bool is_prefix(const std::vector<T> &part, const std::vector<T> &whole) {
+  return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+// The reference with exactly one warning missing.
+bool lost_one_warning(const Snapshot &got, const Snapshot &ref) {
+  if (got.warnings.size() + 1 != ref.warnings.size()) return false;
+  for (size_t skip = 0; skip < ref.warnings.size(); ++skip) {
+    Snapshot s = ref;
+    s.warnings.erase(s.warnings.begin() + static_cast<long>(skip));
+    if (s == got) return true;
+  }
+  return false;
+}
+
+// Runs `call` with allocation n failing, for n = 1, 2, ... until a run
+// injects nothing; `check` judges each outcome. Returns the number of runs.
+long sweep(fault::Mode mode, const std::function<int()> &call, const std::function<void(int, long)> &check) {
+  for (long n = 1;; ++n) {
+    fault::arm(n, mode);
+    const int status = call();
+    const bool failed = fault::disarm();
+    check(status, n);
+    zolrc_clear();
+    EXPECT_EQ(fault::live(), 0u) << "leak with allocation " << n << " failing";
+    if (!failed) return n;
+    if (n > 100000) {
+      ADD_FAILURE() << "the sweep does not end";
+      return n;
+    }
+  }
+}
+
+const fault::Mode kModes[] = {fault::Mode::kOnce, fault::Mode::kFromThenOn};
+
+// A parse whose failure in the middle keeps lines in text order: lines
+// already sorted, no offset. Crosses the growth of lines and warnings.
+std::string sorted_fixture() {
+  std::string s = "[ti:T]\n[ar:A]\n[ti:other]\n x\n[al:L]\n[by:B]\n";
+  for (int i = 0; i < 40; ++i) {
+    s += "[00:" + std::to_string(10 + i) + "]line " + std::to_string(i) + (i == 5 ? " <w>" : "") + "\n";
+    if (i % 4 == 0) s += "  bare " + std::to_string(i) + "\n";
+  }
+  return s;
+}
+
+const char kUnsorted[] = "[offset:-100]\n[00:05][00:01]a\n[00:03]b\\\n[00:02]c\n[ti:x]\n[ti:y]\n[00:0";
+
+void check_parse(const Snapshot &ref, bool ordered, const Snapshot &got, long n) {
+  SCOPED_TRACE("allocation " + std::to_string(n));
+  if (got.status == ZOLRC_ERR_NOMEM) {
+    EXPECT_EQ(got.error, "out of memory");
+    EXPECT_TRUE(is_prefix(got.warnings, ref.warnings));
+    EXPECT_LE(got.lines.size(), ref.lines.size());
+    if (ordered) {
+      // End times depend on the next line, which may be missing: compare starts and texts.
+      for (size_t i = 0; i < got.lines.size(); ++i) {
+        EXPECT_EQ(got.lines[i].start, ref.lines[i].start);
+        EXPECT_EQ(got.lines[i].text, ref.lines[i].text);
+      }
+    }
+    for (size_t i = 0; i < got.meta.size(); ++i) EXPECT_TRUE(got.meta[i] == "-" || got.meta[i] == ref.meta[i]);
+  } else {
+    EXPECT_TRUE(got == ref || lost_one_warning(got, ref) ||
+                (!got.warnings.empty() && is_prefix(got.warnings, ref.warnings)))
+        << "status " << got.status;
+    Snapshot without_warnings = got, ref_without = ref;
+    without_warnings.warnings.clear();
+    ref_without.warnings.clear();
+    EXPECT_EQ(without_warnings, ref_without);
+  }
+}
+
+TEST(AllocFail, Parse) {
+  const std::string fixtures[] = {sorted_fixture(), kUnsorted, "[00:01]x"};
+  for (const std::string &in : fixtures) {
+    const bool ordered = &in == &fixtures[0];
+    const Snapshot ref = snapshot(zolrc_parse(in.data(), in.size()));
+    ASSERT_EQ(ref.status, ZOLRC_OK);
+    for (fault::Mode mode : kModes) {
+      const long runs = sweep(
+          mode, [&] { return zolrc_parse(in.data(), in.size()); },
+          [&](int status, long n) { check_parse(ref, ordered, snapshot(status), n); });
+      EXPECT_GT(runs, 1);
+    }
+  }
+}
+
+TEST(AllocFail, ParseFile) {
+  const std::string song = sorted_fixture();
+  ztest::TempFile utf8(song), le(ztest::utf16(song, false)), be(ztest::utf16(song, true));
+  // iconv loads its conversion tables once per process; let that happen before counting.
+  zolrc_parse_file(le.path());
+  zolrc_parse_file(be.path());
+  const char earlier[] = "[ti:earlier]\n[00:09]kept";
+  for (const ztest::TempFile *f : {&utf8, &le, &be}) {
+    SCOPED_TRACE(f == &utf8 ? "UTF-8" : f == &le ? "UTF-16LE" : "UTF-16BE");
+    const Snapshot ref = snapshot(zolrc_parse_file(f->path()));
+    ASSERT_EQ(ref.status, ZOLRC_OK);
+    zolrc_parse(earlier, sizeof earlier - 1);
+    Snapshot before = snapshot(ZOLRC_OK);
+    for (fault::Mode mode : kModes) {
+      for (long n = 1;; ++n) {
+        zolrc_parse(earlier, sizeof earlier - 1);
+        fault::arm(n, mode);
+        const int status = zolrc_parse_file(f->path());
+        const bool failed = fault::disarm();
+        Snapshot got = snapshot(status);
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        const bool loader_failure = (status == ZOLRC_ERR_IO && got.error.rfind("cannot open ", 0) == 0) ||
+                                    (status == ZOLRC_ERR_NOMEM && got.error == "oom") ||
+                                    (status == ZOLRC_ERR_INVALID && got.error.rfind("iconv UTF-16", 0) == 0);
+        if (loader_failure) {
+          Snapshot expected = before;
+          expected.status = status;
+          expected.error = got.error;
+          EXPECT_EQ(got, expected);
+        } else {
+          // The encoding warning follows the parse whatever its outcome; judge the parse without it.
+          Snapshot parse_ref = ref;
+          if (f != &utf8) {
+            EXPECT_TRUE(got.warnings.empty() || got.warnings.back().rfind("encoding: ", 0) == 0 ||
+                        got.warnings.size() < ref.warnings.size());
+            if (!got.warnings.empty() && got.warnings.back().rfind("encoding: ", 0) == 0) got.warnings.pop_back();
+            parse_ref.warnings.pop_back();
+          }
+          check_parse(parse_ref, true, got, n);
+        }
+        zolrc_clear();
+        EXPECT_EQ(fault::live(), 0u) << "leak with allocation " << n << " failing";
+        if (!failed) break;
+      }
+    }
+  }
+}
+
+TEST(AllocFail, Json) {
+  const std::string in = sorted_fixture();
+  ASSERT_EQ(zolrc_parse(in.data(), in.size()), ZOLRC_OK);
+  const std::string ref = ztest::result_json();
+  for (fault::Mode mode : kModes) {
+    for (long n = 1;; ++n) {
+      fault::arm(n, mode);
+      const char *json = zolrc_result_json();
+      const bool failed = fault::disarm();
+      SCOPED_TRACE("allocation " + std::to_string(n));
+      // All or nothing: never a text with a part missing.
+      if (json)
+        EXPECT_EQ(json, ref);
+      else
+        EXPECT_TRUE(failed);
+      EXPECT_STREQ(zolrc_last_error(), "");
+      EXPECT_EQ(zolrc_line_count(), 40);
+      const size_t held = json ? 1 : 0;  // the text itself, owned by the store
+      EXPECT_EQ(fault::live(), held);
+      if (!failed) break;
+    }
+  }
+}
+
+}  // namespace
