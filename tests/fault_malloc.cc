@@ -3,6 +3,8 @@
 // these symbols, so the engine, yyjson and iconv all see the failures.
 #include "fault_malloc.h"
 
+#include <dlfcn.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 extern "C" {
@@ -70,25 +72,35 @@ bool disarm() {
 
 size_t live() { return g_tracked_count; }
 
+namespace {
+enum class Read { kNormal, kShort, kShortWithError };
+Read g_next_read = Read::kNormal;
+}  // namespace
+
+void short_next_read(bool error) { g_next_read = error ? Read::kShortWithError : Read::kShort; }
+
 }  // namespace fault
+
+// Default visibility: the build hides symbols, and these must replace libc's.
+#define EXPORT __attribute__((visibility("default")))
 
 extern "C" {
 
-void *malloc(size_t n) {
+EXPORT void *malloc(size_t n) {
   if (fault::should_fail()) return nullptr;
   void *p = __libc_malloc(n);
   fault::track(p);
   return p;
 }
 
-void *calloc(size_t n, size_t size) {
+EXPORT void *calloc(size_t n, size_t size) {
   if (fault::should_fail()) return nullptr;
   void *p = __libc_calloc(n, size);
   fault::track(p);
   return p;
 }
 
-void *realloc(void *old, size_t n) {
+EXPORT void *realloc(void *old, size_t n) {
   if (fault::should_fail()) return nullptr;
   void *p = __libc_realloc(old, n);
   if (p || n == 0) fault::untrack(old);
@@ -96,9 +108,21 @@ void *realloc(void *old, size_t n) {
   return p;
 }
 
-void free(void *p) {
+EXPORT void free(void *p) {
   fault::untrack(p);
   __libc_free(p);
+}
+
+EXPORT size_t fread(void *buf, size_t size, size_t n, FILE *f) {
+  using Fn = size_t (*)(void *, size_t, size_t, FILE *);
+  static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "fread"));
+  const fault::Read mode = fault::g_next_read;
+  fault::g_next_read = fault::Read::kNormal;
+  if (mode == fault::Read::kNormal) return real(buf, size, n, f);
+  const size_t got = real(buf, size, n / 2, f);
+  // Writing to a read-only stream fails and sets its error flag.
+  if (mode == fault::Read::kShortWithError) fputc(0, f);
+  return got;
 }
 
 }  // extern "C"

@@ -209,4 +209,24 @@ TEST(AllocFail, Json) {
   }
 }
 
+TEST(ShortRead, AReadErrorKeepsTheStoreAShrunkFileIsUsed) {
+  ztest::TempFile f("[00:01]one\n[00:02]two\n");
+  const char earlier[] = "[00:09]kept";
+  zolrc_parse(earlier, sizeof earlier - 1);
+  const Snapshot before = snapshot(ZOLRC_OK);
+
+  fault::short_next_read(true);
+  EXPECT_EQ(zolrc_parse_file(f.path()), ZOLRC_ERR_IO);
+  Snapshot expected = before;
+  expected.status = ZOLRC_ERR_IO;
+  expected.error = "read failed";
+  EXPECT_EQ(snapshot(ZOLRC_ERR_IO), expected);
+
+  // Half of the 22 bytes: "[00:01]one\n", then the start of the next line.
+  fault::short_next_read(false);
+  EXPECT_EQ(zolrc_parse_file(f.path()), ZOLRC_OK);
+  EXPECT_EQ(zolrc_line_count(), 1);
+  EXPECT_STREQ(zolrc_line_text(0), "one");
+}
+
 }  // namespace
