@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <yyjson.h>
+
 #include "zolrc.h"
 
 static const char *status_name(int status) {
@@ -34,8 +36,33 @@ static int cmd_parse(const char *path) {
   return status;
 }
 
+static int cmd_title(const char *title) {
+  yyjson_mut_doc *doc = yyjson_mut_doc_new(NULL);
+  yyjson_mut_val *root = doc ? yyjson_mut_obj(doc) : NULL;
+  yyjson_mut_val *artists = NULL;
+  int ok = root != NULL;
+  if (ok) {
+    yyjson_mut_doc_set_root(doc, root);
+    const char *clean = zolrc_tag_clean_title(title);
+    ok = clean && yyjson_mut_obj_add_strcpy(doc, root, "title", clean) &&
+         (artists = yyjson_mut_obj_add_arr(doc, root, "artists")) != NULL;
+  }
+  int status = zolrc_tag_parse_title(title);
+  for (int32_t i = 0; ok && i < zolrc_tag_artist_count(); i++) ok = yyjson_mut_arr_add_strcpy(doc, artists, zolrc_tag_artist(i));
+  char *json = ok && status == ZOLRC_OK ? yyjson_mut_write(doc, 0, NULL) : NULL;
+  yyjson_mut_doc_free(doc);
+  if (!json) {
+    fprintf(stderr, "zolrc: the title has no JSON form (not well-formed UTF-8, or out of memory)\n");
+    return 1;
+  }
+  puts(json);
+  free(json);
+  return 0;
+}
+
 int main(int argc, char **argv) {
   if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) return usage(stdout);
   if (argc == 3 && strcmp(argv[1], "parse") == 0) return cmd_parse(argv[2]);
+  if (argc == 3 && strcmp(argv[1], "title") == 0) return cmd_title(argv[2]);
   return usage(stderr);
 }

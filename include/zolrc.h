@@ -90,6 +90,17 @@ ZOLRC_API int zolrc_parse_file(const char *path) ZOLRC_NOEXCEPT;
  */
 ZOLRC_API void zolrc_clear(void) ZOLRC_NOEXCEPT;
 
+/*
+ * Tells cheaply whether `len` bytes at `text` look like LRC: 1 when the first
+ * 8192 bytes (after a UTF-8 byte-order mark) hold a time tag such as
+ * [01:23.45] or a tag [ti:..], [ar:..], [al:..], [by:..] or [offset:..]
+ * (names ASCII case-insensitive), else 0. NULL and lengths below 3 give 0.
+ * Reads nothing outside that window (the buffer need not be NUL-terminated)
+ * and touches no state: safe to call at any time, from any thread, also
+ * while another call into the library runs. A 1 does not promise timed lines.
+ */
+ZOLRC_API int zolrc_detect(const char *text, size_t len) ZOLRC_NOEXCEPT;
+
 /* ---- Result queries ------------------------------------------------------
  * Constant time, no allocation, never fail. An index is valid when
  * 0 <= index < count; an invalid index gives the neutral value shown.
@@ -152,6 +163,47 @@ ZOLRC_API const char *zolrc_warning(int32_t index) ZOLRC_NOEXCEPT;
  * zolrc_parse or zolrc_clear. Changes nothing else in the store.
  */
 ZOLRC_API const char *zolrc_result_json(void) ZOLRC_NOEXCEPT;
+
+/* ---- Title tagging ---------------------------------------------------
+ * These work on one NUL-terminated title (UTF-8 expected, not checked) and
+ * touch nothing of the lyrics result; each replaces only its own result.
+ */
+
+/*
+ * Splits the artist names that follow a featuring or joining separator out of
+ * `title`: "ft." "FT." "Ft." "ft" "Ft" "FT" "feat" "Feat" "FEAT" "featuring"
+ * "Featuring" "FEATURING" "feat." "Feat." "FEAT." "/" "," "&", exact case,
+ * standing as a space-separated word; the first of that list found decides.
+ * Brackets are ignored: "Song (feat. Bob & Alice)" gives "Bob", "Alice".
+ *
+ * Returns ZOLRC_OK (also when there are no names), ZOLRC_ERR_NULL for a NULL
+ * title, or ZOLRC_ERR_NOMEM (names found before the failure stay readable).
+ * Releases the previous names first; passing one of them as `title` is fine.
+ */
+ZOLRC_API int zolrc_tag_parse_title(const char *title) ZOLRC_NOEXCEPT;
+
+/* Number of names found by the last zolrc_tag_parse_title (0 after a parse or zolrc_clear). */
+ZOLRC_API int32_t zolrc_tag_artist_count(void) ZOLRC_NOEXCEPT;
+
+/*
+ * Name `index` (possibly ""), or NULL when the index is out of range. Valid
+ * until the next zolrc_tag_parse_title, zolrc_parse or zolrc_clear.
+ */
+ZOLRC_API const char *zolrc_tag_artist(int32_t index) ZOLRC_NOEXCEPT;
+
+/*
+ * A cleaned copy of `title`: a leading track number ("01 ", "1. ", "3 - ")
+ * removed; everything from the first "(", "[", ":", " & ", featuring word
+ * ("feat", "feat.", "ft", "featuring" in any case, as a whole word) or web
+ * address ("http://", "https://", "www.") on cut off; spaces and tabs trimmed
+ * at both ends. Never longer than `title`.
+ *
+ * Returns NULL for a NULL title or when memory runs out, else the cleaned
+ * title (possibly ""), owned by the library and valid until the next
+ * zolrc_tag_clean_title, zolrc_parse or zolrc_clear. Passing the previous
+ * result back in is fine.
+ */
+ZOLRC_API const char *zolrc_tag_clean_title(const char *title) ZOLRC_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -209,6 +209,49 @@ TEST(AllocFail, Json) {
   }
 }
 
+TEST(AllocFail, Titles) {
+  std::string many = "Song (feat. Bob, Alice/Carol & Dan) [Remix]";
+  for (int i = 0; i < 20; ++i) many += " & n" + std::to_string(i);
+  for (const std::string &title : {std::string("Song feat. A"), many}) {
+    ASSERT_EQ(zolrc_tag_parse_title(title.c_str()), ZOLRC_OK);
+    std::vector<std::string> ref;
+    for (int32_t i = 0; i < zolrc_tag_artist_count(); ++i) ref.emplace_back(zolrc_tag_artist(i));
+    for (fault::Mode mode : kModes) {
+      const long runs = sweep(
+          mode, [&] { return zolrc_tag_parse_title(title.c_str()); },
+          [&](int status, long n) {
+            SCOPED_TRACE("allocation " + std::to_string(n));
+            std::vector<std::string> got;
+            for (int32_t i = 0; i < zolrc_tag_artist_count(); ++i) got.emplace_back(zolrc_tag_artist(i));
+            if (status == ZOLRC_OK) {
+              EXPECT_EQ(got, ref);
+            } else {
+              EXPECT_EQ(status, ZOLRC_ERR_NOMEM);
+              EXPECT_TRUE(is_prefix(got, ref));  // the names stored before the failure stay
+            }
+          });
+      EXPECT_GT(runs, 1);
+
+      ASSERT_NE(zolrc_tag_clean_title(title.c_str()), nullptr);
+      const std::string clean = zolrc_tag_clean_title(title.c_str());
+      // One allocation, the copy: when it fails the result is null, otherwise the cleaned title.
+      const char *result = nullptr;
+      const long clean_runs = sweep(
+          mode,
+          [&] {
+            result = zolrc_tag_clean_title(title.c_str());
+            return result ? 0 : 1;
+          },
+          [&](int status, long n) {
+            if (status == 0) {
+              EXPECT_EQ(std::string(result), clean) << "allocation " << n;
+            }
+          });
+      EXPECT_EQ(clean_runs, 2);
+    }
+  }
+}
+
 TEST(ShortRead, AReadErrorKeepsTheStoreAShrunkFileIsUsed) {
   ztest::TempFile f("[00:01]one\n[00:02]two\n");
   const char earlier[] = "[00:09]kept";
