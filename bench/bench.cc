@@ -1,0 +1,305 @@
+// zolrc benchmark: every figure is measured over bytes held in memory and
+// reported next to memcpy over the same amount, measured in the same run, so
+// that the ratios hold on a noisy machine.
+//
+//   build/zolrc_bench                      all figures
+//   build/zolrc_bench --benchmark_filter=Parse
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "lrcgen.h"
+#include "zolrc.h"
+
+// ---- Heap accounting: the peak of live heap bytes while counting is on.
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_realloc(void *, size_t);
+void *__libc_calloc(size_t, size_t);
+void __libc_free(void *);
+}
+namespace heap {
+bool counting = false;
+size_t live = 0, peak = 0;
+inline void add(void *p) {
+  if (counting && p) {
+    live += malloc_usable_size(p);
+    if (live > peak) peak = live;
+  }
+}
+inline void sub(void *p) {
+  if (counting && p) live -= malloc_usable_size(p);
+}
+}  // namespace heap
+#define EXPORT __attribute__((visibility("default")))
+extern "C" {
+EXPORT void *malloc(size_t n) {
+  void *p = __libc_malloc(n);
+  heap::add(p);
+  return p;
+}
+EXPORT void *calloc(size_t n, size_t m) {
+  void *p = __libc_calloc(n, m);
+  heap::add(p);
+  return p;
+}
+EXPORT void *realloc(void *p, size_t n) {
+  heap::sub(p);
+  void *q = __libc_realloc(p, n);
+  heap::add(q ? q : p);
+  return q;
+}
+EXPORT void free(void *p) {
+  heap::sub(p);
+  __libc_free(p);
+}
+}
+
+namespace {
+
+struct Collection {
+  std::vector<std::string> songs;
+  size_t bytes = 0;
+  long lines = 0;
+};
+
+Collection make_collection(size_t n) {
+  Collection c;
+  for (size_t i = 0; i < n; ++i) {
+    int lines = 0;
+    c.songs.push_back(lrcgen::realistic_song(1000 + i, &lines));
+    c.bytes += c.songs.back().size();
+  }
+  return c;
+}
+
+const Collection &realistic() {
+  static const Collection c = make_collection(2000);
+  return c;
+}
+
+const Collection &stress() {
+  static const Collection c = [] {
+    Collection s;
+    for (int i = 0; i < 4; ++i) {
+      s.songs.push_back(lrcgen::stress_song(7 + i));
+      s.bytes += s.songs.back().size();
+    }
+    return s;
+  }();
+  return c;
+}
+
+void parse_all(benchmark::State &state, const Collection &c, bool json) {
+  long lines = 0;
+  for (auto _ : state) {
+    lines = 0;
+    for (const std::string &s : c.songs) {
+      zolrc_parse(s.data(), s.size());
+      lines += zolrc_line_count();
+      if (json) benchmark::DoNotOptimize(zolrc_result_json());
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The reference: copying the realistic collection's bytes.
+void BM_Memcpy(benchmark::State &state) {
+  const Collection &c = realistic();
+  std::string all;
+  for (const std::string &s : c.songs) all += s;
+  std::vector<char> dst(all.size());
+  for (auto _ : state) {
+    memcpy(dst.data(), all.data(), all.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * all.size()));
+}
+BENCHMARK(BM_Memcpy);
+
+void BM_Parse_Realistic(benchmark::State &state) { parse_all(state, realistic(), false); }
+BENCHMARK(BM_Parse_Realistic);
+void BM_Parse_Stress(benchmark::State &state) { parse_all(state, stress(), false); }
+BENCHMARK(BM_Parse_Stress);
+void BM_ParseJson_Realistic(benchmark::State &state) { parse_all(state, realistic(), true); }
+BENCHMARK(BM_ParseJson_Realistic);
+
+// Files are written once; the page cache then holds them, as for a host that
+// opens a song it has just downloaded.
+void parse_files(benchmark::State &state, bool utf16) {
+  const Collection &c = realistic();
+  char dir[] = "/tmp/zolrc-bench-XXXXXX";
+  if (!mkdtemp(dir)) {
+    state.SkipWithError("no temporary directory");
+    return;
+  }
+  std::vector<std::string> paths;
+  size_t bytes = 0;
+  for (size_t i = 0; i < 200; ++i) {
+    std::string data = c.songs[i];
+    if (utf16) {
+      std::string le = "\xFF\xFE";
+      for (size_t k = 0; k < data.size();) {  // UTF-8 to UTF-16LE, BMP only
+        unsigned char b = static_cast<unsigned char>(data[k]);
+        unsigned cp = b;
+        size_t n = 1;
+        if (b >= 0xE0)
+          cp = ((b & 0xFu) << 12) | ((data[k + 1] & 0x3Fu) << 6) | (data[k + 2] & 0x3Fu), n = 3;
+        else if (b >= 0xC0)
+          cp = ((b & 0x1Fu) << 6) | (data[k + 1] & 0x3Fu), n = 2;
+        le += static_cast<char>(cp & 0xFF);
+        le += static_cast<char>(cp >> 8);
+        k += n;
+      }
+      data = le;
+    }
+    paths.push_back(std::string(dir) + "/" + std::to_string(i) + ".lrc");
+    FILE *f = fopen(paths.back().c_str(), "wb");
+    fwrite(data.data(), 1, data.size(), f);
+    fclose(f);
+    bytes += data.size();
+  }
+  for (auto _ : state) {
+    for (const std::string &p : paths) benchmark::DoNotOptimize(zolrc_parse_file(p.c_str()));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  for (const std::string &p : paths) unlink(p.c_str());
+  rmdir(dir);
+}
+void BM_ParseFile_Utf8(benchmark::State &state) { parse_files(state, false); }
+BENCHMARK(BM_ParseFile_Utf8);
+void BM_ParseFile_Utf16LE(benchmark::State &state) { parse_files(state, true); }
+BENCHMARK(BM_ParseFile_Utf16LE);
+
+// No tag anywhere, so the whole window is scanned; the cost must not depend on the size.
+void BM_Detect(benchmark::State &state) {
+  std::string buf(static_cast<size_t>(state.range(0)), 'x');
+  for (size_t i = 0; i < buf.size(); i += 37) buf[i] = (i % 3) ? ' ' : '\n';
+  for (auto _ : state) benchmark::DoNotOptimize(zolrc_detect(buf.data(), buf.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * std::min<size_t>(buf.size(), 8192)));
+  state.SetLabel("bytes/s counts the 8 KiB examined");
+}
+BENCHMARK(BM_Detect)->Arg(4 << 10)->Arg(4 << 20);
+
+void BM_Titles_Ordinary(benchmark::State &state) {
+  static const std::vector<std::string> titles = lrcgen::titles(10000, 5);
+  size_t bytes = 0;
+  for (const std::string &t : titles) bytes += t.size();
+  for (auto _ : state) {
+    for (const std::string &t : titles) {
+      benchmark::DoNotOptimize(zolrc_tag_parse_title(t.c_str()));
+      benchmark::DoNotOptimize(zolrc_tag_clean_title(t.c_str()));
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes * 2));
+}
+BENCHMARK(BM_Titles_Ordinary);
+
+std::string hostile_title(int shape, size_t n) {
+  std::string s = "Song feat. a";
+  if (shape == 0) {
+    while (s.size() < n) s += " & a";  // thousands of names
+  } else if (shape == 1) {
+    s.assign(n, ',');  // separator words only
+    for (size_t i = 1; i < n; i += 2) s[i] = ' ';
+  } else {
+    s = "Song " + std::string(n / 2, '(') + "ft. Bob" + std::string(n / 2, ')');  // brackets
+  }
+  return s.substr(0, n);
+}
+
+void hostile(benchmark::State &state, bool clean) {
+  const std::string t = hostile_title(static_cast<int>(state.range(1)), static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    if (clean)
+      benchmark::DoNotOptimize(zolrc_tag_clean_title(t.c_str()));
+    else
+      benchmark::DoNotOptimize(zolrc_tag_parse_title(t.c_str()));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.size()));
+  static const char *const names[] = {"amps", "commas", "brackets"};
+  state.SetLabel(names[state.range(1)]);
+}
+void BM_Artists_Hostile(benchmark::State &state) { hostile(state, false); }
+void BM_CleanTitle_Hostile(benchmark::State &state) { hostile(state, true); }
+BENCHMARK(BM_Artists_Hostile)->ArgsProduct({{1 << 10, 64 << 10, 1 << 20}, {0, 1, 2}});
+BENCHMARK(BM_CleanTitle_Hostile)->ArgsProduct({{1 << 10, 64 << 10, 1 << 20}, {0, 1, 2}});
+
+// Per-byte cost of one parse from 4 KiB to 64 MiB.
+void BM_Parse_Scaling(benchmark::State &state) {
+  const std::string song = lrcgen::long_song(static_cast<size_t>(state.range(0)), 99);
+  for (auto _ : state) benchmark::DoNotOptimize(zolrc_parse(song.data(), song.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * song.size()));
+  state.counters["ns/byte"] = benchmark::Counter(
+      static_cast<double>(song.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  zolrc_clear();
+}
+BENCHMARK(BM_Parse_Scaling)->Arg(4 << 10)->Arg(256 << 10)->Arg(4 << 20)->Arg(64 << 20)->Unit(benchmark::kMicrosecond);
+
+// Adds each run's bandwidth as a fraction of memcpy's from the same run.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run> &runs) override {
+    std::vector<Run> out = runs;
+    for (Run &r : out) {
+      auto it = r.counters.find("bytes_per_second");
+      if (it == r.counters.end()) continue;
+      const double bw = it->second.value;
+      if (r.run_name.function_name == "BM_Memcpy")
+        memcpy_bw_ = bw;
+      else if (memcpy_bw_ > 0)
+        r.counters["of_memcpy"] = benchmark::Counter(bw / memcpy_bw_);
+    }
+    ConsoleReporter::ReportRuns(out);
+  }
+
+ private:
+  double memcpy_bw_ = 0;
+};
+
+// Peak heap of one parse, beyond what was live before it, as a multiple of the input.
+void report_peak_heap() {
+  const struct {
+    const char *name;
+    std::string input;
+  } inputs[] = {{"realistic song", realistic().songs[0]},
+                {"stress song", stress().songs[0]},
+                {"long song, 4 MiB", lrcgen::long_song(4 << 20, 3)},
+                {"long song, 64 MiB", lrcgen::long_song(64 << 20, 4)}};
+  printf("\nPeak heap during zolrc_parse (live heap growth, usable sizes):\n");
+  for (const auto &in : inputs) {
+    zolrc_clear();
+    heap::live = heap::peak = 0;
+    heap::counting = true;
+    zolrc_parse(in.input.data(), in.input.size());
+    const size_t peak = heap::peak, result = heap::live;
+    heap::counting = false;
+    const double n = static_cast<double>(in.input.size());
+    printf("  %-20s input %10zu B  peak %5.2fx input  result %5.2fx  peak - result %5.2fx\n", in.name, in.input.size(),
+           peak / n, result / n, (peak - result) / n);
+  }
+  zolrc_clear();
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  printf("realistic collection: %zu songs, %zu bytes; stress: %zu songs, %zu bytes\n", realistic().songs.size(),
+         realistic().bytes, stress().songs.size(), stress().bytes);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  report_peak_heap();
+  benchmark::Shutdown();
+  return 0;
+}
