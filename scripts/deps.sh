@@ -68,9 +68,17 @@ for a in "${archs[@]}"; do
   fi
 done
 
-pkgs=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libbenchmark-dev python3)
+pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev libbenchmark-dev python3)
 missing=()
 for p in "${pkgs[@]}"; do have "$p" || missing+=("$p"); done
+
+# Cross builds for the phone architectures: compilers, the target's libraries,
+# and qemu to run the target's test programs here.
+for a in "${archs[@]}"; do
+  for p in "crossbuild-essential-$a" qemu-user "libgtest-dev:$a" "libstdc++6:$a"; do
+    have "$p" || missing+=("$p")
+  done
+done
 
 yy=()
 have_version libyyjson-dev "$YYJSON_VERSION" || yy+=("libyyjson-dev=$YYJSON_VERSION")

@@ -1,20 +1,66 @@
 #!/usr/bin/env bash
-# The whole test suite: installs what is missing, then builds and runs every
-# test twice: with g++ (warnings are errors), and with clang++ under
-# AddressSanitizer and UndefinedBehaviorSanitizer (warnings are errors too).
+# The whole test suite. Installs what is missing, builds what is stale, then:
+#   1. g++ release build: every unit test, the allocation-failure sweep, the
+#      exported-symbol check and the replay of the fuzz corpus and regressions;
+#   2. clang build under AddressSanitizer + UndefinedBehaviorSanitizer;
+#   3. clang build under ThreadSanitizer: detection racing a parse;
+#   4. each libFuzzer target for FUZZ_SECONDS (default 60) under ASan + UBSan;
+#   5. the whole suite cross-built for aarch64 and armhf, run under qemu.
+# Warnings are errors in every build. Set ZOLRC_QUICK=1 to run steps 1-2 only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
+build=$root/build
+fuzz_seconds=${FUZZ_SECONDS:-60}
+quick=${ZOLRC_QUICK:-0}
 
-"$root/scripts/deps.sh"
+if [ "$quick" = 1 ]; then "$root/scripts/deps.sh"; else "$root/scripts/deps.sh" arm64 armhf; fi
 
-echo "== g++, release build"
-"$root/scripts/build.sh" "$root/build/gcc" -DCMAKE_BUILD_TYPE=Release -DZOLRC_WERROR=ON \
+step() { printf '\n== %s\n' "$*"; }
+common=(-DZOLRC_WERROR=ON)
+clang=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZOLRC_BUILD_BENCH=OFF)
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1
+
+step "g++, release build"
+"$root/scripts/build.sh" "$build/gcc" "${common[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
-ctest --test-dir "$root/build/gcc" --output-on-failure -j "$jobs"
+ctest --test-dir "$build/gcc" --output-on-failure -j "$jobs"
 
-echo "== clang++, AddressSanitizer + UndefinedBehaviorSanitizer"
-"$root/scripts/build.sh" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DZOLRC_WERROR=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZOLRC_SANITIZE=address,undefined
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs"
+step "clang++, AddressSanitizer + UndefinedBehaviorSanitizer"
+"$root/scripts/build.sh" "$build/asan" "${common[@]}" "${clang[@]}" -DCMAKE_BUILD_TYPE=Debug \
+  -DZOLRC_SANITIZE=address,undefined
+ctest --test-dir "$build/asan" --output-on-failure -j "$jobs"
+
+[ "$quick" = 1 ] && exit 0
+
+step "clang++, ThreadSanitizer"
+"$root/scripts/build.sh" "$build/tsan" "${common[@]}" "${clang[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZOLRC_SANITIZE=thread
+ctest --test-dir "$build/tsan" --output-on-failure -R '^Threads\.'
+
+step "libFuzzer, ${fuzz_seconds}s per target"
+"$root/scripts/build.sh" "$build/fuzz" "${common[@]}" "${clang[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZOLRC_FUZZ=ON -DZOLRC_SANITIZE=address,undefined
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for target in parse parse_file detect title; do
+  mkdir -p "$work/$target" "$work/crash-$target"
+  cp "$root/fuzz/corpus/$target/"* "$work/$target/"
+  if ! "$build/fuzz/fuzz_$target" -dict="$root/fuzz/lrc.dict" -max_total_time="$fuzz_seconds" -max_len=16384 \
+      -print_final_stats=1 -artifact_prefix="$work/crash-$target/" "$work/$target" >"$work/$target.log" 2>&1; then
+    tail -n 40 "$work/$target.log"
+    echo "fuzz_$target failed; keep the input as a regression: cp $work/crash-$target/* fuzz/regressions/$target/"
+    trap - EXIT
+    exit 1
+  fi
+  grep -E '^stat::(number_of_executed_units|peak_rss_mb)|^Done' "$work/$target.log" | sed "s/^/fuzz_$target: /"
+done
+
+for arch in aarch64-linux-gnu arm-linux-gnueabihf; do
+  step "cross build for $arch, tests under qemu"
+  "$root/scripts/build.sh" "$build/$arch" "${common[@]}" -DCMAKE_BUILD_TYPE=Release -DZOLRC_BUILD_BENCH=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$arch.cmake"
+  ctest --test-dir "$build/$arch" --output-on-failure -j "$jobs"
+done

@@ -1,0 +1,131 @@
+// Invariants that every correct parse result has, checked after each fuzz
+// input so that the fuzzers find wrong results, not only crashes.
+#ifndef ZOLRC_FUZZ_CHECK_H
+#define ZOLRC_FUZZ_CHECK_H
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <yyjson.h>
+
+#include "zolrc.h"
+
+#define FUZZ_CHECK(cond)                                                             \
+  do {                                                                               \
+    if (!(cond)) {                                                                   \
+      fprintf(stderr, "invariant failed at %s:%d: %s\n", __FILE__, __LINE__, #cond); \
+      abort();                                                                       \
+    }                                                                                \
+  } while (0)
+
+namespace fuzz {
+
+inline bool well_formed_utf8(const char *s) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(s);
+  while (*p) {
+    const unsigned char c = *p;
+    size_t n = 0;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c < 0x80)
+      n = 0;
+    else if (c >= 0xC2 && c <= 0xDF)
+      n = 1;
+    else if (c == 0xE0)
+      n = 2, lo = 0xA0;
+    else if (c == 0xED)
+      n = 2, hi = 0x9F;
+    else if (c >= 0xE1 && c <= 0xEF)
+      n = 2;
+    else if (c == 0xF0)
+      n = 3, lo = 0x90;
+    else if (c == 0xF4)
+      n = 3, hi = 0x8F;
+    else if (c >= 0xF1 && c <= 0xF3)
+      n = 3;
+    else
+      return false;
+    ++p;
+    for (size_t i = 0; i < n; ++i, ++p) {
+      if (*p < (i == 0 ? lo : 0x80) || *p > (i == 0 ? hi : 0xBF)) return false;
+    }
+  }
+  return true;
+}
+
+inline bool has_category(const char *w) {
+  static const char *const words[] = {"tag:", "bare:", "escape:", "enhanced:", "meta:", "encoding:"};
+  for (const char *c : words) {
+    if (strncmp(w, c, strlen(c)) == 0) return true;
+  }
+  return false;
+}
+
+inline bool str_eq(yyjson_val *v, const char *s) {
+  return yyjson_is_str(v) && yyjson_get_len(v) == strlen(s) && memcmp(yyjson_get_str(v), s, strlen(s)) == 0;
+}
+
+inline bool int_eq(yyjson_val *v, long long x) { return yyjson_is_int(v) && yyjson_get_sint(v) == x; }
+
+// The store after a parse that returned `status` (and recorded it).
+inline void check_result(int status) {
+  const int32_t n = zolrc_line_count();
+  FUZZ_CHECK(status >= 0 && status <= 5);
+  FUZZ_CHECK((status == ZOLRC_OK) == (n > 0) || status == ZOLRC_ERR_NOMEM);
+  FUZZ_CHECK((status == ZOLRC_OK) == (zolrc_last_error()[0] == '\0'));
+  bool all_utf8 = well_formed_utf8(zolrc_last_error());
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t start = zolrc_line_start_ms(i), end = zolrc_line_end_ms(i);
+    FUZZ_CHECK(i == 0 || zolrc_line_start_ms(i - 1) <= start);
+    FUZZ_CHECK(end > start || (end == INT32_MAX && start == INT32_MAX));
+    FUZZ_CHECK(zolrc_line_text(i) != nullptr);
+    all_utf8 = all_utf8 && well_formed_utf8(zolrc_line_text(i));
+  }
+  FUZZ_CHECK(zolrc_line_text(n) == nullptr && zolrc_line_text(-1) == nullptr);
+  static const char *const keys[] = {"ti", "ar", "al", "by"};
+  for (const char *k : keys) {
+    if (zolrc_meta(k)) all_utf8 = all_utf8 && well_formed_utf8(zolrc_meta(k));
+  }
+  for (int32_t i = 0; i < zolrc_warning_count(); ++i) {
+    FUZZ_CHECK(has_category(zolrc_warning(i)));
+    all_utf8 = all_utf8 && well_formed_utf8(zolrc_warning(i));
+  }
+
+  const char *json = zolrc_result_json();
+  FUZZ_CHECK((json != nullptr) == all_utf8);
+  if (!json) return;
+  yyjson_doc *doc = yyjson_read(json, strlen(json), 0);
+  FUZZ_CHECK(doc);
+  yyjson_val *root = yyjson_doc_get_root(doc);
+  FUZZ_CHECK(int_eq(yyjson_obj_get(root, "status"), status));
+  FUZZ_CHECK(int_eq(yyjson_obj_get(root, "line_count"), n));
+  FUZZ_CHECK(int_eq(yyjson_obj_get(root, "offset_ms"), zolrc_offset_ms()));
+  size_t members = 5;
+  for (const char *k : keys) {
+    yyjson_val *v = yyjson_obj_get(root, k);
+    FUZZ_CHECK(zolrc_meta(k) ? str_eq(v, zolrc_meta(k)) : v == nullptr);
+    members += v != nullptr;
+  }
+  yyjson_val *error = yyjson_obj_get(root, "error");
+  FUZZ_CHECK(zolrc_last_error()[0] ? str_eq(error, zolrc_last_error()) : error == nullptr);
+  members += error != nullptr;
+  FUZZ_CHECK(yyjson_obj_size(root) == members);
+  yyjson_val *lines = yyjson_obj_get(root, "lines");
+  FUZZ_CHECK(yyjson_arr_size(lines) == static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    yyjson_val *line = yyjson_arr_get(lines, static_cast<size_t>(i));
+    FUZZ_CHECK(yyjson_obj_size(line) == 3);
+    FUZZ_CHECK(int_eq(yyjson_obj_get(line, "start_ms"), zolrc_line_start_ms(i)));
+    FUZZ_CHECK(int_eq(yyjson_obj_get(line, "end_ms"), zolrc_line_end_ms(i)));
+    FUZZ_CHECK(str_eq(yyjson_obj_get(line, "text"), zolrc_line_text(i)));
+  }
+  yyjson_val *warnings = yyjson_obj_get(root, "warnings");
+  FUZZ_CHECK(yyjson_arr_size(warnings) == static_cast<size_t>(zolrc_warning_count()));
+  for (int32_t i = 0; i < zolrc_warning_count(); ++i) {
+    FUZZ_CHECK(str_eq(yyjson_arr_get(warnings, static_cast<size_t>(i)), zolrc_warning(i)));
+  }
+  yyjson_doc_free(doc);
+}
+
+}  // namespace fuzz
+
+#endif
