@@ -95,6 +95,12 @@ TEST(File, LoaderFailuresKeepThePreviousResult) {
   const std::string lone_surrogate = std::string("\xFF\xFE\x00\xD8", 4);  // a high surrogate and no pair
   TempFile odd(odd_le), surrogate(lone_surrogate), odd_be(std::string("\xFE\xFF\0[\0", 5));
   const std::string long_path = "/nonexistent/" + std::string(600, 'p');
+  // A pipe opens like a file but has no end to seek to.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "[00:01]x", 8), 8);
+  close(fds[1]);
+  const std::string pipe_path = "/proc/self/fd/" + std::to_string(fds[0]);
 
   const struct {
     const char *path;
@@ -108,6 +114,7 @@ TEST(File, LoaderFailuresKeepThePreviousResult) {
       {odd.path(), ZOLRC_ERR_INVALID, "iconv UTF-16LE failed"},
       {odd_be.path(), ZOLRC_ERR_INVALID, "iconv UTF-16BE failed"},
       {surrogate.path(), ZOLRC_ERR_INVALID, "iconv UTF-16LE failed"},
+      {pipe_path.c_str(), ZOLRC_ERR_IO, "seek failed"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.error);
@@ -118,6 +125,7 @@ TEST(File, LoaderFailuresKeepThePreviousResult) {
     EXPECT_EQ(ztest::result_json(), expected);  // everything else as it was, status included
   }
   rmdir(dir);
+  close(fds[0]);
 }
 
 TEST(File, UnreadableFile) {
