@@ -68,7 +68,8 @@ for a in "${archs[@]}"; do
   fi
 done
 
-pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev libbenchmark-dev python3)
+pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev libbenchmark-dev python3
+  openjdk-17-jdk-headless libjna-java junit4)
 missing=()
 for p in "${pkgs[@]}"; do have "$p" || missing+=("$p"); done
 

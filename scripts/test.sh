@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The whole test suite. Installs what is missing, builds what is stale, then:
 #   1. g++ release build: every unit test, the allocation-failure sweep, the
-#      exported-symbol check and the replay of the fuzz corpus and regressions;
+#      exported-symbol check, the replay of the fuzz corpus and regressions,
+#      the command-line program, the installed package and the Java binding;
+#      then a static build, installed and consumed;
 #   2. clang build under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   3. clang build under ThreadSanitizer: detection racing a parse;
 #   4. each libFuzzer target for FUZZ_SECONDS (default 60) under ASan + UBSan;
@@ -27,6 +29,11 @@ step "g++, release build"
 "$root/scripts/build.sh" "$build/gcc" "${common[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
 ctest --test-dir "$build/gcc" --output-on-failure -j "$jobs"
+
+step "static engine: installed, then built against through find_package and pkg-config"
+"$root/scripts/build.sh" "$build/static" "${common[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
+  -DZOLRC_BUILD_TESTS=OFF -DZOLRC_BUILD_BENCH=OFF
+bash "$root/tests/consumer/run.sh" "$build/static"
 
 step "clang++, AddressSanitizer + UndefinedBehaviorSanitizer"
 "$root/scripts/build.sh" "$build/asan" "${common[@]}" "${clang[@]}" -DCMAKE_BUILD_TYPE=Debug \

@@ -1,0 +1,110 @@
+package org.zolrc;
+
+import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertFalse;
+import static org.junit.Assert.assertNull;
+import static org.junit.Assert.assertTrue;
+
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Map;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.Future;
+import org.junit.Test;
+
+public class ZolrcTest {
+  private static final String SONG =
+      "[ti:Café]\n[ar:Someone]\n[offset:250]\n[00:01.00]Hello\n[00:03.50]Wörld\n[ti:Other]\n";
+
+  private static byte[] utf8(String s) {
+    return s.getBytes(StandardCharsets.UTF_8);
+  }
+
+  @Test
+  public void parsesLinesMetadataOffsetAndWarnings() {
+    Lyrics l = Zolrc.parse(utf8(SONG));
+    assertEquals(Lyrics.OK, l.status);
+    assertEquals("", l.error);
+    assertEquals(2, l.lines.size());
+    assertEquals(750, l.lines.get(0).startMs);
+    assertEquals(3250, l.lines.get(0).endMs);
+    assertEquals("Wörld", l.lines.get(1).text);
+    assertEquals(6250, l.lines.get(1).endMs);
+    assertEquals(Map.of("ti", "Café", "ar", "Someone"), l.metadata);
+    assertEquals(250, l.offsetMs);
+    assertEquals(List.of("meta: conflicting ti ('Café' vs 'Other')"), l.warnings);
+  }
+
+  @Test
+  public void failuresCarryStatusAndError() {
+    Lyrics empty = Zolrc.parse(new byte[0]);
+    assertEquals(Lyrics.ERR_EMPTY, empty.status);
+    assertEquals("empty input", empty.error);
+    assertEquals(Lyrics.ERR_NULL, Zolrc.parse(null).status);
+    Lyrics invalid = Zolrc.parse(utf8("just text"));
+    assertEquals(Lyrics.ERR_INVALID, invalid.status);
+    assertEquals(List.of("bare: skipped text before '[' at pos 0"), invalid.warnings);
+  }
+
+  @Test
+  public void parsesFilesAndReportsLoaderFailures() throws IOException {
+    Path dir = Files.createTempDirectory("zolrc-java");
+    Path utf16 = dir.resolve("song lé.lrc");
+    byte[] body = SONG.getBytes(StandardCharsets.UTF_16LE);
+    byte[] withMark = new byte[body.length + 2];
+    withMark[0] = (byte) 0xFF;
+    withMark[1] = (byte) 0xFE;
+    System.arraycopy(body, 0, withMark, 2, body.length);
+    Files.write(utf16, withMark);
+    Lyrics l = Zolrc.parseFile(utf16.toString());
+    assertEquals(Lyrics.OK, l.status);
+    assertEquals("Café", l.metadata.get("ti"));
+    assertEquals("encoding: converted UTF-16LE BOM to UTF-8", l.warnings.get(l.warnings.size() - 1));
+
+    Zolrc.parse(utf8(SONG));
+    Lyrics missing = Zolrc.parseFile(dir.resolve("none.lrc").toString());
+    assertEquals(Lyrics.ERR_IO, missing.status);
+    assertEquals("cannot open " + dir.resolve("none.lrc"), missing.error);
+    assertTrue("a failed load shows no earlier result", missing.lines.isEmpty());
+    assertEquals(Lyrics.ERR_NULL, Zolrc.parseFile(null).status);
+    Files.delete(utf16);
+    Files.delete(dir);
+  }
+
+  @Test
+  public void detectsAndTagsTitles() {
+    assertTrue(Zolrc.detect(utf8("x [00:01] y")));
+    assertFalse(Zolrc.detect(utf8("no tags")));
+    assertFalse(Zolrc.detect(null));
+    assertEquals("Song", Zolrc.cleanTitle("03 - Song (feat. X) [Live]"));
+    assertNull(Zolrc.cleanTitle(null));
+    assertEquals(List.of("Bob", "Alice", "Carol", "Dan"), Zolrc.artists("Song featuring Bob, Alice/Carol & Dan"));
+    assertEquals(List.of(), Zolrc.artists("Song"));
+  }
+
+  @Test
+  public void callsFromManyThreadsAreSerialised() throws Exception {
+    ExecutorService pool = Executors.newFixedThreadPool(8);
+    List<Future<Boolean>> results = new ArrayList<>();
+    for (int t = 0; t < 8; t++) {
+      final int id = t;
+      results.add(pool.submit(() -> {
+        String text = "[00:0" + id + ".00]thread " + id + "\n";
+        for (int i = 0; i < 500; i++) {
+          Lyrics l = Zolrc.parse(utf8(text));
+          if (l.lines.size() != 1 || !l.lines.get(0).text.equals("thread " + id)) return false;
+          if (!Zolrc.artists("a ft. n" + id).equals(List.of("n" + id))) return false;
+          if (!Zolrc.detect(utf8(text))) return false;
+        }
+        return true;
+      }));
+    }
+    for (Future<Boolean> r : results) assertTrue(r.get());
+    pool.shutdown();
+  }
+}
