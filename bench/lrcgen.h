@@ -14,13 +14,10 @@ namespace lrcgen {
 
 class Rng {
  public:
-  explicit Rng(uint64_t seed) : s_(seed * 0x9E3779B97F4A7C15ull + 1) {}
-  uint64_t next() {  // splitmix64
-    uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
+  // Seeds are mixed first: plain splitmix64 states for seeds k and k + 1
+  // would only be one step apart, and neighbouring songs alike.
+  explicit Rng(uint64_t seed) : s_(mix(seed + 0x9E3779B97F4A7C15ull)) {}
+  uint64_t next() { return mix(s_ += 0x9E3779B97F4A7C15ull); }
   int between(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<uint64_t>(hi - lo + 1)); }
   bool chance(double p) { return static_cast<double>(next() >> 11) * 0x1.0p-53 < p; }
   template <typename T, size_t N>
@@ -29,6 +26,11 @@ class Rng {
   }
 
  private:
+  static uint64_t mix(uint64_t z) {  // the splitmix64 finaliser
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
   uint64_t s_;
 };
 
@@ -91,8 +93,8 @@ inline std::string realistic_song(uint64_t seed, int *timed_lines = nullptr) {
     if (rng.chance(0.1)) {
       for (int k = rng.between(1, 3); k > 0; --k, ++count) tags += timestamp(t + 60000 * k + 7000, style);
     }
-    if (rng.chance(0.01)) {
-      s += " " + tags + text + eol;  // a defect: a leading blank drops the line
+    if (rng.chance(0.002)) {
+      s += " " + tags + text + eol;  // a rare defect: a leading blank drops the line
       --count;
     } else {
       s += tags + text + eol;
