@@ -13,8 +13,10 @@ namespace zolrc {
 
 namespace {
 
+// Strings are referenced, not copied: the store outlives the document, which
+// is freed before the call returns.
 bool add_str(yyjson_mut_doc *doc, yyjson_mut_val *obj, const char *key, const char *value) {
-  return yyjson_mut_obj_add_strncpy(doc, obj, key, value, strlen(value));
+  return yyjson_mut_obj_add_strn(doc, obj, key, value, strlen(value));
 }
 
 bool build(yyjson_mut_doc *doc) {
@@ -47,7 +49,7 @@ bool build(yyjson_mut_doc *doc) {
   if (!warnings) return false;
   for (int32_t i = 0; i < g_warnings.count; ++i) {
     const char *w = g_warnings.items[i];
-    if (w && !yyjson_mut_arr_add_strncpy(doc, warnings, w, strlen(w))) return false;
+    if (w && !yyjson_mut_arr_add_strn(doc, warnings, w, strlen(w))) return false;
   }
   return true;
 }

@@ -19,19 +19,27 @@ struct List {
   int32_t capacity;
 };
 
-// Makes room for one more item. A failed growth (realloc, or a capacity that
-// would overflow int32 or the byte size) leaves the list exactly as it was.
+// Makes room for `want` items in all. A failed growth (realloc, or a byte
+// size that would overflow) leaves the list exactly as it was.
 template <typename T, int32_t First>
-[[nodiscard]] inline bool list_reserve(List<T, First> &list) {
-  if (list.count < list.capacity) return true;
-  if (list.capacity > INT32_MAX / 2) return false;
-  const int32_t cap = list.capacity == 0 ? First : list.capacity * 2;
+[[nodiscard]] inline bool list_reserve(List<T, First> &list, int32_t want) {
+  if (want <= list.capacity) return true;
+  const int32_t cap = want < First ? First : want;
   if (static_cast<size_t>(cap) > SIZE_MAX / sizeof(T)) return false;
   void *grown = realloc(list.items, static_cast<size_t>(cap) * sizeof(T));
   if (!grown) return false;
   list.items = static_cast<T *>(grown);
   list.capacity = cap;
   return true;
+}
+
+// Makes room for one more item: the first capacity, then doubling. A capacity
+// that would overflow int32 counts as a failed growth.
+template <typename T, int32_t First>
+[[nodiscard]] inline bool list_reserve(List<T, First> &list) {
+  if (list.count < list.capacity) return true;
+  if (list.capacity > INT32_MAX / 2) return false;
+  return list_reserve(list, list.capacity == 0 ? First : list.capacity * 2);
 }
 
 template <typename T, int32_t First>

@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "store.h"
 #include "tokenizer.h"
 #include "zolrc.h"
@@ -19,16 +21,16 @@ namespace {
 inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 inline bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// Milliseconds of a tag of the form digits ':' decimal, the nearest one with
-// halves upward, capped at INT32_MAX. False for anything else.
-bool time_tag_ms(const char *tag, int32_t *ms) {
-  const char *colon = strchr(tag, ':');
+}  // namespace
+
+bool time_tag_ms_exact(const char *tag, size_t n, int32_t *ms) {
+  const char *colon = static_cast<const char *>(memchr(tag, ':', n));
   if (!colon || colon == tag) return false;
   for (const char *q = tag; q < colon; ++q) {
     if (!is_digit(static_cast<unsigned char>(*q))) return false;
   }
   const char *sec = colon + 1;
-  const size_t sec_len = strlen(sec);
+  const size_t sec_len = n - static_cast<size_t>(sec - tag);
   if (sec_len == 0 || memchr(sec, ':', sec_len)) return false;
   double minutes = 0.0;
   double seconds = 0.0;
@@ -40,6 +42,37 @@ bool time_tag_ms(const char *tag, int32_t *ms) {
   *ms = static_cast<int32_t>(t);
   return true;
 }
+
+bool time_tag_ms(const char *tag, size_t n, int32_t *ms) {
+  // The common forms (up to 9 digits on each side of the colon, up to three
+  // after the point) in integers. Their double result is the exact whole
+  // number of milliseconds give or take far less than half a millisecond,
+  // so rounding it gives the same value; everything else takes the exact path.
+  size_t i = 0;
+  int64_t minutes = 0, seconds = 0, frac = 0;
+  while (i < n && i < 9 && is_digit(static_cast<unsigned char>(tag[i]))) minutes = minutes * 10 + (tag[i++] - '0');
+  if (i == 0 || i >= n || tag[i] != ':') return time_tag_ms_exact(tag, n, ms);
+  const size_t s0 = ++i;
+  while (i < n && i - s0 < 9 && is_digit(static_cast<unsigned char>(tag[i]))) seconds = seconds * 10 + (tag[i++] - '0');
+  const bool whole_seconds = i > s0;
+  int64_t scale = 1000;
+  if (i < n && tag[i] == '.') {
+    const size_t f0 = ++i;
+    while (i < n && i - f0 < 3 && is_digit(static_cast<unsigned char>(tag[i]))) {
+      frac = frac * 10 + (tag[i++] - '0');
+      scale /= 10;
+    }
+    if (!whole_seconds && i == f0) return time_tag_ms_exact(tag, n, ms);
+  } else if (!whole_seconds) {
+    return time_tag_ms_exact(tag, n, ms);
+  }
+  if (i != n) return time_tag_ms_exact(tag, n, ms);
+  const int64_t t = minutes * 60000 + seconds * 1000 + frac * scale;
+  *ms = t > INT32_MAX ? INT32_MAX : static_cast<int32_t>(t);
+  return true;
+}
+
+namespace {
 
 // An offset value: optional sign, then a decimal; rounded half away from zero
 // after limiting it to the int32 range.
@@ -62,7 +95,6 @@ bool offset_value(const char *value, int32_t *ms) {
 }
 
 struct Interpretation {
-  bool enhanced_seen;
   const char *first_offset;  // the value of the first offset tag, once met
   int32_t seq;
 };
@@ -119,12 +151,8 @@ void metadata_tag(Interpretation &st, const char *tag) {
 
 // Fails only when the line table cannot grow.
 [[nodiscard]] bool interpret(Interpretation &st, const TagEntry &e) {
-  if (!st.enhanced_seen && strchr(e.text, '<') && strchr(e.text, '>')) {
-    warn_fmt("enhanced: inline <mm:ss> left as literal");
-    st.enhanced_seen = true;
-  }
   int32_t ms = 0;
-  if (time_tag_ms(e.tag, &ms)) {
+  if (time_tag_ms(e.tag, e.tag_len, &ms)) {
     if (!list_push(g_lines, LyricLine{e.text, ms, st.seq})) return false;
     ++st.seq;
   } else {
@@ -144,14 +172,31 @@ void apply_offset() {
   }
 }
 
+// Lines are appended in text order, so each one's seq is also its index, and
+// sorting the keys (start, seq) as unsigned 64-bit numbers, then gathering,
+// gives exactly the order of lyric_cmp.
+inline uint64_t sort_key(const LyricLine &l) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(l.start_ms) ^ 0x80000000u) << 32) | static_cast<uint32_t>(l.seq);
+}
+
 void sort_lines() {
-  // Most files are written in time order; the check spares them the sort.
-  for (int32_t i = 1; i < g_lines.count; ++i) {
-    if (g_lines.items[i - 1].start_ms > g_lines.items[i].start_ms) {
-      qsort(g_lines.items, static_cast<size_t>(g_lines.count), sizeof(LyricLine), lyric_cmp);
-      return;
-    }
+  const size_t n = static_cast<size_t>(g_lines.count);
+  LyricLine *lines = g_lines.items;
+  size_t i = 1;
+  while (i < n && lines[i - 1].start_ms <= lines[i].start_ms) ++i;
+  if (i >= n) return;  // most files are written in time order
+  void *tmp = malloc(n * (sizeof(uint64_t) + sizeof(LyricLine)));
+  if (!tmp) {
+    qsort(lines, n, sizeof *lines, lyric_cmp);  // slower, but needs no memory
+    return;
   }
+  uint64_t *keys = static_cast<uint64_t *>(tmp);
+  LyricLine *copy = reinterpret_cast<LyricLine *>(keys + n);
+  for (size_t k = 0; k < n; ++k) keys[k] = sort_key(lines[k]);
+  memcpy(copy, lines, n * sizeof *lines);
+  std::sort(keys, keys + n);
+  for (size_t k = 0; k < n; ++k) lines[k] = copy[keys[k] & 0xFFFFFFFFu];
+  free(tmp);
 }
 
 int parse_into_store(const char *text, size_t len) {
@@ -167,13 +212,23 @@ int parse_into_store(const char *text, size_t len) {
     text += 3;
     len -= 3;
   }
-  EntryList entries{};
-  if (!tokenize_lrc(text, len, &entries, &g_text_arena)) {
+  Tokens tokens{};
+  if (!tokenize_lrc(text, len, &tokens)) {
+    set_error_fmt("out of memory");
+    return kErrNomem;
+  }
+  g_text_arena = tokens.arena;
+  EntryList &entries = tokens.entries;
+  // Room for every line there can be, so that no line waits for a growth.
+  if (!list_reserve(g_lines, entries.count)) {
+    list_free(entries);
     set_error_fmt("out of memory");
     return kErrNomem;
   }
   Interpretation st{};
   for (int32_t i = 0; i < entries.count; ++i) {
+    // Once per parse, before the first entry whose text holds both marks.
+    if (i == tokens.first_enhanced) warn_fmt("enhanced: inline <mm:ss> left as literal");
     if (!interpret(st, entries.items[i])) {
       list_free(entries);
       set_error_fmt("out of memory");

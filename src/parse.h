@@ -3,12 +3,19 @@
 #define ZOLRC_PARSE_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 namespace zolrc {
 
 // Reads an unsigned decimal number (digits, optionally '.' and more digits)
 // spanning exactly n bytes. Rejects anything else, and a number without digits.
 [[nodiscard]] bool parse_decimal(const char *s, size_t n, double *value);
+
+// Milliseconds of a time tag (digits ':' decimal) of n bytes: the nearest
+// millisecond, halves upward, capped at INT32_MAX. False for any other tag.
+// time_tag_ms takes a faster path for the common forms; both give the same.
+[[nodiscard]] bool time_tag_ms(const char *tag, size_t n, int32_t *ms);
+[[nodiscard]] bool time_tag_ms_exact(const char *tag, size_t n, int32_t *ms);
 
 // qsort comparator over LyricLine: start time, then order in the text.
 int lyric_cmp(const void *a, const void *b);

@@ -22,7 +22,8 @@ constinit StringList g_warnings{};
 constinit char *g_json = nullptr;
 constinit char g_error[kTextMax] = {};
 constinit int g_last_status = kOk;
-constinit StringList g_tag_artists{};
+constinit List<char *, 8> g_tag_artists{};
+constinit char *g_tag_artists_text = nullptr;
 constinit char *g_clean_title = nullptr;
 
 namespace {
@@ -76,6 +77,12 @@ void warn_fmt(const char *fmt, ...) {
   if (!list_push(g_warnings, copy)) free(copy);
 }
 
+void clear_tag_artists() {
+  list_free(g_tag_artists);
+  free(g_tag_artists_text);
+  g_tag_artists_text = nullptr;
+}
+
 int32_t line_end_ms(int32_t i) {
   const int32_t start = g_lines.items[i].start_ms;
   if (i + 1 < g_lines.count && g_lines.items[i + 1].start_ms > start) return g_lines.items[i + 1].start_ms;
@@ -107,7 +114,7 @@ ZOLRC_API void zolrc_clear(void) noexcept {
   g_json = nullptr;
   g_error[0] = '\0';
   g_last_status = kOk;
-  string_list_free(g_tag_artists);
+  clear_tag_artists();
   free(g_clean_title);
   g_clean_title = nullptr;
 }

@@ -45,7 +45,8 @@ extern StringList g_warnings;
 extern char *g_json;
 extern char g_error[kTextMax];
 extern int g_last_status;
-extern StringList g_tag_artists;
+extern List<char *, 8> g_tag_artists;  // names pointing into g_tag_artists_text
+extern char *g_tag_artists_text;
 extern char *g_clean_title;
 
 #if defined(__GNUC__)
@@ -59,6 +60,9 @@ void set_error_fmt(const char *fmt, ...) ZOLRC_PRINTF(1, 2);
 
 // Appends a warning (cut at 511 bytes); dropped silently when memory runs out.
 void warn_fmt(const char *fmt, ...) ZOLRC_PRINTF(1, 2);
+
+// Releases the artist names and the text they live in.
+void clear_tag_artists();
 
 // End of line i by the one rule that the accessor and the JSON text share.
 // Requires a valid index.

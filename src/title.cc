@@ -17,25 +17,78 @@ namespace zolrc {
 namespace {
 
 // Exact, case-sensitive. The order decides which separator a title uses.
-const char *const g_seps[] = {"ft.",   "FT.",  "Ft.",       "ft",        "Ft",        "FT",    "feat",
-                              "Feat",  "FEAT", "featuring", "Featuring", "FEATURING", "feat.", "Feat.",
-                              "FEAT.", "/",    ",",         "&",         nullptr};
+constexpr const char *g_seps[] = {"ft.",   "FT.",  "Ft.",       "ft",        "Ft",        "FT",    "feat",
+                                  "Feat",  "FEAT", "featuring", "Featuring", "FEATURING", "feat.", "Feat.",
+                                  "FEAT.", "/",    ",",         "&",         nullptr};
 constexpr int kSepCount = sizeof g_seps / sizeof g_seps[0] - 1;
+
+constexpr size_t const_len(const char *s) {
+  size_t n = 0;
+  while (s[n]) ++n;
+  return n;
+}
+
+// The separators of each length, by position in g_seps (-1 for none), so that
+// telling whether a word is a separator costs a few byte compares.
+constexpr size_t kMaxSepLen = 9, kSepsPerLen = 3;
+constexpr struct SepsByLength {
+  int8_t at[kMaxSepLen + 1][kSepsPerLen];
+  constexpr SepsByLength() : at() {
+    for (auto &row : at) {
+      for (int8_t &i : row) i = -1;
+    }
+    for (int i = 0; i < kSepCount; ++i) {
+      int8_t *row = at[const_len(g_seps[i])];
+      size_t k = 0;
+      while (row[k] >= 0) ++k;  // fails to compile if a length had more than kSepsPerLen
+      row[k] = static_cast<int8_t>(i);
+    }
+  }
+} kSepsByLength;
+
+constexpr struct SingleByteSeps {
+  int8_t at[256];
+  constexpr SingleByteSeps() : at() {
+    for (int8_t &i : at) i = -1;
+    for (int8_t i : kSepsByLength.at[1]) {
+      if (i >= 0) at[static_cast<unsigned char>(g_seps[i][0])] = i;
+    }
+  }
+} kSingleByteSep;
 
 struct Span {
   const char *p;
   size_t n;
 };
 
-using SpanList = List<Span, 8>;
+// The bytes as one number, for comparing short words at once; n <= 8.
+inline uint64_t pack(const char *p, size_t n) {
+  uint64_t v = 0;
+  for (size_t k = 0; k < n; ++k) v |= static_cast<uint64_t>(static_cast<unsigned char>(p[k])) << (8 * k);
+  return v;
+}
 
 // Position of the separator that the span spells, or -1.
 int sep_index(Span s) {
-  if (s.n == 0 || s.n > 9) return -1;
-  for (int i = 0; g_seps[i]; ++i) {
-    if (strlen(g_seps[i]) == s.n && memcmp(g_seps[i], s.p, s.n) == 0) return i;
+  if (s.n == 1) return kSingleByteSep.at[static_cast<unsigned char>(s.p[0])];
+  if (s.n == 0 || s.n > kMaxSepLen) return -1;
+  const size_t head = s.n < 8 ? s.n : 8;
+  const uint64_t v = pack(s.p, head);
+  for (int8_t i : kSepsByLength.at[s.n]) {
+    if (i < 0) break;
+    if (v == pack(g_seps[i], head) && (s.n <= 8 || memcmp(g_seps[i] + 8, s.p + 8, s.n - 8) == 0)) return i;
   }
   return -1;
+}
+
+// Length of the run of bytes from s on that are neither NUL nor a space (and,
+// with `commas_and_slashes`, neither ',' nor '/').
+size_t word_len(const char *s, bool commas_and_slashes) {
+  size_t n = 0;
+  for (;; ++n) {
+    const char c = s[n];
+    if (c == '\0' || c == ' ' || (commas_and_slashes && (c == ',' || c == '/'))) return n;
+  }
 }
 
 bool is_bracket(char c) { return c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}'; }
@@ -53,38 +106,26 @@ char *copy_without_brackets(const char *title) {
   return out;
 }
 
-// Words split at spaces, commas and slashes; a comma or a slash is a word of its own.
-[[nodiscard]] bool split_words(const char *s, SpanList *words) {
-  while (*s) {
-    if (*s == ' ') {
-      ++s;
-      continue;
-    }
-    const size_t n = (*s == ',' || *s == '/') ? 1 : strcspn(s, " ,/");
-    if (!list_push(*words, Span{s, n})) return false;
-    s += n;
-  }
+// The next word from s on: words are split at spaces, commas and slashes,
+// and a comma or a slash is a word of its own. An empty span at the end.
+Span next_word(const char *&s) {
+  while (*s == ' ') ++s;
+  const size_t n = (*s == ',' || *s == '/') ? 1 : word_len(s, true);
+  const Span word{s, n};
+  s += n;
+  return word;
+}
+
+// Stores one name: the words written at `start` so far, ended by a NUL.
+[[nodiscard]] bool store_name(char *start, char *&w) {
+  if (!list_reserve(g_tag_artists)) return false;
+  *w++ = '\0';
+  g_tag_artists.items[g_tag_artists.count++] = start;
   return true;
 }
 
-// The first n words, joined by single spaces; a new string, empty for n <= 0.
-char *join_words(const Span *words, int32_t n) {
-  size_t len = 0;
-  for (int32_t i = 0; i < n; ++i) len += words[i].n + 1;
-  char *out = static_cast<char *>(malloc(len > 0 ? len : 1));
-  if (!out) return nullptr;
-  char *w = out;
-  for (int32_t i = 0; i < n; ++i) {
-    if (i > 0) *w++ = ' ';
-    memcpy(w, words[i].p, words[i].n);
-    w += words[i].n;
-  }
-  *w = '\0';
-  return out;
-}
-
-// The artist names of a bracket-free title; status 0, or 5 when memory runs
-// out (names stored before that stay).
+// The artist names of a bracket-free title, stored in one block that the
+// store keeps; status 0, or 5 when memory runs out (names stored before stay).
 int find_artists(char *title) {
   // Where each separator first stands as a whole space-separated token; a
   // separator's letters inside a longer word ("Gift") do not count.
@@ -94,7 +135,7 @@ int find_artists(char *title) {
       ++s;
       continue;
     }
-    const size_t n = strcspn(s, " ");
+    const size_t n = word_len(s, false);
     const int i = sep_index(Span{s, n});
     if (i >= 0 && !first_at[i]) first_at[i] = s;
     s += n;
@@ -104,38 +145,40 @@ int find_artists(char *title) {
   while (chosen < kSepCount && !first_at[chosen]) ++chosen;
   if (chosen == kSepCount) return kOk;
   const char *chosen_at = first_at[chosen];
-  const char *rest = chosen_at + strlen(g_seps[chosen]);
+  char *rest = title + (chosen_at - title) + strlen(g_seps[chosen]);
   while (*rest == ' ') ++rest;
   if (!*rest) return kOk;
 
-  SpanList words{};
-  int status = split_words(rest, &words) ? kOk : kErrNomem;
+  // Names are joined with single spaces, so they can be longer than their
+  // words in the title ("& ,B" gives ", B"); twice the rest always holds them.
+  const size_t rest_len = strlen(rest);
+  char *names = static_cast<char *>(malloc(2 * rest_len + 1));
+  if (!names) return kErrNomem;
+  g_tag_artists_text = names;
+
   // A separator word closes a name; the word after it always opens the next
-  // one, even when it is a separator itself.
-  int32_t base = 0;
-  for (int32_t j = 0; status == kOk && base + j < words.count;) {
-    if (sep_index(words.items[base + j]) < 0) {
-      ++j;
+  // one and is never tested itself, even when it is a separator.
+  char *w = names, *start = names;
+  size_t words_in_name = 0;
+  bool test = true;
+  for (const char *s = rest;;) {
+    const Span word = next_word(s);
+    if (word.n == 0) break;
+    if (test && sep_index(word) >= 0) {
+      if (!store_name(start, w)) return kErrNomem;
+      start = w;
+      words_in_name = 0;
+      test = false;
       continue;
     }
-    char *name = join_words(words.items + base, j);
-    if (!name || !list_push(g_tag_artists, name)) {
-      free(name);
-      status = kErrNomem;
-      break;
-    }
-    base += j + 1;
-    j = 1;
+    if (words_in_name++ > 0) *w++ = ' ';
+    memcpy(w, word.p, word.n);
+    w += word.n;
+    test = true;
   }
-  if (status == kOk && base < words.count) {
-    char *name = join_words(words.items + base, words.count - base);
-    if (!name || !list_push(g_tag_artists, name)) {
-      free(name);
-      status = kErrNomem;
-    }
-  }
-  list_free(words);
-  return status;
+  // What follows the last separator is the last name; nothing follows a trailing one.
+  if (words_in_name > 0 && !store_name(start, w)) return kErrNomem;
+  return kOk;
 }
 
 inline bool is_alnum(unsigned char c) {
@@ -212,7 +255,7 @@ extern "C" {
 
 ZOLRC_API int zolrc_tag_parse_title(const char *title) noexcept {
   char *copy = title ? copy_without_brackets(title) : nullptr;
-  string_list_free(g_tag_artists);
+  clear_tag_artists();
   if (!title) return kErrNull;
   if (!copy) return kErrNomem;
   const int status = find_artists(copy);

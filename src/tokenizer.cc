@@ -4,10 +4,17 @@
 // into one arena sized up front: every ']' pays for the NUL after its tag, the
 // first '[' of each group for the NUL after the group's text, and an escape
 // shrinks two bytes to one, so the arena never needs more than the input's
-// length plus one byte.
+// length plus one byte, and the write position never passes the read position.
+//
+// Runs of ordinary bytes are copied sixteen at a time where SSE2 is there;
+// the scan stops at the bytes that mean something in the current state.
 #include "tokenizer.h"
 
 #include <string.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "store.h"
 
@@ -17,19 +24,21 @@ namespace {
 
 enum State { TOK_LINE_START = 0, TOK_IN_TAG = 1, TOK_IN_TEXT = 2 };
 
-// Bytes that end a run of ordinary data in each state.
-enum : unsigned char { kStopTag = 1, kStopText = 2 };
+// What a byte is to the scan: where a run of data ends in each state, and the
+// two marks of inline word timing, which only need noting.
+enum : unsigned char { kStopTag = 1, kStopText = 2, kLess = 4, kGreater = 8 };
 
-constexpr struct StopTable {
+constexpr struct ByteTable {
   unsigned char at[256];
-  constexpr StopTable() : at() {
-    at[static_cast<unsigned char>('\\')] = kStopTag | kStopText;
-    at[static_cast<unsigned char>('\n')] = kStopTag | kStopText;
-    at[static_cast<unsigned char>('\r')] = kStopTag | kStopText;
+  constexpr ByteTable() : at() {
+    at[static_cast<unsigned char>('\\')] = at[static_cast<unsigned char>('\n')] = kStopTag | kStopText;
+    at[static_cast<unsigned char>('\r')] = at[0] = kStopTag | kStopText;
     at[static_cast<unsigned char>(']')] = kStopTag;
     at[static_cast<unsigned char>('[')] = kStopText;
+    at[static_cast<unsigned char>('<')] = kLess;
+    at[static_cast<unsigned char>('>')] = kGreater;
   }
-} kStops;
+} kBytes;
 
 inline bool is_line_end(unsigned char c) { return c == '\n' || c == '\r'; }
 
@@ -37,33 +46,98 @@ struct Pass {
   const unsigned char *in;
   size_t len;
   char *arena;
-  size_t w;                       // write position in the arena
-  size_t piece;                   // start of the tag or text being collected
-  size_t group;                   // start of the current tag group, for dropping it
-  List<const char *, 8> pending;  // closed tags still waiting for their text
+  size_t w;                   // write position in the arena
+  size_t piece;               // start of the tag or text being collected
+  size_t group;               // start of the current tag group, for dropping it
+  unsigned marks;             // kLess | kGreater seen in the current text
+  bool piece_has_nul;         // a NUL byte in the current piece: it ends there for the reader
+  List<TagEntry, 8> pending;  // closed tags still waiting for their text
   EntryList entries;
+  int32_t first_enhanced = -1;
 
-  // Copies ordinary bytes from p on until one that `stop` marks; returns it.
-  size_t copy_run(size_t p, unsigned char stop) {
-    const size_t from = p;
-    while (p < len && !(kStops.at[in[p]] & stop)) ++p;
-    memcpy(arena + w, in + from, p - from);
-    w += p - from;
+  void begin_piece() {
+    piece = w;
+    marks = 0;
+    piece_has_nul = false;
+  }
+
+  void append(unsigned char c) {
+    arena[w++] = static_cast<char>(c);
+    marks |= kBytes.at[c] & (kLess | kGreater);
+    piece_has_nul |= c == 0;
+  }
+
+#if defined(__SSE2__)
+  static __m128i v_zero() { return _mm_setzero_si128(); }
+
+  // Adds the marks seen in whole blocks, and those among the `ahead` bytes of v.
+  void note_marks(__m128i seen_less, __m128i seen_greater, unsigned ahead, __m128i v) {
+    const unsigned less = static_cast<unsigned>(_mm_movemask_epi8(seen_less)) |
+                          (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')))) & ahead);
+    const unsigned greater = static_cast<unsigned>(_mm_movemask_epi8(seen_greater)) |
+                             (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')))) & ahead);
+    if (less) marks |= kLess;
+    if (greater) marks |= kGreater;
+  }
+#endif
+
+  // Copies ordinary bytes from p on until one that `stop` marks; returns its position.
+  template <unsigned char stop>
+  size_t copy_run(size_t p) {
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi8('\\'), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    const __m128i bracket = _mm_set1_epi8(stop == kStopTag ? ']' : '['), nul = _mm_setzero_si128();
+    const __m128i less = _mm_set1_epi8('<'), greater = _mm_set1_epi8('>');
+    __m128i seen_less = _mm_setzero_si128(), seen_greater = _mm_setzero_si128();
+    while (p + 16 <= len) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + p));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(arena + w), v);  // w <= p, so this stays in the arena
+      const __m128i hit = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, bracket)),
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, nul)));
+      const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit));
+      if (m) {
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(m));
+        if (stop == kStopText) {
+          // Only the bytes ahead of the stop belong to this text.
+          const unsigned ahead = (1u << k) - 1;
+          note_marks(seen_less, seen_greater, ahead, v);
+        }
+        w += k;
+        return p + k;
+      }
+      if (stop == kStopText) {
+        seen_less = _mm_or_si128(seen_less, _mm_cmpeq_epi8(v, less));
+        seen_greater = _mm_or_si128(seen_greater, _mm_cmpeq_epi8(v, greater));
+      }
+      p += 16;
+      w += 16;
+    }
+    if (stop == kStopText) note_marks(seen_less, seen_greater, 0, v_zero());
+#endif
+    while (p < len && !(kBytes.at[in[p]] & stop)) {
+      marks |= kBytes.at[in[p]] & (kLess | kGreater);
+      arena[w++] = static_cast<char>(in[p++]);
+    }
     return p;
   }
 
   [[nodiscard]] bool close_tag() {
     arena[w++] = '\0';
-    if (!list_push(pending, static_cast<const char *>(arena + piece))) return false;
-    piece = w;
+    const char *tag = arena + piece;
+    const size_t n = piece_has_nul ? strlen(tag) : w - 1 - piece;
+    if (!list_push(pending, TagEntry{tag, nullptr, n})) return false;
+    begin_piece();
     return true;
   }
 
   [[nodiscard]] bool flush_group() {
     arena[w++] = '\0';
     const char *text = arena + piece;
+    const bool enhanced = piece_has_nul ? strchr(text, '<') && strchr(text, '>') : marks == (kLess | kGreater);
+    if (enhanced && first_enhanced < 0) first_enhanced = entries.count;
     for (int32_t i = 0; i < pending.count; ++i) {
-      if (!list_push(entries, TagEntry{pending.items[i], text})) return false;
+      if (!list_push(entries, TagEntry{pending.items[i].tag, text, pending.items[i].tag_len})) return false;
     }
     pending.count = 0;
     return true;
@@ -83,6 +157,11 @@ struct Pass {
     return pos;
   }
 
+  void open_group() {
+    group = w;
+    begin_piece();
+  }
+
   [[nodiscard]] bool run();
 };
 
@@ -91,9 +170,9 @@ bool Pass::run() {
   size_t p = 0;
   for (;;) {
     if (state == TOK_IN_TAG)
-      p = copy_run(p, kStopTag);
+      p = copy_run<kStopTag>(p);
     else if (state == TOK_IN_TEXT)
-      p = copy_run(p, kStopText);
+      p = copy_run<kStopText>(p);
 
     bool eof = p == len;
     bool escaped = false;
@@ -124,7 +203,7 @@ bool Pass::run() {
     switch (state) {
       case TOK_LINE_START:
         if (!escaped && c == '[') {
-          group = piece = w;
+          open_group();
           state = TOK_IN_TAG;
         } else if (escaped || !is_line_end(c)) {
           p = skip_bare(p);
@@ -132,8 +211,8 @@ bool Pass::run() {
         }
         break;
       case TOK_IN_TAG:
-        if (escaped) {
-          arena[w++] = static_cast<char>(c);
+        if (escaped || c == '\0') {
+          append(c);
         } else if (c == ']') {
           if (!close_tag()) return false;
           state = TOK_IN_TEXT;
@@ -143,12 +222,14 @@ bool Pass::run() {
         }
         break;
       case TOK_IN_TEXT:
-        if (escaped) {
-          arena[w++] = static_cast<char>(c);
+        if (escaped || c == '\0') {
+          append(c);
         } else if (c == '[') {
           if (w != piece) {  // text so far: the group is complete, a new one starts
             if (!flush_group()) return false;
-            group = piece = w;
+            open_group();
+          } else {
+            begin_piece();  // the new tag joins the group
           }
           state = TOK_IN_TAG;
         } else {  // a line end
@@ -163,9 +244,8 @@ bool Pass::run() {
 
 }  // namespace
 
-bool tokenize_lrc(const char *data, size_t len, EntryList *entries, char **arena) {
-  *entries = EntryList{};
-  *arena = nullptr;
+bool tokenize_lrc(const char *data, size_t len, Tokens *out) {
+  *out = Tokens{EntryList{}, nullptr, -1};
   if (len == 0) return true;
   if (len == SIZE_MAX) return false;
   Pass pass{};
@@ -184,8 +264,7 @@ bool tokenize_lrc(const char *data, size_t len, EntryList *entries, char **arena
     free(pass.arena);
     pass.arena = nullptr;
   }
-  *entries = pass.entries;
-  *arena = pass.arena;
+  *out = Tokens{pass.entries, pass.arena, pass.first_enhanced};
   return true;
 }
 

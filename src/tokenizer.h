@@ -4,6 +4,7 @@
 #define ZOLRC_TOKENIZER_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include "list.h"
 
@@ -11,20 +12,27 @@ namespace zolrc {
 
 // One bracket tag and the text that belongs to it, escapes resolved. Both
 // point into the arena of the pass and are NUL-terminated; tags of one group
-// share one text.
+// share one text. tag_len counts the tag's bytes up to its first NUL.
 struct TagEntry {
   const char *tag;
   const char *text;
+  size_t tag_len;
 };
 
 using EntryList = List<TagEntry, 32>;
 
+struct Tokens {
+  EntryList entries;
+  char *arena;  // the bytes that entries point into; null when there are none
+  // The first entry whose text holds both '<' and '>', or -1.
+  int32_t first_enhanced;
+};
+
 // Cuts `len` bytes (read exactly, need not be NUL-terminated) into entries, in
 // input order, recording warnings as it meets defects. On success the caller
-// owns *entries and *arena (both null for an input without entries). On
-// failure (out of memory) everything it allocated is freed, nothing is handed
-// back, and the warnings recorded so far stay.
-[[nodiscard]] bool tokenize_lrc(const char *data, size_t len, EntryList *entries, char **arena);
+// owns the entry array and the arena. On failure (out of memory) everything
+// it allocated is freed, *out is empty, and the warnings recorded so far stay.
+[[nodiscard]] bool tokenize_lrc(const char *data, size_t len, Tokens *out);
 
 }  // namespace zolrc
 

@@ -227,6 +227,24 @@ TEST(Parse, ManyLinesGrowTheTable) {
   }
 }
 
+TEST(Parse, ManyTiesKeepTextOrder) {
+  // Enough lines that the sort merges runs: equal times must keep their order in the text.
+  std::string in;
+  std::vector<std::pair<int, int>> expected;  // (start, index in the text)
+  for (int i = 0; i < 300; ++i) {
+    const int sec = (i * 7) % 11;
+    in += "[00:" + std::to_string(sec) + "]t" + std::to_string(i) + "\n";
+    expected.emplace_back(sec * 1000, i);
+  }
+  std::stable_sort(expected.begin(), expected.end(), [](auto a, auto b) { return a.first < b.first; });
+  ASSERT_EQ(zolrc_parse(in.data(), in.size()), ZOLRC_OK);
+  ASSERT_EQ(zolrc_line_count(), 300);
+  for (int32_t i = 0; i < 300; ++i) {
+    EXPECT_EQ(zolrc_line_start_ms(i), expected[i].first);
+    EXPECT_EQ(zolrc_line_text(i), "t" + std::to_string(expected[i].second));
+  }
+}
+
 TEST(Parse, ReadsNothingPastTheGivenLength) {
   const char *inputs[] = {"[00:01]x",     "[00:01",       "[00:01]x\\", "abc", "[ti:x", "[offset:1]",
                           "[00:01]a\\\n", "\xEF\xBB\xBF", "\xEF\xBB",   "[",   "\\",    "[00:01][00:02]"};

@@ -42,6 +42,10 @@ TEST(Artists, Table) {
       {"Song feat. A & &", {"A", "&"}},
       {"Song feat. /", {""}},
       {"Song feat. B &", {"B"}},
+      // Joined with single spaces, a name can be longer than its words in the title.
+      {"X feat. & ,B", {"", ", B"}},
+      {"Song feat. A & /B/C", {"A", "/ B", "C"}},
+      {"S feat. &,/,/,/x", {"", ",", ",", ",", "x"}},
       {"Song feat. A, B,", {"A", "B"}},
       {"Song feat.", {}},
       {"Song feat.   ", {}},

@@ -18,18 +18,23 @@ struct Tokens {
   bool ok;
   Entries entries;
   std::vector<std::string> warnings;
+  int32_t first_enhanced;
 };
 
 Tokens tokenize(const std::string &in) {
   zolrc_clear();
-  zolrc::EntryList list{};
-  char *arena = nullptr;
+  zolrc::Tokens out{};
   Tokens t{};
-  t.ok = zolrc::tokenize_lrc(in.data(), in.size(), &list, &arena);
-  for (int32_t i = 0; i < list.count; ++i) t.entries.emplace_back(list.items[i].tag, list.items[i].text);
+  t.ok = zolrc::tokenize_lrc(in.data(), in.size(), &out);
+  for (int32_t i = 0; i < out.entries.count; ++i) {
+    const zolrc::TagEntry &e = out.entries.items[i];
+    EXPECT_EQ(e.tag_len, strlen(e.tag));
+    t.entries.emplace_back(e.tag, e.text);
+  }
   for (int32_t i = 0; i < zolrc_warning_count(); ++i) t.warnings.emplace_back(zolrc_warning(i));
-  zolrc::list_free(list);
-  free(arena);
+  t.first_enhanced = out.first_enhanced;
+  zolrc::list_free(out.entries);
+  free(out.arena);
   return t;
 }
 
@@ -91,6 +96,27 @@ TEST(Tokenizer, WorkedExamples) {
     ASSERT_TRUE(t.ok);
     EXPECT_EQ(t.entries, c.entries);
     EXPECT_EQ(t.warnings, c.warnings);
+  }
+}
+
+TEST(Tokenizer, FirstEntryWithInlineTiming) {
+  // Long texts cross the 16-byte scan; marks after a NUL or split across entries do not count.
+  const std::string pad(40, 'x');
+  const struct {
+    std::string in;
+    int32_t first;
+  } cases[] = {
+      {"[00:01]a\n[00:02]" + pad + "<" + pad + ">\n[00:03]<>", 1},
+      {"[00:01]" + pad + ">" + pad + "<", 0},
+      {"[00:01]<" + pad + "\n[00:02]>" + pad, -1},
+      {std::string("[00:01]<\0>", 11) + pad, -1},
+      {"[ti:x][00:01]\\\\<\\\\>", 0},  // escaped backslashes, then the marks
+      {"[00:01]<\\>" + pad, 0},        // an escaped '>' is a '>' of the text
+      {"[00:01]" + pad + "<" + pad + "[00:02]>", -1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(tokenize(c.in).first_enhanced, c.first);
   }
 }
 
