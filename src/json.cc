@@ -67,7 +67,7 @@ extern "C" ZOLRC_API const char *zolrc_result_json(void) noexcept {
   if (!doc) return nullptr;
   // One block for every value: a root with up to eight members (key and
   // value each), two arrays, a line object with three members per line, and
-  // a string per warning.
+  // a string per warning. Only a hint: if it fails, the pool grows as usual.
   const size_t values = 2 + 2 * 10 + 7 * static_cast<size_t>(g_lines.count) + static_cast<size_t>(g_warnings.count);
   yyjson_mut_doc_set_val_pool_size(doc, values);
   // The writer refuses ill-formed UTF-8, so foreign-encoded lyrics give null.
