@@ -186,9 +186,9 @@ void BM_Detect(benchmark::State &state) {
   for (size_t i = 0; i < buf.size(); i += 37) buf[i] = (i % 3) ? ' ' : '\n';
   for (auto _ : state) benchmark::DoNotOptimize(zolrc_detect(buf.data(), buf.size()));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * std::min<size_t>(buf.size(), 8192)));
-  state.SetLabel("bytes/s counts the 8 KiB examined");
+  state.SetLabel("bytes/s counts the bytes examined, at most 8 KiB");
 }
-BENCHMARK(BM_Detect)->Arg(4 << 10)->Arg(4 << 20);
+BENCHMARK(BM_Detect)->Arg(4 << 10)->Arg(64 << 10)->Arg(4 << 20);
 
 void BM_Titles_Ordinary(benchmark::State &state) {
   static const std::vector<std::string> titles = lrcgen::titles(10000, 5);

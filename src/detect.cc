@@ -2,6 +2,7 @@
 // would hold? A test of its own, independent of the parser, reading nothing
 // but its arguments, so that it may run at any time on any thread.
 #include <stddef.h>
+#include <string.h>
 
 #include "zolrc.h"
 
@@ -78,8 +79,13 @@ extern "C" ZOLRC_API int zolrc_detect(const char *text, size_t len) noexcept {
     if (len < 3) return 0;
   }
   Scan scan{w, len < kWindow ? len : kWindow};
-  for (size_t i = 0; i + 2 < scan.n; ++i) {
-    if (w[i] == '[' && (time_tag_at(w, i + 1, scan.n) || scan.meta_tag_at(i + 1))) return 1;
+  // Every '[' except in the window's last two bytes.
+  const unsigned char *end = w + scan.n - 2;
+  for (const unsigned char *p = w; p < end; ++p) {
+    p = static_cast<const unsigned char *>(memchr(p, '[', static_cast<size_t>(end - p)));
+    if (!p) break;
+    const size_t i = static_cast<size_t>(p - w);
+    if (time_tag_at(w, i + 1, scan.n) || scan.meta_tag_at(i + 1)) return 1;
   }
   return 0;
 }
