@@ -4,7 +4,8 @@
 //
 // Both functions copy their title before they release their previous result,
 // so a host may pass that result back in. Each runs in time linear in the
-// title: words are spans into one private copy, never copied one by one.
+// title: words are read as spans of one private copy, and each is copied
+// once, into its name.
 #include <stdlib.h>
 #include <string.h>
 
