@@ -149,16 +149,14 @@ void metadata_tag(Interpretation &st, const char *tag) {
     set_offset(st, value);
 }
 
-// Fails only when the line table cannot grow.
-[[nodiscard]] bool interpret(Interpretation &st, const TagEntry &e) {
+// Requires room in the line table for one more line.
+void interpret(Interpretation &st, const TagEntry &e) {
   int32_t ms = 0;
   if (time_tag_ms(e.tag, e.tag_len, &ms)) {
-    if (!list_push(g_lines, LyricLine{e.text, ms, st.seq})) return false;
-    ++st.seq;
+    g_lines.items[g_lines.count++] = LyricLine{e.text, ms, st.seq++};
   } else {
     metadata_tag(st, e.tag);
   }
-  return true;
 }
 
 // The offset is subtracted from every start, saturating at the int32 range.
@@ -219,7 +217,7 @@ int parse_into_store(const char *text, size_t len) {
   }
   g_text_arena = tokens.arena;
   EntryList &entries = tokens.entries;
-  // Room for every line there can be, so that no line waits for a growth.
+  // Room for every line there can be: one allocation, and none can fail later.
   if (!list_reserve(g_lines, entries.count)) {
     list_free(entries);
     set_error_fmt("out of memory");
@@ -229,11 +227,7 @@ int parse_into_store(const char *text, size_t len) {
   for (int32_t i = 0; i < entries.count; ++i) {
     // Once per parse, before the first entry whose text holds both marks.
     if (i == tokens.first_enhanced) warn_fmt("enhanced: inline <mm:ss> left as literal");
-    if (!interpret(st, entries.items[i])) {
-      list_free(entries);
-      set_error_fmt("out of memory");
-      return kErrNomem;
-    }
+    interpret(st, entries.items[i]);
   }
   list_free(entries);
   apply_offset();

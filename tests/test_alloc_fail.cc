@@ -95,7 +95,7 @@ std::string sorted_fixture() {
   return s;
 }
 
-const char kUnsorted[] = "[offset:-100]\n[00:05][00:01]a\n[00:03]b\\\n[00:02]c\n[ti:x]\n[ti:y]\n[00:0";
+const char kUnsorted[] = "[offset:-100]\n[00:05][00:01]a\n[00:03]b\\\n[00:02]c\n[00:01]tie\n[ti:x]\n[ti:y]\n[00:0";
 
 void check_parse(const Snapshot &ref, bool ordered, const Snapshot &got, long n) {
   SCOPED_TRACE("allocation " + std::to_string(n));
