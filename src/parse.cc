@@ -183,7 +183,10 @@ void sort_lines() {
   size_t i = 1;
   while (i < n && lines[i - 1].start_ms <= lines[i].start_ms) ++i;
   if (i >= n) return;  // most files are written in time order
-  void *tmp = malloc(n * (sizeof(uint64_t) + sizeof(LyricLine)));
+  // A song's worth of lines is sorted on the stack.
+  constexpr size_t kOnStack = 256;
+  alignas(LyricLine) unsigned char stack[kOnStack * (sizeof(uint64_t) + sizeof(LyricLine))];
+  void *tmp = n <= kOnStack ? stack : malloc(n * (sizeof(uint64_t) + sizeof(LyricLine)));
   if (!tmp) {
     qsort(lines, n, sizeof *lines, lyric_cmp);  // slower, but needs no memory
     return;
@@ -194,7 +197,7 @@ void sort_lines() {
   memcpy(copy, lines, n * sizeof *lines);
   std::sort(keys, keys + n);
   for (size_t k = 0; k < n; ++k) lines[k] = copy[keys[k] & 0xFFFFFFFFu];
-  free(tmp);
+  if (tmp != stack) free(tmp);
 }
 
 int parse_into_store(const char *text, size_t len) {

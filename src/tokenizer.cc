@@ -253,6 +253,13 @@ bool tokenize_lrc(const char *data, size_t len, Tokens *out) {
   pass.len = len;
   pass.arena = static_cast<char *>(malloc(len + 1));
   if (!pass.arena) return false;
+  // Lines of LRC run to a few dozen bytes; room for one entry per 32 spares
+  // most files every growth of the list (which still grows past it).
+  const size_t guess = len / 32 + 8;
+  if (!list_reserve(pass.entries, guess < INT32_MAX ? static_cast<int32_t>(guess) : INT32_MAX)) {
+    free(pass.arena);
+    return false;
+  }
   const bool ok = pass.run();
   list_free(pass.pending);
   if (!ok) {

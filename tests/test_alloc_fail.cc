@@ -122,8 +122,16 @@ void check_parse(const Snapshot &ref, bool ordered, const Snapshot &got, long n)
   }
 }
 
+// More lines than are sorted on the stack, in reverse order, with ties: the
+// sort then needs memory, and falls back to qsort when it gets none.
+std::string long_unsorted_fixture() {
+  std::string s;
+  for (int i = 400; i > 0; --i) s += "[" + std::to_string(i / 2) + ":00]l" + std::to_string(i) + "\n";
+  return s;
+}
+
 TEST(AllocFail, Parse) {
-  const std::string fixtures[] = {sorted_fixture(), kUnsorted, "[00:01]x"};
+  const std::string fixtures[] = {sorted_fixture(), kUnsorted, long_unsorted_fixture(), "[00:01]x"};
   for (const std::string &in : fixtures) {
     const bool ordered = &in == &fixtures[0];
     const Snapshot ref = snapshot(zolrc_parse(in.data(), in.size()));
