@@ -7,7 +7,10 @@
 # machine already uses is added at a low pin priority: nothing is taken from it
 # unless asked for by exact version, which keeps Debian 12's own libc in place.
 #
-# Usage: scripts/deps.sh [ARCH...]   (extra Debian architectures, e.g. arm64 armhf)
+# Usage: scripts/deps.sh [--test] [ARCH...]
+#   --test  also what the test suite needs (clang and its sanitizer runtimes,
+#           GoogleTest, Google Benchmark, a JDK with JNA and JUnit)
+#   ARCH    extra Debian architectures to cross-build for, e.g. arm64 armhf
 set -euo pipefail
 
 YYJSON_VERSION=0.10.0+ds-1+b1
@@ -60,6 +63,11 @@ PIN
   updated=0
 }
 
+test_deps=0
+if [ "${1:-}" = "--test" ]; then
+  test_deps=1
+  shift
+fi
 archs=("$@")
 for a in "${archs[@]}"; do
   if ! dpkg --print-foreign-architectures | grep -qx "$a"; then
@@ -68,8 +76,11 @@ for a in "${archs[@]}"; do
   fi
 done
 
-pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev libbenchmark-dev python3
-  openjdk-17-jdk-headless libjna-java junit4)
+pkgs=(cmake ninja-build g++ pkg-config)
+if [ "$test_deps" = 1 ]; then
+  pkgs+=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev python3
+    openjdk-17-jdk-headless libjna-java junit4)
+fi
 missing=()
 for p in "${pkgs[@]}"; do have "$p" || missing+=("$p"); done
 

@@ -16,7 +16,7 @@ build=$root/build
 fuzz_seconds=${FUZZ_SECONDS:-60}
 quick=${ZOLRC_QUICK:-0}
 
-if [ "$quick" = 1 ]; then "$root/scripts/deps.sh"; else "$root/scripts/deps.sh" arm64 armhf; fi
+if [ "$quick" = 1 ]; then "$root/scripts/deps.sh" --test; else "$root/scripts/deps.sh" --test arm64 armhf; fi
 
 step() { printf '\n== %s\n' "$*"; }
 common=(-DZOLRC_WERROR=ON)
