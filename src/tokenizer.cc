@@ -193,11 +193,8 @@ bool Pass::run() {
     }
 
     if (eof) {
-      if (state == TOK_IN_TAG)
-        drop_group(len);
-      else if (state == TOK_IN_TEXT && !flush_group())
-        return false;
-      return true;
+      if (state == TOK_IN_TAG) drop_group(len);
+      return state != TOK_IN_TEXT || flush_group();
     }
 
     switch (state) {
