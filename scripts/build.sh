@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Configures (once) and builds one build tree; a rebuild touches only what is stale.
+# Configures and builds one build tree; only what is stale is rebuilt. The
+# options are given every time, so a changed option takes effect.
 # Usage: scripts/build.sh DIR [CMAKE_ARGS...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
 shift
-if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
-fi
+cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
 cmake --build "$dir" --parallel
