@@ -196,8 +196,9 @@ TEST(TitleLifetimes, TitleFunctionsTouchOnlyTheirOwnResult) {
   ASSERT_EQ(zolrc_tag_parse_title(zolrc_line_text(0)), ZOLRC_OK);
   EXPECT_STREQ(zolrc_tag_clean_title(zolrc_meta("ti")), "Left");
   EXPECT_EQ(artists(), Names{"Bob"});  // the clean call left the names alone
+  // The cleaned title is a valid title too: "Song" has no separator.
   ASSERT_EQ(zolrc_tag_parse_title(zolrc_tag_clean_title("Song feat. A")), ZOLRC_OK);
-  EXPECT_STREQ(zolrc_tag_clean_title(zolrc_tag_artist(0) ? zolrc_tag_artist(0) : "-"), "-");
+  EXPECT_EQ(artists(), Names{});
   EXPECT_EQ(ztest::result_json(), json);
   EXPECT_STREQ(zolrc_last_error(), "");
 
