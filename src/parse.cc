@@ -10,24 +10,20 @@
 
 #include <algorithm>
 
+#include "ascii.h"
 #include "store.h"
 #include "tokenizer.h"
 #include "zolrc.h"
 
 namespace zolrc {
 
-namespace {
-
-inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-inline bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-}  // namespace
+namespace {}  // namespace
 
 bool time_tag_ms_exact(const char *tag, size_t n, int32_t *ms) {
   const char *colon = static_cast<const char *>(memchr(tag, ':', n));
   if (!colon || colon == tag) return false;
   for (const char *q = tag; q < colon; ++q) {
-    if (!is_digit(static_cast<unsigned char>(*q))) return false;
+    if (!is_digit(*q)) return false;
   }
   const char *sec = colon + 1;
   const size_t sec_len = n - static_cast<size_t>(sec - tag);
@@ -50,15 +46,15 @@ bool time_tag_ms(const char *tag, size_t n, int32_t *ms) {
   // so rounding it gives the same value; everything else takes the exact path.
   size_t i = 0;
   int64_t minutes = 0, seconds = 0, frac = 0;
-  while (i < n && i < 9 && is_digit(static_cast<unsigned char>(tag[i]))) minutes = minutes * 10 + (tag[i++] - '0');
+  while (i < n && i < 9 && is_digit(tag[i])) minutes = minutes * 10 + (tag[i++] - '0');
   if (i == 0 || i >= n || tag[i] != ':') return time_tag_ms_exact(tag, n, ms);
   const size_t s0 = ++i;
-  while (i < n && i - s0 < 9 && is_digit(static_cast<unsigned char>(tag[i]))) seconds = seconds * 10 + (tag[i++] - '0');
+  while (i < n && i - s0 < 9 && is_digit(tag[i])) seconds = seconds * 10 + (tag[i++] - '0');
   const bool whole_seconds = i > s0;
   int64_t scale = 1000;
   if (i < n && tag[i] == '.') {
     const size_t f0 = ++i;
-    while (i < n && i - f0 < 3 && is_digit(static_cast<unsigned char>(tag[i]))) {
+    while (i < n && i - f0 < 3 && is_digit(tag[i])) {
       frac = frac * 10 + (tag[i++] - '0');
       scale /= 10;
     }
@@ -127,14 +123,11 @@ void set_offset(Interpretation &st, const char *value) {
 // dropped without a word.
 void metadata_tag(Interpretation &st, const char *tag) {
   size_t letters = 0;
-  while (is_letter(static_cast<unsigned char>(tag[letters]))) ++letters;
+  while (is_letter(tag[letters])) ++letters;
   if (letters == 0 || tag[letters] != ':') return;
   char key[64];
   const size_t key_len = letters < sizeof key - 1 ? letters : sizeof key - 1;
-  for (size_t i = 0; i < key_len; ++i) {
-    const char c = tag[i];
-    key[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
+  for (size_t i = 0; i < key_len; ++i) key[i] = ascii_lower(tag[i]);
   key[key_len] = '\0';
   const char *value = tag + letters + 1;
   if (strcmp(key, "ti") == 0)
@@ -250,7 +243,7 @@ bool parse_decimal(const char *s, size_t n, double *value) {
   size_t i = 0;
   bool digit_seen = false;
   double v = 0.0;
-  while (i < n && is_digit(static_cast<unsigned char>(s[i]))) {
+  while (i < n && is_digit(s[i])) {
     v = v * 10.0 + static_cast<double>(s[i] - '0');
     digit_seen = true;
     ++i;
@@ -259,7 +252,7 @@ bool parse_decimal(const char *s, size_t n, double *value) {
     ++i;
     double weight = 0.1;
     double fraction = 0.0;
-    while (i < n && is_digit(static_cast<unsigned char>(s[i]))) {
+    while (i < n && is_digit(s[i])) {
       fraction = fraction + static_cast<double>(s[i] - '0') * weight;
       weight = weight * 0.1;
       digit_seen = true;

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "ascii.h"
 #include "zolrc.h"
 
 namespace zolrc {
@@ -135,9 +136,8 @@ ZOLRC_API const char *zolrc_line_text(int32_t index) noexcept {
 
 ZOLRC_API const char *zolrc_meta(const char *key) noexcept {
   if (!key || !key[0] || !key[1] || key[2]) return nullptr;
-  auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  const char a = fold(key[0]);
-  const char b = fold(key[1]);
+  const char a = ascii_lower(key[0]);
+  const char b = ascii_lower(key[1]);
   if (a == 't' && b == 'i') return g_ti;
   if (a == 'a' && b == 'r') return g_ar;
   if (a == 'a' && b == 'l') return g_al;

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "ascii.h"
 #include "list.h"
 #include "store.h"
 #include "zolrc.h"
@@ -182,16 +183,10 @@ int find_artists(char *title) {
   return kOk;
 }
 
-inline bool is_alnum(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 // Whether s starts with the lower-case word, ignoring ASCII case.
 bool starts_with_fold(const char *s, const char *word) {
   for (; *word; ++s, ++word) {
-    char c = *s;
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != *word) return false;
+    if (ascii_lower(*s) != *word) return false;
   }
   return true;
 }
@@ -201,7 +196,7 @@ bool starts_with_fold(const char *s, const char *word) {
 bool featuring_word_at(const char *s) {
   static const char *const words[] = {"featuring", "feat", "ft"};
   for (const char *word : words) {
-    if (starts_with_fold(s, word) && !is_alnum(static_cast<unsigned char>(s[strlen(word)]))) return true;
+    if (starts_with_fold(s, word) && !is_alnum(s[strlen(word)])) return true;
   }
   return false;
 }
@@ -211,9 +206,9 @@ void cut_at(char *s, const char *at) {
 }
 
 void clean(char *s) {
-  if (s[0] >= '0' && s[0] <= '9') {
+  if (is_digit(s[0])) {
     size_t i = 0;
-    while (s[i] >= '0' && s[i] <= '9') ++i;
+    while (is_digit(s[i])) ++i;
     if (s[i] == '.') ++i;
     if (s[i] == ' ' && s[i + 1] == '-') {
       i += 2;
@@ -234,7 +229,7 @@ void clean(char *s) {
   cut_at(s, strpbrk(s, "([:"));
   cut_at(s, strstr(s, " & "));
   for (size_t j = 0; s[j]; ++j) {
-    if ((j == 0 || !is_alnum(static_cast<unsigned char>(s[j - 1]))) && featuring_word_at(s + j)) {
+    if ((j == 0 || !is_alnum(s[j - 1])) && featuring_word_at(s + j)) {
       s[j] = '\0';
       break;
     }

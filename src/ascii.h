@@ -1,0 +1,16 @@
+// ASCII byte classes. Tag names, keys and featuring words fold only the
+// letters A to Z; no locale is used anywhere, and bytes 0x80-0xFF are
+// neither letters nor digits.
+#ifndef ZOLRC_ASCII_H
+#define ZOLRC_ASCII_H
+
+namespace zolrc {
+
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool is_alnum(char c) { return is_digit(c) || is_letter(c); }
+inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace zolrc
+
+#endif
