@@ -85,9 +85,11 @@ TEST(File, BytesThatAreNoMark) {
 }
 
 TEST(File, LoaderFailuresKeepThePreviousResult) {
-  const char earlier[] = "[ti:keep]\n[00:01]kept";
+  // An earlier result with lines, metadata and a warning, all of which must stay.
+  const char earlier[] = "[ti:keep]\n x\n[00:01]kept";
   ASSERT_EQ(zolrc_parse(earlier, sizeof earlier - 1), ZOLRC_OK);
   const std::string before = ztest::result_json();
+  const char *kept_text = zolrc_line_text(0);
 
   char dir[] = "/tmp/zolrc-dir-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -108,7 +110,7 @@ TEST(File, LoaderFailuresKeepThePreviousResult) {
     std::string error;
   } cases[] = {
       {nullptr, ZOLRC_ERR_NULL, "null path"},
-      {"/nonexistent/zolrc.lrc", ZOLRC_ERR_IO, "cannot open /nonexistent/zolrc.lrc"},
+      {"/nonexistent/a b.lrc", ZOLRC_ERR_IO, "cannot open /nonexistent/a b.lrc"},
       {dir, ZOLRC_ERR_IO, std::string("cannot open ") + dir},
       {long_path.c_str(), ZOLRC_ERR_IO, ("cannot open " + long_path).substr(0, 511)},
       {odd.path(), ZOLRC_ERR_INVALID, "iconv UTF-16LE failed"},
@@ -123,6 +125,8 @@ TEST(File, LoaderFailuresKeepThePreviousResult) {
     std::string expected = before;
     expected.insert(expected.find(",\"lines\""), ",\"error\":\"" + c.error + "\"");
     EXPECT_EQ(ztest::result_json(), expected);  // everything else as it was, status included
+    EXPECT_EQ(zolrc_line_text(0), kept_text);    // and the strings handed out stay valid
+    EXPECT_EQ(zolrc_warning_count(), 1);
   }
   rmdir(dir);
   close(fds[0]);

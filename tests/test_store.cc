@@ -134,23 +134,6 @@ TEST(Store, ACutNeverSplitsAUtf8Character) {
   EXPECT_EQ(strlen(zolrc_warning(0)), 511u);
 }
 
-TEST(Store, FailedFileLoadKeepsTheResult) {
-  ASSERT_EQ(zolrc_parse(kFull, sizeof kFull - 1), ZOLRC_OK);
-  const std::string before = ztest::result_json();
-  const char *text = zolrc_line_text(0);
-  EXPECT_EQ(zolrc_parse_file(nullptr), ZOLRC_ERR_NULL);
-  EXPECT_STREQ(zolrc_last_error(), "null path");
-  EXPECT_EQ(zolrc_line_text(0), text);
-  EXPECT_EQ(zolrc_parse_file("/nonexistent/a b.lrc"), ZOLRC_ERR_IO);
-  EXPECT_STREQ(zolrc_last_error(), "cannot open /nonexistent/a b.lrc");
-  EXPECT_EQ(zolrc_line_text(0), text);
-  EXPECT_EQ(zolrc_warning_count(), 1);
-  // The result is whole; only the error text is new, and the status is the parse's.
-  std::string after = before;
-  after.insert(after.find(",\"lines\""), R"J(,"error":"cannot open /nonexistent/a b.lrc")J");
-  EXPECT_EQ(ztest::result_json(), after);
-}
-
 TEST(Store, JsonTextLivesUntilTheNextJsonCall) {
   ASSERT_EQ(zolrc_parse(kFull, sizeof kFull - 1), ZOLRC_OK);
   const std::string first = zolrc_result_json();
