@@ -1,0 +1,43 @@
+/* zolrc title: a song title cleaned, and its featured artists. */
+#define _XOPEN_SOURCE 700
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <yyjson.h>
+
+#include "cli.h"
+#include "zolrc.h"
+
+static const char kTitleHelp[] =
+    "usage: zolrc title TEXT\n"
+    "  Prints {\"title\":CLEANED,\"artists\":[NAMES]} for a song title: the title without\n"
+    "  track number, brackets, featuring part or web address, and the names after its\n"
+    "  featuring or joining separator. Exit status 0, or 1 when TEXT is not UTF-8.\n";
+int cmd_title(int argc, char **argv) {
+  if (wants_help(argc, argv)) return fputs(kTitleHelp, stdout), 0;
+  if (argc != 1) return usage_error(kTitleHelp, "title takes one TEXT");
+  const char *title = argv[0];
+  yyjson_mut_doc *doc = yyjson_mut_doc_new(NULL);
+  yyjson_mut_val *root = doc ? yyjson_mut_obj(doc) : NULL;
+  yyjson_mut_val *artists = NULL;
+  int ok = root != NULL;
+  if (ok) {
+    yyjson_mut_doc_set_root(doc, root);
+    const char *clean = zolrc_tag_clean_title(title);
+    ok = clean && yyjson_mut_obj_add_strcpy(doc, root, "title", clean) &&
+         (artists = yyjson_mut_obj_add_arr(doc, root, "artists")) != NULL;
+  }
+  ok = ok && zolrc_tag_parse_title(title) == ZOLRC_OK;
+  for (int32_t i = 0; ok && i < zolrc_tag_artist_count(); i++)
+    ok = yyjson_mut_arr_add_strcpy(doc, artists, zolrc_tag_artist(i));
+  char *json = ok ? yyjson_mut_write(doc, 0, NULL) : NULL;
+  yyjson_mut_doc_free(doc);
+  if (!json) {
+    fprintf(stderr, "zolrc: the title has no JSON form (not well-formed UTF-8, or out of memory)\n");
+    return 1;
+  }
+  puts(json);
+  free(json);
+  return 0;
+}
+
