@@ -17,8 +17,6 @@
 
 namespace zolrc {
 
-namespace {}  // namespace
-
 bool time_tag_ms_exact(const char *tag, size_t n, int32_t *ms) {
   const char *colon = static_cast<const char *>(memchr(tag, ':', n));
   if (!colon || colon == tag) return false;
@@ -176,10 +174,11 @@ void sort_lines() {
   size_t i = 1;
   while (i < n && lines[i - 1].start_ms <= lines[i].start_ms) ++i;
   if (i >= n) return;  // most files are written in time order
-  // A song's worth of lines is sorted on the stack.
-  constexpr size_t kOnStack = 256;
-  alignas(LyricLine) unsigned char stack[kOnStack * (sizeof(uint64_t) + sizeof(LyricLine))];
-  void *tmp = n <= kOnStack ? stack : malloc(n * (sizeof(uint64_t) + sizeof(LyricLine)));
+  // A song's worth of lines is sorted on the stack. The lines follow the keys,
+  // so they need no stricter alignment than a key has.
+  static_assert(alignof(SortScratch) % alignof(uint64_t) == 0 && alignof(uint64_t) % alignof(LyricLine) == 0);
+  SortScratch stack;
+  void *tmp = n <= kSortOnStack ? stack.bytes : malloc(n * (sizeof(uint64_t) + sizeof(LyricLine)));
   if (!tmp) {
     qsort(lines, n, sizeof *lines, lyric_cmp);  // slower, but needs no memory
     return;
@@ -190,7 +189,7 @@ void sort_lines() {
   memcpy(copy, lines, n * sizeof *lines);
   std::sort(keys, keys + n);
   for (size_t k = 0; k < n; ++k) lines[k] = copy[keys[k] & 0xFFFFFFFFu];
-  if (tmp != stack) free(tmp);
+  if (tmp != stack.bytes) free(tmp);
 }
 
 int parse_into_store(const char *text, size_t len) {

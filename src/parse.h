@@ -5,6 +5,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "store.h"
+
 namespace zolrc {
 
 // Reads an unsigned decimal number (digits, optionally '.' and more digits)
@@ -16,6 +18,14 @@ namespace zolrc {
 // time_tag_ms takes a faster path for the common forms; both give the same.
 [[nodiscard]] bool time_tag_ms(const char *tag, size_t n, int32_t *ms);
 [[nodiscard]] bool time_tag_ms_exact(const char *tag, size_t n, int32_t *ms);
+
+// Scratch for sorting up to kSortOnStack lines without the heap: a 64-bit key
+// per line, then a copy of the lines. Aligned for both, whatever the target's
+// alignment of either is (on 32-bit ARM a line needs 4 bytes, a key 8).
+constexpr size_t kSortOnStack = 256;
+struct alignas(uint64_t) alignas(LyricLine) SortScratch {
+  unsigned char bytes[kSortOnStack * (sizeof(uint64_t) + sizeof(LyricLine))];
+};
 
 // qsort comparator over LyricLine: start time, then order in the text.
 int lyric_cmp(const void *a, const void *b);

@@ -60,10 +60,15 @@ size_t format_text(char *buf, const char *fmt, va_list ap) {
 }  // namespace
 
 void set_error_fmt(const char *fmt, ...) {
+  // Formatted aside first: an argument may be the current error text itself
+  // (a host passing zolrc_last_error() back in), and vsnprintf must not read
+  // what it is writing.
+  char buf[kTextMax];
   va_list ap;
   va_start(ap, fmt);
-  format_text(g_error, fmt, ap);
+  const size_t len = format_text(buf, fmt, ap);
   va_end(ap);
+  memcpy(g_error, buf, len + 1);
 }
 
 void warn_fmt(const char *fmt, ...) {

@@ -132,6 +132,38 @@ TEST(File, LoaderFailuresKeepThePreviousResult) {
   close(fds[0]);
 }
 
+// A host may hand a string it got from the library straight back to it: the
+// path must be read before the error text it lives in is rewritten.
+TEST(File, PathThatIsTheLastErrorText) {
+  char dir[] = "/tmp/zolrc-dir-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
+  FILE *f = fopen("cannot open x.lrc", "wb");
+  ASSERT_NE(f, nullptr);
+  fputs("[00:01]found", f);
+  fclose(f);
+
+  const struct {
+    std::string first;  // a missing file, whose error text is the second call's path
+    int status;
+    std::string error;
+  } cases[] = {
+      {"x.lrc", ZOLRC_OK, ""},  // that text names a file that is there
+      {"missing", ZOLRC_ERR_IO, "cannot open cannot open missing"},
+      {std::string(495, 'p'), ZOLRC_ERR_IO, "cannot open cannot open " + std::string(487, 'p')},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.first);
+    ASSERT_EQ(zolrc_parse_file(c.first.c_str()), ZOLRC_ERR_IO);
+    EXPECT_EQ(zolrc_parse_file(zolrc_last_error()), c.status);
+    EXPECT_EQ(zolrc_last_error(), c.error);
+  }
+  EXPECT_STREQ(zolrc_line_text(0), "found");
+  remove("cannot open x.lrc");
+  ASSERT_EQ(chdir("/"), 0);
+  rmdir(dir);
+}
+
 TEST(File, UnreadableFile) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   TempFile f("[00:01]x");
