@@ -5,7 +5,9 @@
 #include <stddef.h>
 #include <stdio.h>
 
-enum { EXIT_USAGE = 64 };
+/* Exit statuses beyond a command's own: a parse that succeeded but has no JSON
+ * form, a usage error, output that could not be written (as in sysexits.h). */
+enum { EXIT_NO_JSON = 6, EXIT_USAGE = 64, EXIT_WRITE = 74 };
 
 /* The commands: each takes the arguments after its name and returns the exit status. */
 int cmd_parse(int argc, char **argv);
@@ -31,5 +33,13 @@ char *read_stream(FILE *f, size_t limit, size_t *len);
  * replaced by U+FFFD, so that any path can be written as JSON. NULL when
  * memory runs out. */
 char *utf8_or_replacement(const char *s);
+
+/* Whether s is well-formed UTF-8 throughout. */
+int utf8_valid(const char *s);
+
+/* Flushes and closes stdout. Returns `status`, or EXIT_WRITE with a message
+ * on stderr when anything written to stdout was lost (a full disk, a closed
+ * pipe). */
+int finish_output(int status);
 
 #endif

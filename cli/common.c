@@ -1,5 +1,6 @@
 /* Helpers that the commands of the zolrc program share. */
 #define _XOPEN_SOURCE 700
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -53,28 +54,40 @@ char *read_stream(FILE *f, size_t limit, size_t *len) {
   return buf;
 }
 
-char *utf8_or_replacement(const char *s) {
+/* Length of the well-formed UTF-8 sequence at s (of at most n bytes), or 0. */
+static size_t utf8_sequence(const unsigned char *s, size_t n) {
+  const unsigned char c = s[0];
+  const size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+  if (len == 0 || len > n) return 0;
+  for (size_t k = 1; k < len; k++)
+    if ((s[k] & 0xC0) != 0x80) return 0;
+  /* No overlong forms, surrogates or code points above U+10FFFF. */
+  if (len == 3 && ((c == 0xE0 && s[1] < 0xA0) || (c == 0xED && s[1] > 0x9F))) return 0;
+  if (len == 4 && ((c == 0xF0 && s[1] < 0x90) || (c == 0xF4 && s[1] > 0x8F))) return 0;
+  return len;
+}
+
+int utf8_valid(const char *s) {
+  const unsigned char *p = (const unsigned char *)s;
   size_t n = strlen(s);
+  while (n > 0) {
+    const size_t len = utf8_sequence(p, n);
+    if (len == 0) return 0;
+    p += len;
+    n -= len;
+  }
+  return 1;
+}
+
+char *utf8_or_replacement(const char *s) {
+  const unsigned char *p = (const unsigned char *)s;
+  const size_t n = strlen(s);
   char *out = malloc(3 * n + 1);
   if (!out) return NULL;
   size_t w = 0;
   for (size_t i = 0; i < n;) {
-    const unsigned char c = (unsigned char)s[i];
-    size_t len = c < 0x80                   ? 1
-                 : (c >= 0xC2 && c <= 0xDF) ? 2
-                 : (c >= 0xE0 && c <= 0xEF) ? 3
-                 : (c >= 0xF0 && c <= 0xF4) ? 4
-                                            : 0;
-    int valid = len > 0 && i + len <= n;
-    for (size_t k = 1; valid && k < len; k++) valid = ((unsigned char)s[i + k] & 0xC0) == 0x80;
-    if (valid && len == 3) {
-      const unsigned char d = (unsigned char)s[i + 1];
-      valid = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d > 0x9F);
-    } else if (valid && len == 4) {
-      const unsigned char d = (unsigned char)s[i + 1];
-      valid = !(c == 0xF0 && d < 0x90) && !(c == 0xF4 && d > 0x8F);
-    }
-    if (valid) {
+    const size_t len = utf8_sequence(p + i, n - i);
+    if (len) {
       memcpy(out + w, s + i, len);
       w += len;
       i += len;
@@ -88,3 +101,12 @@ char *utf8_or_replacement(const char *s) {
   return out;
 }
 
+int finish_output(int status) {
+  /* fclose flushes; the error flag also remembers writes that failed earlier. */
+  const int failed = ferror(stdout) != 0;
+  if (fclose(stdout) != 0 || failed) {
+    fprintf(stderr, "zolrc: cannot write the output: %s\n", strerror(errno));
+    return EXIT_WRITE;
+  }
+  return status;
+}

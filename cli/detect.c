@@ -29,4 +29,3 @@ int cmd_detect(int argc, char **argv) {
   puts(lrc ? "lrc" : "not lrc");
   return lrc ? 0 : 1;
 }
-

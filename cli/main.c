@@ -22,14 +22,16 @@ static const char kHelp[] =
     "\n"
     "Exit status:\n"
     "  parse   the parse status: 0 ZOLRC_OK, 1 ZOLRC_ERR_INVALID, 2 ZOLRC_ERR_EMPTY,\n"
-    "          3 ZOLRC_ERR_NULL, 4 ZOLRC_ERR_IO, 5 ZOLRC_ERR_NOMEM\n"
+    "          3 ZOLRC_ERR_NULL, 4 ZOLRC_ERR_IO, 5 ZOLRC_ERR_NOMEM; 6 when the lyrics\n"
+    "          parsed but have no JSON form (text that is not UTF-8; try --text)\n"
     "  detect  0 lrc, 1 not lrc, 4 unreadable input\n"
     "  title   0, or 1 when the text is not UTF-8\n"
-    "  check   0 when every file parsed, 1 when any failed\n"
+    "  check   0 when every file parsed, 1 when any failed or could not be read\n"
     "  64      a usage error\n"
+    "  74      the output could not be written\n"
     "Results go to stdout, errors to stderr.\n";
 
-int main(int argc, char **argv) {
+static int run(int argc, char **argv) {
   if (argc < 2) return usage_error(kHelp, "no command given");
   const char *cmd = argv[1];
   if (strcmp(cmd, "--help") == 0 || strcmp(cmd, "-h") == 0 || strcmp(cmd, "help") == 0) return fputs(kHelp, stdout), 0;
@@ -41,3 +43,5 @@ int main(int argc, char **argv) {
   fprintf(stderr, "zolrc: unknown command '%s'\n", cmd);
   return usage_error(kHelp, "see the commands above");
 }
+
+int main(int argc, char **argv) { return finish_output(run(argc, argv)); }

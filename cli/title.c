@@ -17,6 +17,11 @@ int cmd_title(int argc, char **argv) {
   if (wants_help(argc, argv)) return fputs(kTitleHelp, stdout), 0;
   if (argc != 1) return usage_error(kTitleHelp, "title takes one TEXT");
   const char *title = argv[0];
+  /* Cleaning may cut off the very bytes that are not UTF-8: judge the input. */
+  if (!utf8_valid(title)) {
+    fprintf(stderr, "zolrc: the title is not well-formed UTF-8\n");
+    return 1;
+  }
   yyjson_mut_doc *doc = yyjson_mut_doc_new(NULL);
   yyjson_mut_val *root = doc ? yyjson_mut_obj(doc) : NULL;
   yyjson_mut_val *artists = NULL;
@@ -33,11 +38,10 @@ int cmd_title(int argc, char **argv) {
   char *json = ok ? yyjson_mut_write(doc, 0, NULL) : NULL;
   yyjson_mut_doc_free(doc);
   if (!json) {
-    fprintf(stderr, "zolrc: the title has no JSON form (not well-formed UTF-8, or out of memory)\n");
+    fprintf(stderr, "zolrc: out of memory\n");
     return 1;
   }
   puts(json);
   free(json);
   return 0;
 }
-

@@ -64,7 +64,9 @@ enum zolrc_status {
  * text. Can't find any lyrics.") or ZOLRC_ERR_NOMEM ("out of memory")
  * otherwise, with that text in zolrc_last_error. Defects in the text never
  * fail the parse; they are reported through zolrc_warning. The bytes are only
- * read, and nothing refers to them after the call returns.
+ * read, and nothing refers to them after the call returns. Since the store is
+ * cleared first, `text` must not be a string the library handed out (a line
+ * text, the JSON text): copy it before parsing it.
  */
 ZOLRC_API int zolrc_parse(const char *text, size_t len) ZOLRC_NOEXCEPT;
 
@@ -73,6 +75,9 @@ ZOLRC_API int zolrc_parse(const char *text, size_t len) ZOLRC_NOEXCEPT;
  * A file that starts with the UTF-16 byte-order mark FE FF or FF FE is
  * converted to UTF-8 first, and the warning "encoding: converted UTF-16BE BOM
  * to UTF-8" (or LE) is then the last warning.
+ *
+ * `path` is read before anything changes, so it may be any string the library
+ * handed out, zolrc_last_error() included.
  *
  * Returns the parse's status, or a failure of its own, which replaces only
  * the error text and leaves the previous result whole: ZOLRC_ERR_NULL ("null

@@ -44,8 +44,24 @@ printf '[ti:x]\n' >"$work/meta.lrc"
 run "parse metadata only" 2 "${prog[@]}" parse "$work/meta.lrc" &&
   expect "parse metadata only" bash -c 'grep -q "\"status\":2" <<<"$0" && grep -q "ZOLRC_ERR_EMPTY: LRC has metadata but no lyric lines" <<<"$1"' "$out" "$err"
 printf '[00:01]caf\xe9\n' >"$work/latin1.lrc"
-run "parse latin-1" 1 "${prog[@]}" parse "$work/latin1.lrc" && expect "parse latin-1" has "$err" "not well-formed UTF-8"
+# Parsed, but with no JSON form: its own exit status, and never 0 with nothing printed.
+run "parse latin-1" 6 "${prog[@]}" parse "$work/latin1.lrc" &&
+  expect "parse latin-1" bash -c '[ -z "$0" ] && grep -q "not well-formed UTF-8" <<<"$1"' "$out" "$err"
 run "parse latin-1 as text" 0 "${prog[@]}" parse --text "$work/latin1.lrc" && expect "parse latin-1 as text" has "$out" "ZOLRC_OK"
+# A missing file is a missing file, whatever bytes its name has; nothing goes to stdout.
+odd=$work/$(printf 'no\xffpe.lrc')
+for flag in "" --text; do
+  run "parse missing odd name $flag" 4 "${prog[@]}" parse $flag "$odd" &&
+    expect "parse missing odd name $flag" bash -c '[ -z "$0" ] && [ "$1" = "zolrc: $2: ZOLRC_ERR_IO: cannot open $2" ]' "$out" "$err" "$odd"
+done
+# Standard input is read as files are: UTF-16 with a byte-order mark converts, from a pipe or a redirection.
+python3 -c 'import sys; open(sys.argv[1], "wb").write("[ti:Caf\u00e9]\n[00:01.00]\U0001F600 one\n[00:02]two\n".encode("utf-16"))' "$work/utf16.lrc"
+run "parse utf-16 file" 0 "${prog[@]}" parse "$work/utf16.lrc" && from_file=$out &&
+  expect "parse utf-16 file" has "$out" '"encoding: converted UTF-16LE BOM to UTF-8"'
+run "parse utf-16 pipe" 0 bash -c "cat '$work/utf16.lrc' | $zolrc parse -" && expect "parse utf-16 pipe" [ "$out" = "$from_file" ]
+run "parse utf-16 redirect" 0 bash -c "$zolrc parse - <'$work/utf16.lrc'" && expect "parse utf-16 redirect" [ "$out" = "$from_file" ]
+run "parse bad utf-16 stdin" 1 bash -c "printf '\xff\xfe[\x000' | $zolrc parse -" &&
+  expect "parse bad utf-16 stdin" bash -c '[ -z "$0" ] && grep -q "ZOLRC_ERR_INVALID: iconv UTF-16LE failed" <<<"$1"' "$out" "$err"
 printf '\xff\xfe[\x000' >"$work/bad16.lrc"
 run "parse bad utf-16" 1 "${prog[@]}" parse "$work/bad16.lrc" &&
   expect "parse bad utf-16" bash -c '[ -z "$0" ] && grep -q "iconv UTF-16LE failed" <<<"$1"' "$out" "$err"
@@ -56,7 +72,10 @@ run "detect stdin" 0 bash -c "printf 'x [ti:y]' | $zolrc detect -" && expect "de
 run "detect missing" 4 "${prog[@]}" detect "$work/none" && expect "detect missing" has "$err" "ZOLRC_ERR_IO"
 
 run "title" 0 "${prog[@]}" title "03 - Song (feat. Bob & Alice)" && expect "title" [ "$out" = '{"title":"Song","artists":["Bob","Alice"]}' ]
-run "title not utf-8" 1 "${prog[@]}" title $'caf\xe9 ft. x' && expect "title not utf-8" has "$err" "no JSON form"
+for t in $'caf\xe9 ft. x' $'Song (live \xff)' $'Song ft. A\xc3'; do
+  run "title not utf-8: $t" 1 "${prog[@]}" title "$t" &&
+    expect "title not utf-8: $t" bash -c '[ -z "$0" ] && grep -q "not well-formed UTF-8" <<<"$1"' "$out" "$err"
+done
 
 # A collection with every kind of file.
 lib=$work/lib
@@ -84,6 +103,31 @@ assert {r["status_name"] for r in rows} == {"ZOLRC_OK", "ZOLRC_ERR_INVALID"}, ro
 assert any("\ufffd" in r["path"] for r in rows), rows
 assert all(set(r) >= {"path", "status", "line_count", "warnings"} for r in rows)
 ' "$out"
+# Entries that cannot be examined are failures with their reason, never skipped.
+odd_lib=$work/odd_lib
+mkdir -p "$odd_lib"
+printf '[00:01]ok\n' >"$odd_lib/fine.lrc"
+ln -s "$odd_lib/gone.lrc" "$odd_lib/dangling.lrc"
+ln -s "$odd_lib/gone.txt" "$odd_lib/dangling.txt"  # not lyrics, so not looked at
+deep=$odd_lib/deep
+mkdir "$deep"
+(cd "$deep" && for i in $(seq 1 45); do mkdir d$(printf '%0100d' "$i") && cd d$(printf '%0100d' "$i") || exit 1; done &&
+  printf '[00:01]x\n' >far.lrc)
+run "check broken entries" 1 "${prog[@]}" check "$odd_lib"
+expect "check broken entries" bash -c '
+  grep -q "dangling.lrc: ZOLRC_ERR_IO (broken link: No such file or directory), 0 warnings" <<<"$0" &&
+  grep -q "/d0*4[0-9]: ZOLRC_ERR_IO (cannot stat: File name too long), 0 warnings" <<<"$0" &&
+  ! grep -q dangling.txt <<<"$0" &&
+  grep -q "^files 3, ok 1, with warnings 0, failed 2 (ZOLRC_ERR_IO 2)$" <<<"$0"' "$out"
+run "check broken entries json" 1 "${prog[@]}" check --json "$odd_lib"
+expect "check broken entries json" python3 -c '
+import json, sys
+rows = {r["path"].rsplit("/", 1)[1]: r for r in map(json.loads, sys.argv[1].splitlines())}
+assert rows["dangling.lrc"]["status_name"] == "ZOLRC_ERR_IO", rows
+assert rows["dangling.lrc"]["error"] == "broken link: No such file or directory", rows
+assert len(rows) == 3, rows
+' "$out"
+
 run "check all ok" 0 "${prog[@]}" check "$lib/a b" && expect "check all ok" [ "$out" = "files 1, ok 1, with warnings 0, failed 0" ]
 
 run "no command" 64 "${prog[@]}" && expect "no command" has "$err" "usage: zolrc COMMAND"
@@ -95,6 +139,54 @@ for cmd in parse detect title check; do
 done
 run "--help" 0 "${prog[@]}" --help && expect "--help" has "$out" "Exit status:"
 run "--version" 0 "${prog[@]}" --version && expect "--version" bash -c 'grep -qE "^zolrc [0-9]+\.[0-9]+\.[0-9]+$" <<<"$0"' "$out"
+
+# Output that cannot be written fails the command, as with cat.
+full() {  # full NAME CMD...: stdout is a full disk
+  local name=$1
+  shift
+  "$@" >/dev/full 2>"$work/err" </dev/null
+  local got=$?
+  err=$(cat "$work/err") out=
+  expect "$name" bash -c '[ "$0" -eq 74 ] && grep -q "zolrc: cannot write the output: No space left on device" <<<"$1"' "$got" "$err"
+}
+full "parse >/dev/full" "${prog[@]}" parse "$example"
+full "parse --text >/dev/full" "${prog[@]}" parse --text "$example"
+full "detect >/dev/full" "${prog[@]}" detect "$example"
+full "title >/dev/full" "${prog[@]}" title "Song ft. A"
+full "check >/dev/full" "${prog[@]}" check "$lib"
+full "check --json >/dev/full" "${prog[@]}" check --json "$lib"
+full "--help >/dev/full" "${prog[@]}" --help
+full "--version >/dev/full" "${prog[@]}" --version
+
+# The progress bar, as a person sees it in a terminal: drawn within the width,
+# and erased before each problem line and at the end, so nothing is glued to it.
+bar_lib=$work/bar_lib
+mkdir -p "$bar_lib"
+for i in $(seq 100 229); do
+  if [ $((i % 40)) -eq 0 ]; then printf 'no tags\n'; else printf '[00:01]ok\n'; fi >"$bar_lib/f$i.lrc"
+done
+for width in 80 40 16 8; do
+  sock=$work/tmux.sock
+  tmux -S "$sock" new-session -d -x "$width" -y 40 "bash -c '$zolrc check $bar_lib > /dev/tty; echo EXIT \$?; sleep 60'" 2>/dev/null
+  screen=
+  for _ in $(seq 1 100); do
+    screen=$(tmux -S "$sock" capture-pane -p -J -S - 2>/dev/null)
+    grep -q "^EXIT" <<<"$screen" && break
+    sleep 0.1
+  done
+  tmux -S "$sock" kill-server 2>/dev/null
+  out=$screen err=
+  expect "progress bar at $width columns" python3 -c '
+import sys
+lines = [l for l in sys.argv[1].splitlines() if l.strip()]
+assert lines[-1] == "EXIT 1", lines
+problems = [l for l in lines if ": ZOLRC_" in l]
+assert len(problems) == 3, lines
+for l in problems: assert l.startswith(sys.argv[2] + "/f"), l    # nothing before a line
+for l in lines: assert "#" not in l and "/130 files" not in l and "[....." not in l, l  # no bar left over
+assert "files 130, ok 127, with warnings 0, failed 3 (ZOLRC_ERR_INVALID 3)" in lines, lines
+' "$screen" "$bar_lib"
+done
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
