@@ -23,7 +23,9 @@ namespace zolrc {
 // per line, then a copy of the lines. Aligned for both, whatever the target's
 // alignment of either is (on 32-bit ARM a line needs 4 bytes, a key 8).
 constexpr size_t kSortOnStack = 256;
-struct alignas(uint64_t) alignas(LyricLine) SortScratch {
+// (One alignas with the larger value: GCC 12 for ARM keeps only the last of
+// two alignas(type) specifiers.)
+struct alignas(alignof(uint64_t) > alignof(LyricLine) ? alignof(uint64_t) : alignof(LyricLine)) SortScratch {
   unsigned char bytes[kSortOnStack * (sizeof(uint64_t) + sizeof(LyricLine))];
 };
 
