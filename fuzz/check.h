@@ -126,6 +126,64 @@ inline void check_result(int status) {
   yyjson_doc_free(doc);
 }
 
+// Words, plain texts and lookup, and the JSON text with words read back
+// against them. Call after check_result; these queries must change nothing
+// else, which the caller checks by comparing the JSON text before and after.
+inline void check_words() {
+  const int32_t n = zolrc_line_count();
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t count = zolrc_line_word_count(i);
+    const char *plain = zolrc_line_plain_text(i);
+    FUZZ_CHECK(plain != nullptr && count >= 0);
+    if (count == 0) FUZZ_CHECK(strcmp(plain, zolrc_line_text(i)) == 0 || plain[0] == '\0');  // or a closing stamp alone
+    size_t joined = 0;
+    int32_t best = -1;
+    for (int32_t w = 0; w < count; ++w) {
+      const char *t = zolrc_line_word_text(i, w);
+      const int32_t start = zolrc_line_word_start_ms(i, w), end = zolrc_line_word_end_ms(i, w);
+      FUZZ_CHECK(t != nullptr && end >= start);
+      FUZZ_CHECK(strncmp(plain + joined, t, strlen(t)) == 0);  // the plain text is the words joined
+      joined += strlen(t);
+      if (w == 0 && zolrc_line_text(i)[0] != '<') FUZZ_CHECK(start == zolrc_line_start_ms(i));
+      if (best < 0 || start > zolrc_line_word_start_ms(i, best)) best = w;
+    }
+    FUZZ_CHECK(count == 0 || joined == strlen(plain));
+    FUZZ_CHECK(zolrc_line_word_text(i, count) == nullptr && zolrc_line_word_text(i, -1) == nullptr);
+    if (count > 0) FUZZ_CHECK(zolrc_word_at(i, zolrc_line_word_start_ms(i, best)) == best);
+    FUZZ_CHECK(count > 0 || zolrc_word_at(i, INT32_MAX) == -1);
+    // The first line sharing this start is the one shown from it on.
+    const int32_t start = zolrc_line_start_ms(i);
+    const int32_t at = zolrc_line_at(start);
+    FUZZ_CHECK(at >= 0 && at <= i && zolrc_line_start_ms(at) == start);
+    FUZZ_CHECK(at == 0 || zolrc_line_start_ms(at - 1) < start);
+  }
+  FUZZ_CHECK(n == 0 || zolrc_line_start_ms(0) == INT32_MIN || zolrc_line_at(zolrc_line_start_ms(0) - 1) == -1);
+  FUZZ_CHECK(n > 0 || zolrc_line_at(INT32_MAX) == -1);
+
+  const char *json = zolrc_result_json_ex(ZOLRC_JSON_WORDS);
+  if (!json) return;  // texts that are not UTF-8: check_result judged the NULL rule
+  yyjson_doc *doc = yyjson_read(json, strlen(json), 0);
+  FUZZ_CHECK(doc);
+  yyjson_val *lines = yyjson_obj_get(yyjson_doc_get_root(doc), "lines");
+  FUZZ_CHECK(yyjson_arr_size(lines) == static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    yyjson_val *line = yyjson_arr_get(lines, static_cast<size_t>(i));
+    FUZZ_CHECK(yyjson_obj_size(line) == 5);
+    FUZZ_CHECK(str_eq(yyjson_obj_get(line, "text"), zolrc_line_text(i)));
+    FUZZ_CHECK(str_eq(yyjson_obj_get(line, "plain"), zolrc_line_plain_text(i)));
+    yyjson_val *words = yyjson_obj_get(line, "words");
+    FUZZ_CHECK(yyjson_arr_size(words) == static_cast<size_t>(zolrc_line_word_count(i)));
+    for (int32_t w = 0; w < zolrc_line_word_count(i); ++w) {
+      yyjson_val *word = yyjson_arr_get(words, static_cast<size_t>(w));
+      FUZZ_CHECK(yyjson_obj_size(word) == 3);
+      FUZZ_CHECK(int_eq(yyjson_obj_get(word, "start_ms"), zolrc_line_word_start_ms(i, w)));
+      FUZZ_CHECK(int_eq(yyjson_obj_get(word, "end_ms"), zolrc_line_word_end_ms(i, w)));
+      FUZZ_CHECK(str_eq(yyjson_obj_get(word, "text"), zolrc_line_word_text(i, w)));
+    }
+  }
+  yyjson_doc_free(doc);
+}
+
 }  // namespace fuzz
 
 #endif

@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string expected = std::string("encoding: converted UTF-16") + encoding + " BOM to UTF-8";
     FUZZ_CHECK(expected == zolrc_warning(n - 1));
     fuzz::check_result(status);
+    fuzz::check_words();
     return 0;
   }
   fuzz::check_result(status);

@@ -154,6 +154,66 @@ ZOLRC_API int32_t zolrc_warning_count(void) ZOLRC_NOEXCEPT;
  */
 ZOLRC_API const char *zolrc_warning(int32_t index) ZOLRC_NOEXCEPT;
 
+/* ---- Word timings and lookup by time ------------------------------------
+ * Karaoke files time the words of a line with inline stamps:
+ * [00:12.00]<00:12.00>Hold <00:12.70>on. The line text keeps them as written
+ * (with the "enhanced:" warning); these functions read them as words.
+ *
+ * A stamp is '<', an inner text, '>', where the inner text is a time by the
+ * rule and arithmetic of a line's time tag (mm:ss, mm:ss.f, capped at
+ * INT32_MAX). The text is scanned left to right: at each '<' the candidate
+ * ends at the first '>' after it; if another '<' comes first, scanning starts
+ * again at that '<'; after a stamp it goes on after its '>'; a candidate whose
+ * inner text is no time is ordinary text, and scanning goes on after its '<'.
+ * Escapes are resolved before this, so "\<" is a '<' like any other.
+ *
+ * A line without stamps has no words, and its plain text is its text.
+ * Otherwise the text is cut at its stamps: text before the first stamp, if
+ * not empty, is word 0 and starts at the line's start; each stamp starts a
+ * word whose text runs to the next stamp or to the end, except a last stamp
+ * with nothing after it, which only ends the word before it. A word's start
+ * is its stamp's time minus the offset, saturating as line starts do; its end
+ * is the start of what follows it (the next word or the closing stamp), or
+ * the line's end for the last word, and never earlier than its start. The
+ * plain text is the words' texts joined: the text without its stamps.
+ *
+ * Word data is built by the parse, only for files whose texts hold both '<'
+ * and '>'; when memory for it runs out, the parse returns ZOLRC_ERR_NOMEM.
+ * The queries are constant time (zolrc_line_at logarithmic, zolrc_word_at
+ * linear in the line's words), allocate nothing and never fail. Strings are
+ * valid as long as line texts. Invalid indices give 0, or NULL for strings.
+ */
+
+/* Number of words of line `line`; 0 for a line without stamps or an invalid line. */
+ZOLRC_API int32_t zolrc_line_word_count(int32_t line) ZOLRC_NOEXCEPT;
+
+/* Start of word `word` of line `line` in ms, the offset applied; 0 if invalid. */
+ZOLRC_API int32_t zolrc_line_word_start_ms(int32_t line, int32_t word) ZOLRC_NOEXCEPT;
+
+/* End of word `word` of line `line` in ms (at least its start); 0 if invalid. */
+ZOLRC_API int32_t zolrc_line_word_end_ms(int32_t line, int32_t word) ZOLRC_NOEXCEPT;
+
+/* Text of word `word` of line `line` (possibly ""), or NULL if invalid. */
+ZOLRC_API const char *zolrc_line_word_text(int32_t line, int32_t word) ZOLRC_NOEXCEPT;
+
+/* The text of line `line` without its stamps (its text when it has none), or NULL if invalid. */
+ZOLRC_API const char *zolrc_line_plain_text(int32_t line) ZOLRC_NOEXCEPT;
+
+/*
+ * The line to show at playback time `ms`: of the lines whose start is at or
+ * before ms, those with the latest start, and of these the first (so a
+ * translation sharing the original's time comes after it). -1 when no line
+ * starts at or before ms.
+ */
+ZOLRC_API int32_t zolrc_line_at(int32_t ms) ZOLRC_NOEXCEPT;
+
+/*
+ * The word of line `line` being sung at `ms`, by the same rule over the
+ * line's words in word order (stamps may go backwards). -1 for an invalid
+ * line, a line without words, or a time before every word.
+ */
+ZOLRC_API int32_t zolrc_word_at(int32_t line, int32_t ms) ZOLRC_NOEXCEPT;
+
 /* ---- JSON result ------------------------------------------------------ */
 
 /*
@@ -168,6 +228,19 @@ ZOLRC_API const char *zolrc_warning(int32_t index) ZOLRC_NOEXCEPT;
  * zolrc_parse or zolrc_clear. Changes nothing else in the store.
  */
 ZOLRC_API const char *zolrc_result_json(void) ZOLRC_NOEXCEPT;
+
+/* Flags of zolrc_result_json_ex; other bits are reserved and ignored. */
+#define ZOLRC_JSON_WORDS 1u /* each line also gets "plain" and "words" */
+
+/*
+ * The result as JSON, with more members as `flags` ask. With 0, exactly the
+ * text of zolrc_result_json. With ZOLRC_JSON_WORDS each line object gets,
+ * after "text", "plain" (its plain text) and "words": an array of
+ * {"start_ms":..,"end_ms":..,"text":..}, empty for a line without words.
+ * The same NULL rule and lifetime as zolrc_result_json, whose text it
+ * replaces (and which replaces it).
+ */
+ZOLRC_API const char *zolrc_result_json_ex(uint32_t flags) ZOLRC_NOEXCEPT;
 
 /* ---- Title tagging ---------------------------------------------------
  * These work on one NUL-terminated title (UTF-8 expected, not checked) and

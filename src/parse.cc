@@ -13,6 +13,7 @@
 #include "ascii.h"
 #include "store.h"
 #include "tokenizer.h"
+#include "words.h"
 #include "zolrc.h"
 
 namespace zolrc {
@@ -150,15 +151,9 @@ void interpret(Interpretation &st, const TagEntry &e) {
   }
 }
 
-// The offset is subtracted from every start, saturating at the int32 range.
 void apply_offset() {
   if (!g_has_offset) return;
-  for (int32_t i = 0; i < g_lines.count; ++i) {
-    int64_t t = static_cast<int64_t>(g_lines.items[i].start_ms) - g_offset_ms;
-    if (t > INT32_MAX) t = INT32_MAX;
-    if (t < INT32_MIN) t = INT32_MIN;
-    g_lines.items[i].start_ms = static_cast<int32_t>(t);
-  }
+  for (int32_t i = 0; i < g_lines.count; ++i) g_lines.items[i].start_ms = offset_applied(g_lines.items[i].start_ms);
 }
 
 // Lines are appended in text order, so each one's seq is also its index, and
@@ -226,7 +221,14 @@ int parse_into_store(const char *text, size_t len) {
   }
   list_free(entries);
   apply_offset();
+  // Only texts that hold both marks can have stamps; most files have none.
+  const bool words = tokens.first_enhanced >= 0;
+  if (words && !build_words()) {
+    set_error_fmt("out of memory");
+    return kErrNomem;
+  }
   sort_lines();
+  if (words) index_words();
   if (g_lines.count > 0) return kOk;
   if (g_ti || g_ar || g_al || g_by || g_has_offset) {
     set_error_fmt("LRC has metadata but no lyric lines");
@@ -262,6 +264,14 @@ bool parse_decimal(const char *s, size_t n, double *value) {
   if (i != n || !digit_seen) return false;
   *value = v;
   return true;
+}
+
+int32_t offset_applied(int32_t ms) {
+  if (!g_has_offset) return ms;
+  int64_t t = static_cast<int64_t>(ms) - g_offset_ms;
+  if (t > INT32_MAX) t = INT32_MAX;
+  if (t < INT32_MIN) t = INT32_MIN;
+  return static_cast<int32_t>(t);
 }
 
 int lyric_cmp(const void *a, const void *b) {

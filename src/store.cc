@@ -12,6 +12,7 @@
 namespace zolrc {
 
 constinit LineList g_lines{};
+constinit WordTable g_words{};
 constinit char *g_text_arena = nullptr;
 constinit const char *g_ti = nullptr;
 constinit const char *g_ar = nullptr;
@@ -110,6 +111,8 @@ extern "C" {
 
 ZOLRC_API void zolrc_clear(void) noexcept {
   list_free(g_lines);
+  free(g_words.block);
+  g_words = WordTable{};
   free(g_text_arena);
   g_text_arena = nullptr;
   g_ti = g_ar = g_al = g_by = nullptr;

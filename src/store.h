@@ -29,11 +29,44 @@ struct LyricLine {
 
 using LineList = List<LyricLine, 32>;
 
+// One word of a text with inline time stamps. Its end is not stored: it is
+// the start of what follows it, found when asked.
+struct Word {
+  const char *text;
+  int32_t start_ms;  // offset applied
+};
+
+// The words of one text (which the several time tags of a group share):
+// g_words.words[first .. first + count). `plain` is the text without its
+// stamps. With `lead`, word 0 is text before the first stamp and starts with
+// whichever line shows it. A closing stamp (one with no text after it) ends
+// the last word at close_ms.
+struct TextWords {
+  const char *text;
+  const char *plain;
+  int32_t first;
+  int32_t count;
+  int32_t close_ms;
+  bool has_close;
+  bool lead;
+};
+
+// Built by the parse only when some text holds both '<' and '>'; otherwise
+// `line_text` is null and no line has words. One block holds it all.
+struct WordTable {
+  int32_t *line_text;  // per timed line, in sorted order: its entry in texts, or -1
+  TextWords *texts;    // texts with stamps, in input order
+  int32_t text_count;
+  Word *words;
+  void *block;
+};
+
 constexpr size_t kTextMax = 512;  // error and warning texts, NUL included
 
 // Line texts and metadata values point into one block per parse, owned by
 // the store, so a parse makes one allocation for all of its text.
 extern LineList g_lines;
+extern WordTable g_words;
 extern char *g_text_arena;
 extern const char *g_ti;
 extern const char *g_ar;
@@ -67,6 +100,17 @@ void clear_tag_artists();
 // End of line i by the one rule that the accessor and the JSON text share.
 // Requires a valid index.
 int32_t line_end_ms(int32_t i);
+
+// A time with the offset subtracted, saturating at the int32 range.
+int32_t offset_applied(int32_t ms);
+
+// Number of words of line i, and the end of its word w, by the rules that the
+// accessors and the JSON text share. Require a valid line (and word).
+int32_t line_word_count(int32_t i);
+int32_t word_start_ms(int32_t i, int32_t w);
+int32_t word_end_ms(int32_t i, int32_t w);
+const char *word_text(int32_t i, int32_t w);
+const char *line_plain_text(int32_t i);
 
 }  // namespace zolrc
 

@@ -27,6 +27,7 @@ struct Snapshot {
   std::vector<std::string> meta;  // "-" for an absent value
   int32_t offset = 0;
   std::vector<std::string> warnings;
+  std::vector<std::string> words;  // per line: plain text, then each word
   bool operator==(const Snapshot &) const = default;
 };
 
@@ -45,6 +46,14 @@ Snapshot snapshot(int status) {
   }
   s.offset = zolrc_offset_ms();
   s.warnings = ztest::warnings();
+  for (int32_t i = 0; i < zolrc_line_count(); ++i) {
+    std::string w = zolrc_line_plain_text(i);
+    for (int32_t k = 0; k < zolrc_line_word_count(i); ++k) {
+      w += "|" + std::to_string(zolrc_line_word_start_ms(i, k)) + "-" + std::to_string(zolrc_line_word_end_ms(i, k)) +
+           ":" + zolrc_line_word_text(i, k);
+    }
+    s.words.push_back(w);
+  }
   return s;
 }
 
@@ -122,6 +131,11 @@ void check_parse(const Snapshot &ref, bool ordered, const Snapshot &got, long n)
   }
 }
 
+// Word timings, a group sharing them and lines out of order: the words are a
+// block of their own, built by the parse.
+const char kKaraoke[] =
+    "[offset:100]\n[00:05][00:01]<00:01>Hold <00:02>on<00:03>\n[00:03]Hi <00:04>there\n[00:04]x <y>";
+
 // More lines than are sorted on the stack, in reverse order, with ties: the
 // sort then needs memory, and falls back to qsort when it gets none.
 std::string long_unsorted_fixture() {
@@ -131,7 +145,7 @@ std::string long_unsorted_fixture() {
 }
 
 TEST(AllocFail, Parse) {
-  const std::string fixtures[] = {sorted_fixture(), kUnsorted, long_unsorted_fixture(), "[00:01]x"};
+  const std::string fixtures[] = {sorted_fixture(), kUnsorted, long_unsorted_fixture(), "[00:01]x", kKaraoke};
   for (const std::string &in : fixtures) {
     const bool ordered = &in == &fixtures[0];
     const Snapshot ref = snapshot(zolrc_parse(in.data(), in.size()));
@@ -194,25 +208,28 @@ TEST(AllocFail, ParseFile) {
 }
 
 TEST(AllocFail, Json) {
-  const std::string in = sorted_fixture();
-  ASSERT_EQ(zolrc_parse(in.data(), in.size()), ZOLRC_OK);
-  const std::string ref = ztest::result_json();
-  for (fault::Mode mode : kModes) {
-    for (long n = 1;; ++n) {
-      fault::arm(n, mode);
-      const char *json = zolrc_result_json();
-      const bool failed = fault::disarm();
-      SCOPED_TRACE("allocation " + std::to_string(n));
-      // All or nothing: never a text with a part missing.
-      if (json)
-        EXPECT_EQ(json, ref);
-      else
-        EXPECT_TRUE(failed);
-      EXPECT_STREQ(zolrc_last_error(), "");
-      EXPECT_EQ(zolrc_line_count(), 40);
-      const size_t held = json ? 1 : 0;  // the text itself, owned by the store
-      EXPECT_EQ(fault::live(), held);
-      if (!failed) break;
+  for (uint32_t flags : {0u, static_cast<uint32_t>(ZOLRC_JSON_WORDS)}) {
+    SCOPED_TRACE("flags " + std::to_string(flags));
+    const std::string in = sorted_fixture() + "[01:00]<01:00>a <01:01>b\n";
+    ASSERT_EQ(zolrc_parse(in.data(), in.size()), ZOLRC_OK);
+    const std::string ref = zolrc_result_json_ex(flags);
+    for (fault::Mode mode : kModes) {
+      for (long n = 1;; ++n) {
+        fault::arm(n, mode);
+        const char *json = zolrc_result_json_ex(flags);
+        const bool failed = fault::disarm();
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        // All or nothing: never a text with a part missing.
+        if (json)
+          EXPECT_EQ(json, ref);
+        else
+          EXPECT_TRUE(failed);
+        EXPECT_STREQ(zolrc_last_error(), "");
+        EXPECT_EQ(zolrc_line_count(), 41);
+        const size_t held = json ? 1 : 0;  // the text itself, owned by the store
+        EXPECT_EQ(fault::live(), held);
+        if (!failed) break;
+      }
     }
   }
 }

@@ -125,7 +125,7 @@ TEST(File, LoaderFailuresKeepThePreviousResult) {
     std::string expected = before;
     expected.insert(expected.find(",\"lines\""), ",\"error\":\"" + c.error + "\"");
     EXPECT_EQ(ztest::result_json(), expected);  // everything else as it was, status included
-    EXPECT_EQ(zolrc_line_text(0), kept_text);    // and the strings handed out stay valid
+    EXPECT_EQ(zolrc_line_text(0), kept_text);   // and the strings handed out stay valid
     EXPECT_EQ(zolrc_warning_count(), 1);
   }
   rmdir(dir);

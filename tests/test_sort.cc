@@ -2,7 +2,6 @@
 // aligned for both on every target, 32-bit ARM included, where a line needs
 // less alignment than a key.
 #include <gtest/gtest.h>
-
 #include <stdint.h>
 
 #include "parse.h"

@@ -1,0 +1,272 @@
+// Inline word timings (`<00:12.70>on`) as data, and lookup by playback time.
+//
+// A stamp is '<', a time by the rule of time tags, '>'. Text before the first
+// stamp is a word of its own, starting with the line; each stamp starts a
+// word that runs to the next stamp, except a last stamp with nothing after it,
+// which only ends the word before it. The words and the text without its
+// stamps live in one block built by the parse, for files that have stamps;
+// the several time tags of a group share one text, which is cut once.
+#include "words.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "parse.h"
+#include "store.h"
+#include "zolrc.h"
+
+namespace zolrc {
+
+namespace {
+
+struct Stamp {
+  const char *begin;  // the '<'
+  const char *end;    // one past the '>'
+  int32_t ms;         // offset not yet applied
+};
+
+// The next stamp at or after p in the NUL-terminated text, or false.
+bool next_stamp(const char *p, Stamp *out) {
+  for (;;) {
+    const char *open = strchr(p, '<');
+    if (!open) return false;
+    const char *q = open + 1;
+    while (*q && *q != '>' && *q != '<') ++q;
+    if (*q == '\0') return false;
+    if (*q == '<') {  // another '<' first: the candidate starts again there
+      p = q;
+      continue;
+    }
+    int32_t ms = 0;
+    if (time_tag_ms(open + 1, static_cast<size_t>(q - open - 1), &ms)) {
+      *out = Stamp{open, q + 1, ms};
+      return true;
+    }
+    p = open + 1;  // no time inside: ordinary text
+  }
+}
+
+// Cuts one text into words, written at *words; the plain text and the word
+// texts are written at *chars, which moves past them. False for a text
+// without stamps, which has no words and is its own plain text.
+bool cut_text(const char *text, TextWords *tw, Word *words, char **chars) {
+  Stamp s;
+  if (!next_stamp(text, &s)) return false;
+  const size_t len = strlen(text);
+  char *plain = *chars;
+  char *w = plain + len + 1;  // word texts follow the plain text
+  size_t plain_len = 0;
+  int32_t count = 0;
+  auto add_word = [&](const char *from, const char *to, int32_t start) {
+    const size_t n = static_cast<size_t>(to - from);
+    memcpy(w, from, n);
+    w[n] = '\0';
+    memcpy(plain + plain_len, from, n);
+    plain_len += n;
+    words[count++] = Word{w, start};
+    w += n + 1;
+  };
+  *tw = TextWords{text, plain, 0, 0, 0, false, false};
+  if (s.begin > text) {
+    tw->lead = true;
+    add_word(text, s.begin, 0);  // its start is the line's
+  }
+  for (;;) {
+    Stamp next;
+    const bool more = next_stamp(s.end, &next);
+    const char *to = more ? next.begin : text + len;
+    if (!more && to == s.end) {  // a closing stamp
+      tw->has_close = true;
+      tw->close_ms = offset_applied(s.ms);
+      break;
+    }
+    add_word(s.end, to, offset_applied(s.ms));
+    if (!more) break;
+    s = next;
+  }
+  plain[plain_len] = '\0';
+  tw->count = count;
+  *chars = w;
+  return true;
+}
+
+}  // namespace
+
+bool build_words() {
+  const int32_t n = g_lines.count;
+  if (n == 0) return true;
+  // The tags of a group share one text and come one after another; each text
+  // is cut once. Room for the worst case: a word per '<' plus the lead text,
+  // and each text twice (plain text and words) with a NUL per word and one more.
+  size_t texts = 0, max_words = 0, chars = 0;
+  const char *prev = nullptr;
+  for (int32_t i = 0; i < n; ++i) {
+    const char *t = g_lines.items[i].text;
+    if (t == prev || !strchr(t, '<')) continue;
+    prev = t;
+    size_t opens = 0;
+    for (const char *p = t; (p = strchr(p, '<')) != nullptr; ++p) ++opens;
+    ++texts;
+    max_words += opens + 1;
+    chars += 2 * strlen(t) + opens + 2;
+  }
+  // Every term is bounded by the input's length, so the sum cannot overflow
+  // on a 64-bit target; on 32 bits it is checked.
+  const size_t index_bytes = static_cast<size_t>(n) * sizeof(int32_t);
+  const size_t texts_bytes = texts * sizeof(TextWords);
+  const size_t words_bytes = max_words * sizeof(Word);
+  if (max_words > SIZE_MAX / 2 / sizeof(Word) || chars > SIZE_MAX / 4) return false;
+  // The structs come first, each array a multiple of their alignment.
+  const size_t index_room = (index_bytes + alignof(TextWords) - 1) / alignof(TextWords) * alignof(TextWords);
+  const size_t total = index_room + texts_bytes + words_bytes + chars;
+  if (total < chars) return false;
+  char *block = static_cast<char *>(malloc(total));
+  if (!block) return false;
+  WordTable table{reinterpret_cast<int32_t *>(block), reinterpret_cast<TextWords *>(block + index_room), 0,
+                  reinterpret_cast<Word *>(block + index_room + texts_bytes), block};
+  char *text = block + index_room + texts_bytes + words_bytes;
+  int32_t used = 0;
+  prev = nullptr;
+  for (int32_t i = 0; i < n; ++i) {
+    const char *t = g_lines.items[i].text;
+    if (t == prev || !strchr(t, '<')) continue;
+    prev = t;
+    TextWords &tw = table.texts[table.text_count];
+    if (!cut_text(t, &tw, table.words + used, &text)) continue;
+    tw.first = used;
+    used += tw.count;
+    ++table.text_count;
+  }
+  g_words = table;
+  return true;
+}
+
+void index_words() {
+  if (!g_words.block) return;
+  // Texts are in input order, which is also their order in the arena, so a
+  // line finds its text by address.
+  for (int32_t i = 0; i < g_lines.count; ++i) {
+    const uintptr_t t = reinterpret_cast<uintptr_t>(g_lines.items[i].text);
+    int32_t lo = 0, hi = g_words.text_count;
+    while (lo < hi) {
+      const int32_t mid = lo + (hi - lo) / 2;
+      if (reinterpret_cast<uintptr_t>(g_words.texts[mid].text) < t)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    g_words.line_text[i] =
+        lo < g_words.text_count && reinterpret_cast<uintptr_t>(g_words.texts[lo].text) == t ? lo : -1;
+  }
+}
+
+namespace {
+
+const TextWords *text_words(int32_t i) {
+  if (!g_words.line_text) return nullptr;
+  const int32_t t = g_words.line_text[i];
+  return t < 0 ? nullptr : &g_words.texts[t];
+}
+
+}  // namespace
+
+int32_t line_word_count(int32_t i) {
+  const TextWords *tw = text_words(i);
+  return tw ? tw->count : 0;
+}
+
+const char *line_plain_text(int32_t i) {
+  const TextWords *tw = text_words(i);
+  return tw ? tw->plain : g_lines.items[i].text;
+}
+
+int32_t word_start_ms(int32_t i, int32_t w) {
+  const TextWords &tw = *text_words(i);
+  return w == 0 && tw.lead ? g_lines.items[i].start_ms : g_words.words[tw.first + w].start_ms;
+}
+
+const char *word_text(int32_t i, int32_t w) { return g_words.words[text_words(i)->first + w].text; }
+
+int32_t word_end_ms(int32_t i, int32_t w) {
+  const TextWords &tw = *text_words(i);
+  const int32_t start = word_start_ms(i, w);
+  int32_t next;
+  if (w + 1 < tw.count)
+    next = word_start_ms(i, w + 1);
+  else
+    next = tw.has_close ? tw.close_ms : line_end_ms(i);
+  return next > start ? next : start;
+}
+
+}  // namespace zolrc
+
+using namespace zolrc;
+
+namespace {
+
+bool valid_word(int32_t line, int32_t word) {
+  return line >= 0 && line < g_lines.count && word >= 0 && word < line_word_count(line);
+}
+
+}  // namespace
+
+extern "C" {
+
+ZOLRC_API int32_t zolrc_line_word_count(int32_t line) noexcept {
+  return line >= 0 && line < g_lines.count ? line_word_count(line) : 0;
+}
+
+ZOLRC_API int32_t zolrc_line_word_start_ms(int32_t line, int32_t word) noexcept {
+  return valid_word(line, word) ? word_start_ms(line, word) : 0;
+}
+
+ZOLRC_API int32_t zolrc_line_word_end_ms(int32_t line, int32_t word) noexcept {
+  return valid_word(line, word) ? word_end_ms(line, word) : 0;
+}
+
+ZOLRC_API const char *zolrc_line_word_text(int32_t line, int32_t word) noexcept {
+  return valid_word(line, word) ? word_text(line, word) : nullptr;
+}
+
+ZOLRC_API const char *zolrc_line_plain_text(int32_t line) noexcept {
+  return line >= 0 && line < g_lines.count ? line_plain_text(line) : nullptr;
+}
+
+ZOLRC_API int32_t zolrc_line_at(int32_t ms) noexcept {
+  // The last line starting at or before ms, then the first of those that share its start.
+  const LyricLine *lines = g_lines.items;
+  int32_t lo = 0, hi = g_lines.count;  // the first line starting after ms is in [lo, hi]
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (lines[mid].start_ms <= ms)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo == 0) return -1;
+  const int32_t start = lines[lo - 1].start_ms;
+  int32_t first = 0;
+  hi = lo - 1;  // the first line starting at `start` is in [first, hi]
+  while (first < hi) {
+    const int32_t mid = first + (hi - first) / 2;
+    if (lines[mid].start_ms < start)
+      first = mid + 1;
+    else
+      hi = mid;
+  }
+  return first;
+}
+
+ZOLRC_API int32_t zolrc_word_at(int32_t line, int32_t ms) noexcept {
+  if (line < 0 || line >= g_lines.count) return -1;
+  // Words keep their order in the text, and stamps may go backwards: a scan.
+  int32_t best = -1;
+  for (int32_t w = 0; w < line_word_count(line); ++w) {
+    const int32_t start = word_start_ms(line, w);
+    if (start <= ms && (best < 0 || start > word_start_ms(line, best))) best = w;
+  }
+  return best;
+}
+
+}  // extern "C"
