@@ -97,6 +97,33 @@ const Collection &stress() {
   return c;
 }
 
+// The realistic collection without its word-timed songs: input in which no
+// text holds both '<' and '>', for which word timings must cost nothing.
+const Collection &realistic_without_stamps() {
+  static const Collection c = [] {
+    Collection out;
+    for (const std::string &s : realistic().songs) {
+      if (s.find('<') != std::string::npos) continue;
+      out.songs.push_back(s);
+      out.bytes += s.size();
+    }
+    return out;
+  }();
+  return c;
+}
+
+const Collection &karaoke() {
+  static const Collection c = [] {
+    Collection k;
+    for (int i = 0; i < 500; ++i) {
+      k.songs.push_back(lrcgen::karaoke_song(5000 + static_cast<uint64_t>(i)));
+      k.bytes += k.songs.back().size();
+    }
+    return k;
+  }();
+  return c;
+}
+
 void parse_all(benchmark::State &state, const Collection &c, bool json) {
   long lines = 0;
   for (auto _ : state) {
@@ -132,6 +159,38 @@ void BM_Parse_Stress(benchmark::State &state) { parse_all(state, stress(), false
 BENCHMARK(BM_Parse_Stress);
 void BM_ParseJson_Realistic(benchmark::State &state) { parse_all(state, realistic(), true); }
 BENCHMARK(BM_ParseJson_Realistic);
+void BM_Parse_RealisticWithoutStamps(benchmark::State &state) { parse_all(state, realistic_without_stamps(), false); }
+BENCHMARK(BM_Parse_RealisticWithoutStamps);
+void BM_Parse_Karaoke(benchmark::State &state) { parse_all(state, karaoke(), false); }
+BENCHMARK(BM_Parse_Karaoke);
+
+// The JSON text with words, over the karaoke collection.
+void BM_ParseJsonWords_Karaoke(benchmark::State &state) {
+  const Collection &c = karaoke();
+  for (auto _ : state) {
+    for (const std::string &s : c.songs) {
+      zolrc_parse(s.data(), s.size());
+      benchmark::DoNotOptimize(zolrc_result_json_ex(ZOLRC_JSON_WORDS));
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));
+}
+BENCHMARK(BM_ParseJsonWords_Karaoke);
+
+// zolrc_line_at at positions spread over a song of N lines: ns per call.
+void BM_LineAt(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  std::string song;
+  for (int i = 0; i < n; ++i) song += lrcgen::timestamp(i * 1500, 0) + "line\n";
+  zolrc_parse(song.data(), song.size());
+  lrcgen::Rng rng(42);
+  std::vector<int32_t> times(4096);
+  for (int32_t &t : times) t = rng.between(-1000, n * 1500);
+  size_t k = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(zolrc_line_at(times[k++ & 4095]));
+  zolrc_clear();
+}
+BENCHMARK(BM_LineAt)->Arg(100)->Arg(100000);
 
 // Files are written once; the page cache then holds them, as for a host that
 // opens a song it has just downloaded.

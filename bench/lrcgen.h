@@ -106,6 +106,24 @@ inline std::string realistic_song(uint64_t seed, int *timed_lines = nullptr) {
   return s;
 }
 
+// A karaoke song: every word of every line carries its own stamp
+// ([00:12.00]<00:12.00>Hold <00:12.70>on ...), as word-timed files do.
+inline std::string karaoke_song(uint64_t seed) {
+  Rng rng(seed);
+  std::string s = "[ti:" + text_line(rng, rng.between(5, 25), 0) + "]\n[ar:" + text_line(rng, 12, 0) + "]\n";
+  int t = rng.between(500, 15000);
+  for (int i = rng.between(40, 120); i > 0; --i) {
+    s += timestamp(t, 0);
+    for (int w = rng.between(3, 10); w > 0; --w) {
+      s += "<" + timestamp(t, 0).substr(1, 8) + ">" + (rng.chance(0.3) ? rng.pick(kAccented) : rng.pick(kWords)) + " ";
+      t += rng.between(200, 700);
+    }
+    s += "\n";
+    t += rng.between(300, 2000);
+  }
+  return s;
+}
+
 // The stress profile: thousands of lines, lines of kilobytes, up to 60 tags a line.
 inline std::string stress_song(uint64_t seed) {
   Rng rng(seed);

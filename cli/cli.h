@@ -3,6 +3,7 @@
 #define ZOLRC_CLI_H
 
 #include <stddef.h>
+#include <stdint.h>
 #include <stdio.h>
 
 /* Exit statuses beyond a command's own: a parse that succeeded but has no JSON
@@ -14,6 +15,7 @@ int cmd_parse(int argc, char **argv);
 int cmd_detect(int argc, char **argv);
 int cmd_title(int argc, char **argv);
 int cmd_check(int argc, char **argv);
+int cmd_play(int argc, char **argv);
 
 /* "ZOLRC_OK", "ZOLRC_ERR_INVALID", ... for a status; "unknown status" otherwise. */
 const char *status_name(int status);
@@ -33,6 +35,15 @@ char *read_stream(FILE *f, size_t limit, size_t *len);
  * replaced by U+FFFD, so that any path can be written as JSON. NULL when
  * memory runs out. */
 char *utf8_or_replacement(const char *s);
+
+/* Parses FILE, or standard input for "-", read the way files are (UTF-16
+ * with a byte-order mark converts). Returns the status, after printing any
+ * failure on stderr; *parsed tells whether the store holds this input's
+ * result (a file that cannot be read leaves none). */
+int load_lyrics(const char *path, int *parsed);
+
+/* mm:ss.cc, with a sign for negative times. */
+void format_time(char *out, size_t size, int32_t ms);
 
 /* Whether s is well-formed UTF-8 throughout. */
 int utf8_valid(const char *s);

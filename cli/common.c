@@ -4,12 +4,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "cli.h"
 #include "zolrc.h"
 
 static const char *const kStatusNames[kStatusCount] = {"ZOLRC_OK",       "ZOLRC_ERR_INVALID", "ZOLRC_ERR_EMPTY",
-                                           "ZOLRC_ERR_NULL", "ZOLRC_ERR_IO",      "ZOLRC_ERR_NOMEM"};
+                                                       "ZOLRC_ERR_NULL", "ZOLRC_ERR_IO",      "ZOLRC_ERR_NOMEM"};
 
 const char *status_name(int status) {
   return (status >= 0 && status < kStatusCount) ? kStatusNames[status] : "unknown status";
@@ -57,7 +58,11 @@ char *read_stream(FILE *f, size_t limit, size_t *len) {
 /* Length of the well-formed UTF-8 sequence at s (of at most n bytes), or 0. */
 static size_t utf8_sequence(const unsigned char *s, size_t n) {
   const unsigned char c = s[0];
-  const size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+  const size_t len = c < 0x80                   ? 1
+                     : (c >= 0xC2 && c <= 0xDF) ? 2
+                     : (c >= 0xE0 && c <= 0xEF) ? 3
+                     : (c >= 0xF0 && c <= 0xF4) ? 4
+                                                : 0;
   if (len == 0 || len > n) return 0;
   for (size_t k = 1; k < len; k++)
     if ((s[k] & 0xC0) != 0x80) return 0;
@@ -101,6 +106,13 @@ char *utf8_or_replacement(const char *s) {
   return out;
 }
 
+void format_time(char *out, size_t size, int32_t ms) {
+  long long v = ms;
+  const char *sign = v < 0 ? "-" : "";
+  if (v < 0) v = -v;
+  snprintf(out, size, "%s%02lld:%02lld.%02lld", sign, v / 60000, v / 1000 % 60, v % 1000 / 10);
+}
+
 int finish_output(int status) {
   /* fclose flushes; the error flag also remembers writes that failed earlier. */
   const int failed = ferror(stdout) != 0;
@@ -108,5 +120,61 @@ int finish_output(int status) {
     fprintf(stderr, "zolrc: cannot write the output: %s\n", strerror(errno));
     return EXIT_WRITE;
   }
+  return status;
+}
+
+/* Whether the status is the file loader's own failure, which leaves the
+ * previous result in place: the loader's error texts are fixed ("oom",
+ * "iconv UTF-16LE failed"); the parse's own are different. */
+static int loader_failed(int status) {
+  const char *error = zolrc_last_error();
+  return status == ZOLRC_ERR_IO || status == ZOLRC_ERR_NULL ||
+         (status == ZOLRC_ERR_NOMEM && strcmp(error, "oom") == 0) ||
+         (status == ZOLRC_ERR_INVALID && strncmp(error, "iconv ", 6) == 0);
+}
+
+/* Standard input is read the way files are: text with a UTF-16 byte-order
+ * mark goes through the file loader, which alone converts it, by way of a
+ * temporary file that is removed at once. */
+static int parse_stdin(void) {
+  size_t len = 0;
+  char *data = read_stream(stdin, 0, &len);
+  if (!data) {
+    fprintf(stderr, "zolrc: -: %s: cannot read standard input: %s\n", status_name(ZOLRC_ERR_IO), strerror(errno));
+    return -1;
+  }
+  const unsigned char *b = (const unsigned char *)data;
+  if (len < 2 || !((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE))) {
+    const int status = zolrc_parse(data, len);
+    free(data);
+    return status;
+  }
+  const char *dir = getenv("TMPDIR");
+  char path[4096];
+  snprintf(path, sizeof path, "%s/zolrc-stdin-XXXXXX", dir && dir[0] ? dir : "/tmp");
+  const int fd = mkstemp(path);
+  FILE *f = fd >= 0 ? fdopen(fd, "wb") : NULL;
+  int written = f && fwrite(data, 1, len, f) == len;
+  if (f)
+    written = fclose(f) == 0 && written;
+  else if (fd >= 0)
+    close(fd);
+  free(data);
+  if (!written) {
+    fprintf(stderr, "zolrc: -: %s: cannot convert UTF-16 input: no temporary file in %s: %s\n",
+            status_name(ZOLRC_ERR_IO), dir && dir[0] ? dir : "/tmp", strerror(errno));
+    if (fd >= 0) unlink(path);
+    return -1;
+  }
+  const int status = zolrc_parse_file(path);
+  unlink(path);
+  return status;
+}
+
+int load_lyrics(const char *path, int *parsed) {
+  const int status = strcmp(path, "-") == 0 ? parse_stdin() : zolrc_parse_file(path);
+  *parsed = status >= 0 && !loader_failed(status);
+  if (status < 0) return ZOLRC_ERR_IO;
+  if (status != ZOLRC_OK) fprintf(stderr, "zolrc: %s: %s: %s\n", path, status_name(status), zolrc_last_error());
   return status;
 }

@@ -13,10 +13,13 @@ static const char kHelp[] =
     "usage: zolrc COMMAND [ARGS]\n"
     "\n"
     "Commands (each takes --help):\n"
-    "  parse [--text] FILE|-   parse LRC lyrics; print the result as JSON, or as a table\n"
+    "  parse [--text | --words] FILE|-\n"
+    "                          parse LRC lyrics; print the result as JSON, or as a table\n"
     "  detect FILE|-           print \"lrc\" or \"not lrc\": does the text look like LRC?\n"
     "  title TEXT              print the cleaned title and featured artists as JSON\n"
     "  check [--json] PATH...  parse every .lrc file below the paths and report problems\n"
+    "  play [--from TIME] [--speed X] [--no-wait] FILE|-\n"
+    "                          play the timing: karaoke in a terminal, else timed events\n"
     "\n"
     "Options: --help, --version\n"
     "\n"
@@ -27,6 +30,7 @@ static const char kHelp[] =
     "  detect  0 lrc, 1 not lrc, 4 unreadable input\n"
     "  title   0, or 1 when the text is not UTF-8\n"
     "  check   0 when every file parsed, 1 when any failed or could not be read\n"
+    "  play    the parse status; 128 + N when ended by signal N\n"
     "  64      a usage error\n"
     "  74      the output could not be written\n"
     "Results go to stdout, errors to stderr.\n";
@@ -40,6 +44,7 @@ static int run(int argc, char **argv) {
   if (strcmp(cmd, "detect") == 0) return cmd_detect(argc - 2, argv + 2);
   if (strcmp(cmd, "title") == 0) return cmd_title(argc - 2, argv + 2);
   if (strcmp(cmd, "check") == 0) return cmd_check(argc - 2, argv + 2);
+  if (strcmp(cmd, "play") == 0) return cmd_play(argc - 2, argv + 2);
   fprintf(stderr, "zolrc: unknown command '%s'\n", cmd);
   return usage_error(kHelp, "see the commands above");
 }

@@ -134,7 +134,7 @@ run "no command" 64 "${prog[@]}" && expect "no command" has "$err" "usage: zolrc
 run "unknown command" 64 "${prog[@]}" frobnicate && expect "unknown command" has "$err" "unknown command 'frobnicate'"
 run "parse without file" 64 "${prog[@]}" parse && expect "parse without file" has "$err" "usage: zolrc parse"
 run "check without path" 64 "${prog[@]}" check --json && expect "check without path" has "$err" "usage: zolrc check"
-for cmd in parse detect title check; do
+for cmd in parse detect title check play; do
   run "$cmd --help" 0 "${prog[@]}" "$cmd" --help && expect "$cmd --help" has "$out" "usage: zolrc $cmd"
 done
 run "--help" 0 "${prog[@]}" --help && expect "--help" has "$out" "Exit status:"
@@ -186,6 +186,77 @@ for l in problems: assert l.startswith(sys.argv[2] + "/f"), l    # nothing befor
 for l in lines: assert "#" not in l and "/130 files" not in l and "[....." not in l, l  # no bar left over
 assert "files 130, ok 127, with warnings 0, failed 3 (ZOLRC_ERR_INVALID 3)" in lines, lines
 ' "$screen" "$bar_lib"
+done
+
+# Word timings in the table and the JSON.
+run "parse --text words" 0 "${prog[@]}" parse --text "$example" &&
+  expect "parse --text words" bash -c 'grep -qF "       00:17.98   00:18.48     \"on, \"" <<<"$0"' "$out"
+run "parse --words" 0 "${prog[@]}" parse --words "$example" &&
+  expect "parse --words" has "$out" '"plain":"Hold on, hold on","words":[{"start_ms":17280,"end_ms":17980,"text":"Hold "},'
+
+# play without a terminal: one line per event, in time order.
+printf '[00:00.50]one\n[00:01]<00:01>two <00:01.50>words<00:01.80>\n[00:01]translated\n[00:02]three\n' >"$work/karaoke.lrc"
+run "play events" 0 "${prog[@]}" play --no-wait "$work/karaoke.lrc" &&
+  expect "play events" [ "$out" = "00:00.50 line 0 one
+00:01.00 line 1 two words
+00:01.00 word 1.0 two 
+00:01.00 line 2 translated
+00:01.50 word 1.1 words
+00:02.00 line 3 three" ]
+run "play --from" 0 "${prog[@]}" play --no-wait --from 1.6 "$work/karaoke.lrc" &&
+  expect "play --from" [ "$out" = "00:01.00 line 1 two words
+00:01.00 line 2 translated
+00:01.50 word 1.1 words
+00:02.00 line 3 three" ]
+run "play --from between words" 0 "${prog[@]}" play --no-wait --from 0:01.2 "$work/karaoke.lrc" &&
+  expect "play --from between words" [ "$out" = "00:01.00 line 1 two words
+00:01.00 line 2 translated
+00:01.00 word 1.0 two 
+00:01.50 word 1.1 words
+00:02.00 line 3 three" ]
+# Events wait for their time, scaled: 2 s of song at ten times the speed.
+started=$(date +%s%N)
+run "play waits" 0 "${prog[@]}" play --speed 10 "$work/karaoke.lrc"
+took=$(( ($(date +%s%N) - started) / 1000000 ))
+expect "play waits (${took} ms)" bash -c '[ "$0" -ge 150 ] && [ "$0" -lt 1900 ] && [ "$(wc -l <<<"$1")" -eq 6 ]' "$took" "$out"
+run "play stdin" 0 bash -c "cat '$work/karaoke.lrc' | $zolrc play --no-wait -" && expect "play stdin" has "$out" "00:02.00 line 3 three"
+run "play nothing timed" 2 "${prog[@]}" play "$work/meta.lrc" && expect "play nothing timed" [ -z "$out" ]
+for bad in "--from x" "--from -1" "--speed 0" "--speed fast" "--from"; do
+  run "play $bad" 64 "${prog[@]}" play $bad "$work/karaoke.lrc" && expect "play $bad" has "$err" "usage: zolrc play"
+done
+
+# play in a terminal, as a person sees it: the current line in reverse video
+# with its current word bold and underlined; space pauses the clock, right
+# seeks 5 s, q quits; the terminal comes back as it was, also after Ctrl-C.
+tsock=$work/play.sock
+pane() { tmux -S "$tsock" capture-pane -p "$@"; }
+wait_for() {  # wait_for TEXT: until the screen shows it (at most 10 s)
+  for _ in $(seq 1 100); do pane | grep -qF -- "$1" && return 0; sleep 0.1; done
+  return 1
+}
+for key in q C-c; do
+  tmux -S "$tsock" new-session -d -x 70 -y 16 \
+    "bash -c '$zolrc play --from 17.6 $example; echo EXIT \$?; stty -a | grep -o -- \"[-]*echo \" | head -1; sleep 60'"
+  wait_for "playing x1"
+  sleep 0.5
+  out=$(pane -e) err=
+  expect "play screen ($key)" bash -c 'grep -qF "$(printf "\033[7m> Hold \033[1;4mon, ")" <<<"$0" && grep -qF "Morning Over the Harbour - The Lamplighters" <<<"$0" && grep -q "^  And the tide is turning back for me" <<<"$0"' "$out"
+  tmux -S "$tsock" send-keys Space
+  wait_for "paused x1"
+  first=$(pane | grep -o "^[0-9:.]* / ")
+  sleep 0.4
+  out=$(pane) err=
+  expect "play pause ($key)" bash -c '[ -n "$0" ] && [ "$0" = "$(grep -o "^[0-9:.]* / " <<<"$1")" ]' "$first" "$out"
+  tmux -S "$tsock" send-keys Right
+  sleep 0.3
+  out=$(pane) err=
+  expect "play seek ($key)" bash -c 't=$(grep -o "^00:[0-9.]*" <<<"$1"); a=${0:3:2}${0:6:2}; b=${t:3:2}${t:6:2}; [ $((10#$b - 10#$a)) -eq 500 ]' "$first" "$out"
+  tmux -S "$tsock" send-keys "$key"
+  wait_for "EXIT"
+  out=$(pane) err=
+  want=$([ "$key" = q ] && echo 0 || echo 130)
+  expect "play quits and restores ($key)" bash -c 'grep -q "^EXIT $0$" <<<"$1" && grep -qx "echo *" <<<"$1" && ! grep -q "paused" <<<"$1"' "$want" "$out"
+  tmux -S "$tsock" kill-server 2>/dev/null
 done
 
 echo "$passed passed, $failed failed"

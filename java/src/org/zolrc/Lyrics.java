@@ -34,4 +34,44 @@ public final class Lyrics {
   public boolean ok() {
     return status == OK;
   }
+
+  /**
+   * The index of the line to show at playback time {@code ms}: of the lines
+   * starting at or before it, those with the latest start, and of these the
+   * first (a translation sharing the time comes after its original). -1 when
+   * no line starts at or before {@code ms}.
+   */
+  public int lineAt(int ms) {
+    int lo = 0, hi = lines.size();
+    while (lo < hi) {
+      int mid = (lo + hi) >>> 1;
+      if (lines.get(mid).startMs <= ms) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo == 0) return -1;
+    int start = lines.get(lo - 1).startMs, first = 0;
+    hi = lo - 1;
+    while (first < hi) {
+      int mid = (first + hi) >>> 1;
+      if (lines.get(mid).startMs < start) first = mid + 1;
+      else hi = mid;
+    }
+    return first;
+  }
+
+  /**
+   * The index of the word of line {@code line} being sung at {@code ms}, by
+   * the same rule over its words in text order. -1 for an invalid line, a
+   * line without words, or a time before every word.
+   */
+  public int wordAt(int line, int ms) {
+    if (line < 0 || line >= lines.size()) return -1;
+    List<Word> words = lines.get(line).words;
+    int best = -1;
+    for (int w = 0; w < words.size(); w++) {
+      int start = words.get(w).startMs;
+      if (start <= ms && (best < 0 || start > words.get(best).startMs)) best = w;
+    }
+    return best;
+  }
 }

@@ -50,6 +50,16 @@ public final class Zolrc {
 
     Pointer zolrc_line_text(int index);
 
+    int zolrc_line_word_count(int line);
+
+    int zolrc_line_word_start_ms(int line, int word);
+
+    int zolrc_line_word_end_ms(int line, int word);
+
+    Pointer zolrc_line_word_text(int line, int word);
+
+    Pointer zolrc_line_plain_text(int line);
+
     Pointer zolrc_meta(byte[] key);
 
     int zolrc_offset_ms();
@@ -120,7 +130,13 @@ public final class Zolrc {
   private static Lyrics collect(int status) {
     List<Line> lines = new ArrayList<>();
     for (int i = 0; i < ENGINE.zolrc_line_count(); i++) {
-      lines.add(new Line(ENGINE.zolrc_line_start_ms(i), ENGINE.zolrc_line_end_ms(i), string(ENGINE.zolrc_line_text(i))));
+      List<Word> words = new ArrayList<>();
+      for (int w = 0; w < ENGINE.zolrc_line_word_count(i); w++) {
+        words.add(new Word(ENGINE.zolrc_line_word_start_ms(i, w), ENGINE.zolrc_line_word_end_ms(i, w),
+            string(ENGINE.zolrc_line_word_text(i, w))));
+      }
+      lines.add(new Line(ENGINE.zolrc_line_start_ms(i), ENGINE.zolrc_line_end_ms(i), string(ENGINE.zolrc_line_text(i)),
+          string(ENGINE.zolrc_line_plain_text(i)), words));
     }
     Map<String, String> metadata = new LinkedHashMap<>();
     for (String key : KEYS) {

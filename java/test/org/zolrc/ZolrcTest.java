@@ -107,4 +107,31 @@ public class ZolrcTest {
     for (Future<Boolean> r : results) assertTrue(r.get());
     pool.shutdown();
   }
+
+  @Test
+  public void linesCarryTheirWordsAndPlainText() {
+    Lyrics l = Zolrc.parse(utf8("[offset:100]\n[00:01]Hi <00:02>thére<00:03>\n[00:04]plain\n[00:04]translated"));
+    Line karaoke = l.lines.get(0);
+    assertEquals("Hi <00:02>thére<00:03>", karaoke.text);
+    assertEquals("Hi thére", karaoke.plainText);
+    assertEquals(2, karaoke.words.size());
+    assertEquals("Hi ", karaoke.words.get(0).text);
+    assertEquals(900, karaoke.words.get(0).startMs);
+    assertEquals(1900, karaoke.words.get(0).endMs);
+    assertEquals("thére", karaoke.words.get(1).text);
+    assertEquals(1900, karaoke.words.get(1).startMs);
+    assertEquals(2900, karaoke.words.get(1).endMs);
+    assertEquals("plain", l.lines.get(1).plainText);
+    assertTrue(l.lines.get(1).words.isEmpty());
+
+    assertEquals(-1, l.lineAt(899));
+    assertEquals(0, l.lineAt(900));
+    assertEquals(1, l.lineAt(3900));  // the original, not the translation sharing its time
+    assertEquals(1, l.lineAt(Integer.MAX_VALUE));
+    assertEquals(-1, l.wordAt(0, 899));
+    assertEquals(0, l.wordAt(0, 1899));
+    assertEquals(1, l.wordAt(0, 1900));
+    assertEquals(-1, l.wordAt(1, 5000));
+    assertEquals(-1, l.wordAt(7, 5000));
+  }
 }
