@@ -177,6 +177,25 @@ void BM_ParseJsonWords_Karaoke(benchmark::State &state) {
 }
 BENCHMARK(BM_ParseJsonWords_Karaoke);
 
+// zolrc_result_lrc over the realistic collection parsed as one text (so one
+// parse serves every iteration): bytes/s counts the LRC written.
+void BM_WriteLrc(benchmark::State &state) {
+  std::string all;
+  for (const std::string &s : realistic().songs) all += s;
+  zolrc_parse(all.data(), all.size());
+  const uint32_t flags = static_cast<uint32_t>(state.range(0));
+  size_t out = 0;
+  for (auto _ : state) {
+    const char *lrc = zolrc_result_lrc(flags);
+    out = lrc ? strlen(lrc) : 0;
+    benchmark::DoNotOptimize(lrc);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out));
+  state.SetLabel(flags ? "merged" : "one line per line");
+  zolrc_clear();
+}
+BENCHMARK(BM_WriteLrc)->Arg(0)->Arg(ZOLRC_LRC_MERGE);
+
 // zolrc_line_at at positions spread over a song of N lines: ns per call.
 void BM_LineAt(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));

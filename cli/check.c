@@ -1,13 +1,10 @@
 /* zolrc check: every .lrc file below some paths, parsed and reported. */
 #define _XOPEN_SOURCE 700
 #define _DEFAULT_SOURCE /* struct winsize and TIOCGWINSZ */
-#include <dirent.h>
-#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <yyjson.h>
 
@@ -22,91 +19,11 @@ static const char kCheckHelp[] =
     "  instead. Shows progress on stderr when it is a terminal. Exit status 0 when\n"
     "  every file parsed, 1 when any failed (or could not be read).\n";
 
-/* A file to parse, or an entry that could not be examined and is reported
- * as a failure with the reason (err, an errno value) and `what` failed. */
-typedef struct {
-  char *path;
-  int err;
-  const char *what;
-} Entry;
-
-typedef struct {
-  Entry *items;
-  size_t count, capacity;
-} EntryList;
-
-static int push_entry(EntryList *list, const char *path, int err, const char *what) {
-  if (list->count == list->capacity) {
-    size_t cap = list->capacity ? list->capacity * 2 : 256;
-    Entry *grown = realloc(list->items, cap * sizeof *grown);
-    if (!grown) return 0;
-    list->items = grown;
-    list->capacity = cap;
-  }
-  char *copy = strdup(path);
-  if (!copy) return 0;
-  list->items[list->count++] = (Entry){copy, err, what};
-  return 1;
-}
-
-static int has_lrc_extension(const char *name) {
-  size_t n = strlen(name);
-  if (n < 4) return 0;
-  const char *e = name + n - 4;
-  return e[0] == '.' && (e[1] | 32) == 'l' && (e[2] | 32) == 'r' && (e[3] | 32) == 'c';
-}
-
 typedef struct {
   int json;
-  size_t files, ok, warned, failed, unreadable_dirs, lost;
+  size_t files, ok, warned, failed;
   size_t by_status[kStatusCount];
 } CheckReport;
-
-static void add_entry(EntryList *out, CheckReport *report, const char *path, int err, const char *what) {
-  if (!push_entry(out, path, err, what)) {
-    fprintf(stderr, "zolrc: %s: out of memory\n", path);
-    report->lost++;
-  }
-}
-
-/* Collects the .lrc files below dir, in name order. Symbolic links to
- * directories are not followed, so a link loop cannot trap the walk. An entry
- * that cannot be examined (too long a path, a link to nothing) is kept as a
- * failure: it may be lyrics, or a directory of them. */
-static void walk(const char *dir, EntryList *out, CheckReport *report) {
-  struct dirent **names = NULL;
-  int n = scandir(dir, &names, NULL, alphasort);
-  if (n < 0) {
-    fprintf(stderr, "zolrc: %s: cannot read directory: %s\n", dir, strerror(errno));
-    report->unreadable_dirs++;
-    return;
-  }
-  const size_t dir_len = strlen(dir);
-  for (int i = 0; i < n; i++) {
-    const char *name = names[i]->d_name;
-    if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0) {
-      size_t len = dir_len + strlen(name) + 2;
-      char *path = malloc(len);
-      struct stat st;
-      if (!path) {
-        fprintf(stderr, "zolrc: %s/%s: out of memory\n", dir, name);
-        report->lost++;
-      } else if (snprintf(path, len, "%s%s%s", dir, dir[dir_len - 1] == '/' ? "" : "/", name), lstat(path, &st) != 0) {
-        add_entry(out, report, path, errno, "cannot stat");
-      } else if (S_ISDIR(st.st_mode)) {
-        walk(path, out, report);
-      } else if (has_lrc_extension(name)) {
-        if (stat(path, &st) != 0)
-          add_entry(out, report, path, errno, "broken link");
-        else if (S_ISREG(st.st_mode))
-          add_entry(out, report, path, 0, NULL);
-      }
-      free(path);
-    }
-    free(names[i]);
-  }
-  free(names);
-}
 
 /* One JSON object for a file; `error` is the failure's text, or NULL. */
 static void print_json_record(const char *path, int status, const char *error) {
@@ -224,7 +141,7 @@ static void check_entry(const Entry *e, CheckReport *report, Progress *progress)
 int cmd_check(int argc, char **argv) {
   if (wants_help(argc, argv)) return fputs(kCheckHelp, stdout), 0;
   CheckReport report = {0};
-  EntryList files = {0};
+  Walk files = {0};
   int paths = 0;
   for (int i = 0; i < argc; i++) {
     if (strcmp(argv[i], "--json") == 0) {
@@ -232,11 +149,7 @@ int cmd_check(int argc, char **argv) {
       continue;
     }
     paths++;
-    struct stat st;
-    if (stat(argv[i], &st) == 0 && S_ISDIR(st.st_mode))
-      walk(argv[i], &files, &report);
-    else
-      add_entry(&files, &report, argv[i], 0, NULL); /* the loader says why, if it cannot be read */
+    walk_path(&files, argv[i]);
   }
   if (paths == 0) return usage_error(kCheckHelp, "check needs at least one PATH");
 
@@ -249,8 +162,6 @@ int cmd_check(int argc, char **argv) {
     if (progress.shown == 0 || i % 64 == 63) progress_draw(&progress);
   }
   progress_erase(&progress);
-  for (size_t k = 0; k < files.count; k++) free(files.items[k].path);
-  free(files.items);
   zolrc_clear();
 
   if (!report.json) {
@@ -262,8 +173,9 @@ int cmd_check(int argc, char **argv) {
       sep = ", ";
     }
     printf("%s\n", sep[0] == ',' ? ")" : "");
-    if (report.unreadable_dirs) printf("directories that could not be read: %zu\n", report.unreadable_dirs);
-    if (report.lost) printf("entries lost for lack of memory: %zu\n", report.lost);
+    walk_summary(&files);
   }
-  return report.failed || report.unreadable_dirs || report.lost ? 1 : 0;
+  const int failed = report.failed || files.unreadable_dirs || files.lost;
+  walk_free(&files);
+  return failed ? 1 : 0;
 }

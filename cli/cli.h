@@ -16,6 +16,7 @@ int cmd_detect(int argc, char **argv);
 int cmd_title(int argc, char **argv);
 int cmd_check(int argc, char **argv);
 int cmd_play(int argc, char **argv);
+int cmd_fmt(int argc, char **argv);
 
 /* "ZOLRC_OK", "ZOLRC_ERR_INVALID", ... for a status; "unknown status" otherwise. */
 const char *status_name(int status);
@@ -52,5 +53,27 @@ int utf8_valid(const char *s);
  * on stderr when anything written to stdout was lost (a full disk, a closed
  * pipe). */
 int finish_output(int status);
+
+/* A file to work on, or an entry that could not be examined, kept as a
+ * failure with the reason (err, an errno value) and `what` failed. */
+typedef struct {
+  char *path;
+  int err;
+  const char *what;
+} Entry;
+
+typedef struct {
+  Entry *items;
+  size_t count, capacity;
+  size_t unreadable_dirs, lost; /* directories not read; entries lost for lack of memory */
+} Walk;
+
+/* Adds `path` if it is no directory, else every .lrc file below it, in name order. */
+void walk_path(Walk *w, const char *path);
+
+/* The lines of the summary about what the walk missed, if anything. */
+void walk_summary(const Walk *w);
+
+void walk_free(Walk *w);
 
 #endif

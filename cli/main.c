@@ -20,6 +20,8 @@ static const char kHelp[] =
     "  check [--json] PATH...  parse every .lrc file below the paths and report problems\n"
     "  play [--from TIME] [--speed X] [--no-wait] FILE|-\n"
     "                          play the timing: karaoke in a terminal, else timed events\n"
+    "  fmt [-w | --check] [--lossy] [--merge] FILE|DIR...\n"
+    "                          write LRC files in normal form: print, rewrite or check\n"
     "\n"
     "Options: --help, --version\n"
     "\n"
@@ -31,6 +33,7 @@ static const char kHelp[] =
     "  title   0, or 1 when the text is not UTF-8\n"
     "  check   0 when every file parsed, 1 when any failed or could not be read\n"
     "  play    the parse status; 128 + N when ended by signal N\n"
+    "  fmt     0; 1 when a file could not be formatted, or would change (--check)\n"
     "  64      a usage error\n"
     "  74      the output could not be written\n"
     "Results go to stdout, errors to stderr.\n";
@@ -45,6 +48,7 @@ static int run(int argc, char **argv) {
   if (strcmp(cmd, "title") == 0) return cmd_title(argc - 2, argv + 2);
   if (strcmp(cmd, "check") == 0) return cmd_check(argc - 2, argv + 2);
   if (strcmp(cmd, "play") == 0) return cmd_play(argc - 2, argv + 2);
+  if (strcmp(cmd, "fmt") == 0) return cmd_fmt(argc - 2, argv + 2);
   fprintf(stderr, "zolrc: unknown command '%s'\n", cmd);
   return usage_error(kHelp, "see the commands above");
 }

@@ -8,6 +8,9 @@
 #include <string.h>
 #include <yyjson.h>
 
+#include <string>
+#include <vector>
+
 #include "zolrc.h"
 
 #define FUZZ_CHECK(cond)                                                             \
@@ -182,6 +185,66 @@ inline void check_words() {
     }
   }
   yyjson_doc_free(doc);
+}
+
+// What the writer must keep: lines, metadata, other tags and status.
+struct Kept {
+  int status;
+  std::vector<std::string> lines;  // "start end text"
+  std::string meta[4];
+  bool has_meta[4];
+  std::vector<std::string> others;
+  bool operator==(const Kept &o) const {
+    for (int k = 0; k < 4; ++k) {
+      if (has_meta[k] != o.has_meta[k] || meta[k] != o.meta[k]) return false;
+    }
+    return status == o.status && lines == o.lines && others == o.others;
+  }
+};
+
+inline Kept kept(int status) {
+  static const char *const keys[] = {"ti", "ar", "al", "by"};
+  Kept k{status, {}, {}, {}, {}};
+  for (int32_t i = 0; i < zolrc_line_count(); ++i) {
+    k.lines.push_back(std::to_string(zolrc_line_start_ms(i)) + " " + std::to_string(zolrc_line_end_ms(i)) + " " +
+                      zolrc_line_text(i));
+  }
+  for (int m = 0; m < 4; ++m) {
+    const char *v = zolrc_meta(keys[m]);
+    k.has_meta[m] = v != nullptr;
+    k.meta[m] = v ? v : "";
+  }
+  for (int32_t i = 0; i < zolrc_other_tag_count(); ++i) k.others.push_back(zolrc_other_tag(i));
+  return k;
+}
+
+// The written LRC of the current result reads back to the same result, with
+// and without merging, and writing that gives the same bytes again. Replaces
+// the store's result.
+inline void check_round_trip(int status) {
+  const int32_t n = zolrc_line_count();
+  const bool has_meta = zolrc_meta("ti") || zolrc_meta("ar") || zolrc_meta("al") || zolrc_meta("by");
+  if (n == 0 && !has_meta) return;
+  const Kept before = kept(status);
+  const long long lo = n ? zolrc_line_start_ms(0) : 0, hi = n ? zolrc_line_start_ms(n - 1) : 0;
+  const bool writable = lo != INT32_MIN && hi - lo <= INT32_MAX;
+  for (uint32_t flags : {0u, static_cast<uint32_t>(ZOLRC_LRC_MERGE)}) {
+    const char *lrc = zolrc_result_lrc(flags);
+    FUZZ_CHECK((lrc != nullptr) == writable);
+    if (!lrc) return;
+    const std::string written = lrc;
+    const int again = zolrc_parse(written.data(), written.size());
+    FUZZ_CHECK(kept(again) == before);
+    for (int32_t i = 0; i < zolrc_warning_count(); ++i) FUZZ_CHECK(strncmp(zolrc_warning(i), "enhanced:", 9) == 0);
+    FUZZ_CHECK(zolrc_dropped_text_count() == 0);
+    const char *rewritten = zolrc_result_lrc(flags);
+    FUZZ_CHECK(rewritten && written == rewritten);  // a fixed point
+    if (flags == 0) {
+      // Back to the first result's form, for the merged round.
+      const char *plain = zolrc_result_lrc(0);
+      FUZZ_CHECK(plain && written == plain);
+    }
+  }
 }
 
 }  // namespace fuzz

@@ -27,5 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::check_words();
     FUZZ_CHECK(zolrc_result_json_ex(0) == nullptr);
   }
+  fuzz::check_round_trip(status);
   return 0;
 }

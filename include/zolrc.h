@@ -154,6 +154,23 @@ ZOLRC_API int32_t zolrc_warning_count(void) ZOLRC_NOEXCEPT;
  */
 ZOLRC_API const char *zolrc_warning(int32_t index) ZOLRC_NOEXCEPT;
 
+/*
+ * Other tags: every tag that is neither a time tag nor one of the five known
+ * keys (ti, ar, al, by, offset, in any case), in input order, with its inner
+ * text as read, escapes resolved: "length:03:20", "re:tool", "#:note",
+ * "Chorus", and "" for []. No other export and no JSON member shows them.
+ * Strings are valid as long as metadata values; an invalid index gives NULL.
+ */
+ZOLRC_API int32_t zolrc_other_tag_count(void) ZOLRC_NOEXCEPT;
+ZOLRC_API const char *zolrc_other_tag(int32_t index) ZOLRC_NOEXCEPT;
+
+/*
+ * Number of texts that no line holds: the text after a group of tags none of
+ * which is a time tag ("[ti:x]words", "[Chorus] la la"), which is dropped
+ * without a warning. Rewriting the file would lose them.
+ */
+ZOLRC_API int32_t zolrc_dropped_text_count(void) ZOLRC_NOEXCEPT;
+
 /* ---- Word timings and lookup by time ------------------------------------
  * Karaoke files time the words of a line with inline stamps:
  * [00:12.00]<00:12.00>Hold <00:12.70>on. The line text keeps them as written
@@ -282,6 +299,35 @@ ZOLRC_API const char *zolrc_tag_artist(int32_t index) ZOLRC_NOEXCEPT;
  * result back in is fine.
  */
 ZOLRC_API const char *zolrc_tag_clean_title(const char *title) ZOLRC_NOEXCEPT;
+
+/* ---- Writing LRC ------------------------------------------------------ */
+
+/* Flags of zolrc_result_lrc; other bits are reserved and ignored. */
+#define ZOLRC_LRC_MERGE 1u /* lines with equal text share one line: [00:10.00][01:20.00]chorus */
+
+/*
+ * The current result as LRC text, UTF-8 without a byte-order mark, LF line
+ * ends: the metadata tags that are set, in the order ti, ar, al, by; the
+ * other tags, one a line, in their order; [offset:N] only when needed; then
+ * one line per timed line in sorted order: its time as [mm:ss.xx] when its
+ * milliseconds are a multiple of 10, else [mm:ss.xxx] (minutes in two digits
+ * or more), then its text.
+ *
+ * Backslash escapes keep every text and value as it is: in texts '\', '[',
+ * CR and LF are escaped, in tags '\', ']', CR and LF. Times are written with
+ * the offset folded in; when some start is below 0, the smallest [offset:N]
+ * that makes every written time 0 or more is added, so those lines read back
+ * as they are. Parsing the text gives the same lines (start, end, text, in
+ * order), metadata, other tags and status, and no warning but "enhanced:";
+ * writing that result gives the same text again.
+ *
+ * Returns NULL when memory runs out or when the result cannot be written
+ * exactly: a start at INT32_MIN (which may have been cut there) or starts
+ * further apart than INT32_MAX. The text is owned by the library and valid
+ * until the next zolrc_result_lrc, zolrc_parse or zolrc_clear. A result
+ * without lines, metadata or other tags gives "".
+ */
+ZOLRC_API const char *zolrc_result_lrc(uint32_t flags) ZOLRC_NOEXCEPT;
 
 #ifdef __cplusplus
 }

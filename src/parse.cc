@@ -92,6 +92,9 @@ bool offset_value(const char *value, int32_t *ms) {
 struct Interpretation {
   const char *first_offset;  // the value of the first offset tag, once met
   int32_t seq;
+  const char *group_text;  // the text of the tag group being read
+  bool group_timed;        // whether a time tag of that group made a line
+  bool out_of_memory;      // an other tag could not be kept
 };
 
 void set_meta(const char **member, const char *key, const char *value) {
@@ -118,12 +121,12 @@ void set_offset(Interpretation &st, const char *value) {
   g_has_offset = true;
 }
 
-// Tags of the form letters ':' value with a known key; every other tag is
-// dropped without a word.
-void metadata_tag(Interpretation &st, const char *tag) {
+// Tags of the form letters ':' value with a known key. False for every other
+// tag, which the result keeps only as an other tag.
+bool metadata_tag(Interpretation &st, const char *tag) {
   size_t letters = 0;
   while (is_letter(tag[letters])) ++letters;
-  if (letters == 0 || tag[letters] != ':') return;
+  if (letters == 0 || tag[letters] != ':') return false;
   char key[64];
   const size_t key_len = letters < sizeof key - 1 ? letters : sizeof key - 1;
   for (size_t i = 0; i < key_len; ++i) key[i] = ascii_lower(tag[i]);
@@ -139,15 +142,29 @@ void metadata_tag(Interpretation &st, const char *tag) {
     set_meta(&g_by, "by", value);
   else if (strcmp(key, "offset") == 0)
     set_offset(st, value);
+  else
+    return false;
+  return true;
+}
+
+// A group's text that no time tag of the group carries into a line is lost.
+void end_group(Interpretation &st) {
+  if (st.group_text && !st.group_timed && st.group_text[0]) ++g_dropped_texts;
 }
 
 // Requires room in the line table for one more line.
 void interpret(Interpretation &st, const TagEntry &e) {
+  if (e.text != st.group_text) {  // the tags of a group share one text and come together
+    end_group(st);
+    st.group_text = e.text;
+    st.group_timed = false;
+  }
   int32_t ms = 0;
   if (time_tag_ms(e.tag, e.tag_len, &ms)) {
     g_lines.items[g_lines.count++] = LyricLine{e.text, ms, st.seq++};
-  } else {
-    metadata_tag(st, e.tag);
+    st.group_timed = true;
+  } else if (!metadata_tag(st, e.tag) && !list_push(g_other_tags, e.tag)) {
+    st.out_of_memory = true;
   }
 }
 
@@ -219,7 +236,12 @@ int parse_into_store(const char *text, size_t len) {
     if (i == tokens.first_enhanced) warn_fmt("enhanced: inline <mm:ss> left as literal");
     interpret(st, entries.items[i]);
   }
+  end_group(st);
   list_free(entries);
+  if (st.out_of_memory) {
+    set_error_fmt("out of memory");
+    return kErrNomem;
+  }
   apply_offset();
   // Only texts that hold both marks can have stamps; most files have none.
   const bool words = tokens.first_enhanced >= 0;

@@ -22,6 +22,9 @@ constinit int32_t g_offset_ms = 0;
 constinit bool g_has_offset = false;
 constinit StringList g_warnings{};
 constinit char *g_json = nullptr;
+constinit List<const char *, 8> g_other_tags{};
+constinit int32_t g_dropped_texts = 0;
+constinit char *g_lrc = nullptr;
 constinit char g_error[kTextMax] = {};
 constinit int g_last_status = kOk;
 constinit List<char *, 8> g_tag_artists{};
@@ -121,6 +124,10 @@ ZOLRC_API void zolrc_clear(void) noexcept {
   string_list_free(g_warnings);
   free(g_json);
   g_json = nullptr;
+  list_free(g_other_tags);
+  g_dropped_texts = 0;
+  free(g_lrc);
+  g_lrc = nullptr;
   g_error[0] = '\0';
   g_last_status = kOk;
   clear_tag_artists();
@@ -158,6 +165,14 @@ ZOLRC_API int32_t zolrc_offset_ms(void) noexcept { return g_has_offset ? g_offse
 ZOLRC_API const char *zolrc_last_error(void) noexcept { return g_error; }
 
 ZOLRC_API int32_t zolrc_warning_count(void) noexcept { return g_warnings.count; }
+
+ZOLRC_API int32_t zolrc_other_tag_count(void) noexcept { return g_other_tags.count; }
+
+ZOLRC_API const char *zolrc_other_tag(int32_t index) noexcept {
+  return (index >= 0 && index < g_other_tags.count) ? g_other_tags.items[index] : nullptr;
+}
+
+ZOLRC_API int32_t zolrc_dropped_text_count(void) noexcept { return g_dropped_texts; }
 
 ZOLRC_API const char *zolrc_warning(int32_t index) noexcept {
   return (index >= 0 && index < g_warnings.count) ? g_warnings.items[index] : nullptr;

@@ -76,6 +76,9 @@ extern int32_t g_offset_ms;
 extern bool g_has_offset;
 extern StringList g_warnings;
 extern char *g_json;
+extern List<const char *, 8> g_other_tags;  // in the arena, in input order
+extern int32_t g_dropped_texts;
+extern char *g_lrc;
 extern char g_error[kTextMax];
 extern int g_last_status;
 extern List<char *, 8> g_tag_artists;  // names pointing into g_tag_artists_text

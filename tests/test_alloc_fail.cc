@@ -28,6 +28,7 @@ struct Snapshot {
   int32_t offset = 0;
   std::vector<std::string> warnings;
   std::vector<std::string> words;  // per line: plain text, then each word
+  std::vector<std::string> others;
   bool operator==(const Snapshot &) const = default;
 };
 
@@ -54,6 +55,7 @@ Snapshot snapshot(int status) {
     }
     s.words.push_back(w);
   }
+  for (int32_t i = 0; i < zolrc_other_tag_count(); ++i) s.others.push_back(zolrc_other_tag(i));
   return s;
 }
 
@@ -96,7 +98,8 @@ const fault::Mode kModes[] = {fault::Mode::kOnce, fault::Mode::kFromThenOn};
 // A parse whose failure in the middle keeps lines in text order: lines
 // already sorted, no offset. Crosses the growth of lines and warnings.
 std::string sorted_fixture() {
-  std::string s = "[ti:T]\n[ar:A]\n[ti:other]\n x\n[al:L]\n[by:B]\n";
+  std::string s = "[ti:T]\n[ar:A]\n[ti:other]\n x\n[al:L]\n[by:B]\n[length:03:20]\n";
+  for (int i = 0; i < 12; ++i) s += "[#:note " + std::to_string(i) + "]\n";  // other tags past their first room
   for (int i = 0; i < 40; ++i) {
     s += "[00:" + std::to_string(10 + i) + "]line " + std::to_string(i) + (i == 5 ? " <w>" : "") + "\n";
     if (i % 4 == 0) s += "  bare " + std::to_string(i) + "\n";
@@ -228,6 +231,31 @@ TEST(AllocFail, Json) {
         EXPECT_EQ(zolrc_line_count(), 41);
         const size_t held = json ? 1 : 0;  // the text itself, owned by the store
         EXPECT_EQ(fault::live(), held);
+        if (!failed) break;
+      }
+    }
+  }
+}
+
+TEST(AllocFail, Lrc) {
+  for (uint32_t flags : {0u, static_cast<uint32_t>(ZOLRC_LRC_MERGE)}) {
+    SCOPED_TRACE("flags " + std::to_string(flags));
+    const std::string in = "[offset:1000]\n" + sorted_fixture() + "[00:00.5]chorus\n[02:00]chorus\n";
+    ASSERT_EQ(zolrc_parse(in.data(), in.size()), ZOLRC_OK);
+    const Snapshot before = snapshot(ZOLRC_OK);
+    const std::string ref = zolrc_result_lrc(flags);
+    for (fault::Mode mode : kModes) {
+      for (long n = 1;; ++n) {
+        fault::arm(n, mode);
+        const char *lrc = zolrc_result_lrc(flags);
+        const bool failed = fault::disarm();
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        if (lrc)
+          EXPECT_EQ(lrc, ref);
+        else
+          EXPECT_TRUE(failed);
+        EXPECT_EQ(snapshot(ZOLRC_OK), before);  // nothing else changes
+        EXPECT_EQ(fault::live(), lrc ? 1u : 0u);
         if (!failed) break;
       }
     }

@@ -134,11 +134,67 @@ run "no command" 64 "${prog[@]}" && expect "no command" has "$err" "usage: zolrc
 run "unknown command" 64 "${prog[@]}" frobnicate && expect "unknown command" has "$err" "unknown command 'frobnicate'"
 run "parse without file" 64 "${prog[@]}" parse && expect "parse without file" has "$err" "usage: zolrc parse"
 run "check without path" 64 "${prog[@]}" check --json && expect "check without path" has "$err" "usage: zolrc check"
-for cmd in parse detect title check play; do
+for cmd in parse detect title check play fmt; do
   run "$cmd --help" 0 "${prog[@]}" "$cmd" --help && expect "$cmd --help" has "$out" "usage: zolrc $cmd"
 done
 run "--help" 0 "${prog[@]}" --help && expect "--help" has "$out" "Exit status:"
 run "--version" 0 "${prog[@]}" --version && expect "--version" bash -c 'grep -qE "^zolrc [0-9]+\.[0-9]+\.[0-9]+$" <<<"$0"' "$out"
+
+# fmt: the normal form, printed, checked, rewritten; and every way a rewrite could lose a file.
+fm=$(mktemp -d)  # readable by others, for the run as an unprivileged user below
+chmod 755 "$fm"
+trap 'chmod -R u+w "$fm"; rm -rf "$work" "$fm"' EXIT
+printf '[00:02]b\r\n[re:x]\n[ti:T]\n[00:01.5]a\n' >"$fm/messy.lrc"
+normal=$'[ti:T]\n[re:x]\n[00:01.50]a\n[00:02.00]b'
+run "fmt prints" 0 "${prog[@]}" fmt "$fm/messy.lrc" && expect "fmt prints" [ "$out" = "$normal" ]
+chmod 640 "$fm/messy.lrc"
+printf '[ti:T]\n[00:01.00]fine\n' >"$fm/fine.lrc"
+printf 'no tags\n' >"$fm/broken.lrc"
+printf ' x\n[00:01]a\n' >"$fm/lossy.lrc"
+printf '[ti:x]words\n[00:01]a\n' >"$fm/dropped.lrc"
+cp "$fm/broken.lrc" "$fm/broken.orig"; cp "$fm/lossy.lrc" "$fm/lossy.orig"; cp "$fm/dropped.lrc" "$fm/dropped.orig"
+run "fmt --check" 1 "${prog[@]}" fmt --check "$fm" &&
+  expect "fmt --check" bash -c '[ "$0" = "$1/messy.lrc" ] && grep -q "broken.lrc: not formatted: ZOLRC_ERR_INVALID" <<<"$2" &&
+    grep -q "lossy.lrc: not formatted, it would lose something (--lossy to go on): bare: skipped text" <<<"$2" &&
+    grep -q "dropped.lrc: not formatted, it would lose something (--lossy to go on): text after a tag that is no time tag" <<<"$2"' "$out" "$fm" "$err"
+run "fmt -w" 1 "${prog[@]}" fmt -w "$fm"
+expect "fmt -w" bash -c '[ "$0" = "$1/messy.lrc: rewritten" ] && [ "$(cat "$1/messy.lrc")" = "$2" ] &&
+  [ "$(stat -c %a "$1/messy.lrc")" = 640 ] && cmp -s "$1/broken.lrc" "$1/broken.orig" &&
+  cmp -s "$1/lossy.lrc" "$1/lossy.orig" && cmp -s "$1/dropped.lrc" "$1/dropped.orig" &&
+  [ -z "$(find "$1" -name "*.zolrc-*")" ]' "$out" "$fm" "$normal"
+run "fmt --check after -w" 0 "${prog[@]}" fmt --check "$fm/messy.lrc" "$fm/fine.lrc" && expect "fmt --check after -w" [ -z "$out" ]
+run "fmt -w --lossy" 0 "${prog[@]}" fmt -w --lossy "$fm/lossy.lrc" "$fm/dropped.lrc" &&
+  expect "fmt -w --lossy" bash -c 'grep -q "lossy.lrc: rewritten, lost: bare: skipped text" <<<"$0" &&
+    [ "$(cat "$1/dropped.lrc")" = "$(printf "[ti:x]\n[00:01.00]a")" ]' "$out" "$fm"
+python3 -c 'import sys; open(sys.argv[1], "wb").write("[ti:Caf\u00e9]\n[00:01]\u00e9t\u00e9\n".encode("utf-16"))' "$fm/wide.lrc"
+run "fmt utf-16" 0 "${prog[@]}" fmt -w "$fm/wide.lrc" &&
+  expect "fmt utf-16" bash -c 'grep -q "wide.lrc: rewritten, from UTF-16LE to UTF-8$" <<<"$0" &&
+    [ "$(cat "$1/wide.lrc")" = "$(printf "[ti:Caf\xc3\xa9]\n[00:01.00]\xc3\xa9t\xc3\xa9")" ]' "$out" "$fm"
+# A link to a file: the file is rewritten, the link stays a link.
+mkdir "$fm/links"
+printf '[00:02]b\n[00:01]a\n' >"$fm/target.lrc"
+ln -s ../target.lrc "$fm/links/link.lrc"
+run "fmt link" 0 "${prog[@]}" fmt -w "$fm/links" &&
+  expect "fmt link" bash -c '[ -L "$0/links/link.lrc" ] && [ "$(cat "$0/target.lrc")" = "$(printf "[00:01.00]a\n[00:02.00]b")" ]' "$fm"
+# A directory that cannot be written to, for a user without the right to: the file stays.
+mkdir "$fm/ro"
+printf '[00:02]b\n[00:01]a\n' >"$fm/ro/f.lrc"
+cp "$fm/ro/f.lrc" "$fm/ro.orig"
+chmod 644 "$fm/ro/f.lrc"
+chmod 555 "$fm/ro"
+as_user=()
+[ "$(id -u)" = 0 ] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+run "fmt read-only directory" 1 "${as_user[@]}" "${prog[@]}" fmt -w "$fm/ro/f.lrc" &&
+  expect "fmt read-only directory" bash -c 'grep -q "f.lrc: cannot create a temporary file beside it: Permission denied" <<<"$0" &&
+    cmp -s "$1/ro/f.lrc" "$1/ro.orig" && [ -z "$(ls -A "$1/ro" | grep -v "^f.lrc$")" ]' "$err" "$fm"
+chmod 755 "$fm/ro"
+# A disk that fills up: the limit on file size makes the write fail halfway.
+for i in $(seq 100 199); do printf '[00:%d]line %d\n' $((i - 100)) "$i"; done | tac >"$fm/ro/big.lrc"
+cp "$fm/ro/big.lrc" "$fm/big.orig"
+run "fmt full disk" 1 bash -c "ulimit -f 1; exec $zolrc fmt -w '$fm/ro/big.lrc'" &&
+  expect "fmt full disk" bash -c 'grep -q "big.lrc: cannot write the new text: File too large" <<<"$0" &&
+    cmp -s "$1/ro/big.lrc" "$1/big.orig" && [ -z "$(find "$1" -name "*.zolrc-*")" ]' "$err" "$fm"
+run "fmt usage" 64 "${prog[@]}" fmt -w --check "$fm/fine.lrc" && expect "fmt usage" has "$err" "usage: zolrc fmt"
 
 # Output that cannot be written fails the command, as with cat.
 full() {  # full NAME CMD...: stdout is a full disk

@@ -20,15 +20,29 @@ public final class Lyrics {
   public final Map<String, String> metadata;
   public final int offsetMs;
   public final List<String> warnings;
+  /** Tags that are neither time tags nor known keys ("length:03:20", "re:tool"), in input order. */
+  public final List<String> otherTags;
+  private final String lrc;
 
   Lyrics(int status, String error, List<Line> lines, Map<String, String> metadata, int offsetMs,
-      List<String> warnings) {
+      List<String> warnings, List<String> otherTags, String lrc) {
     this.status = status;
     this.error = error;
     this.lines = List.copyOf(lines);
     this.metadata = Map.copyOf(metadata);
     this.offsetMs = offsetMs;
     this.warnings = List.copyOf(warnings);
+    this.otherTags = List.copyOf(otherTags);
+    this.lrc = lrc;
+  }
+
+  /**
+   * The result written as LRC that reads back to the same lines, metadata and
+   * other tags, with the offset folded into the times; null when the engine
+   * could not write it.
+   */
+  public String toLrc() {
+    return lrc;
   }
 
   public boolean ok() {

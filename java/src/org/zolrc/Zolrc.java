@@ -70,6 +70,12 @@ public final class Zolrc {
 
     Pointer zolrc_warning(int index);
 
+    int zolrc_other_tag_count();
+
+    Pointer zolrc_other_tag(int index);
+
+    Pointer zolrc_result_lrc(int flags);
+
     int zolrc_tag_parse_title(byte[] title);
 
     int zolrc_tag_artist_count();
@@ -145,7 +151,10 @@ public final class Zolrc {
     }
     List<String> warnings = new ArrayList<>();
     for (int i = 0; i < ENGINE.zolrc_warning_count(); i++) warnings.add(string(ENGINE.zolrc_warning(i)));
-    return new Lyrics(status, string(ENGINE.zolrc_last_error()), lines, metadata, ENGINE.zolrc_offset_ms(), warnings);
+    List<String> otherTags = new ArrayList<>();
+    for (int i = 0; i < ENGINE.zolrc_other_tag_count(); i++) otherTags.add(string(ENGINE.zolrc_other_tag(i)));
+    return new Lyrics(status, string(ENGINE.zolrc_last_error()), lines, metadata, ENGINE.zolrc_offset_ms(), warnings,
+        otherTags, string(ENGINE.zolrc_result_lrc(0)));
   }
 
   private static byte[] cString(String s) {

@@ -134,4 +134,16 @@ public class ZolrcTest {
     assertEquals(-1, l.wordAt(1, 5000));
     assertEquals(-1, l.wordAt(7, 5000));
   }
+
+  @Test
+  public void otherTagsAndLrcThatReadsBack() {
+    Lyrics l = Zolrc.parse(utf8("[length:03:20]\n[ti:Café]\n[offset:1500]\n[00:01]a\\[b\n[00:03]c"));
+    assertEquals(List.of("length:03:20"), l.otherTags);
+    assertEquals("[ti:Café]\n[length:03:20]\n[offset:500]\n[00:00.00]a\\[b\n[00:02.00]c\n", l.toLrc());
+    Lyrics again = Zolrc.parse(utf8(l.toLrc()));
+    assertEquals(l.lines.toString(), again.lines.toString());
+    assertEquals(l.metadata, again.metadata);
+    assertEquals(l.otherTags, again.otherTags);
+    assertEquals(l.toLrc(), again.toLrc());
+  }
 }

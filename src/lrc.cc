@@ -1,0 +1,192 @@
+// The result written back as LRC, in a form that reads back to the same
+// lines, metadata and other tags: zolrc_result_lrc.
+//
+// Times are written with the offset folded in; only when some start is below
+// 0 does an [offset:N] come along, the smallest that keeps every written time
+// at 0 or more. Backslash escapes keep every byte that would end or open
+// something: in texts '\', '[', CR and LF; in tags '\', ']', CR and LF.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "store.h"
+#include "zolrc.h"
+
+namespace zolrc {
+
+namespace {
+
+// The longest time tag written: "[35791:23.647]" for INT32_MAX.
+constexpr size_t kTimeMax = 16;
+
+inline bool needs_escape(char c, char closer) { return c == '\\' || c == closer || c == '\r' || c == '\n'; }
+
+size_t escaped_len(const char *s, char closer) {
+  size_t n = 0;
+  for (; *s; ++s) n += needs_escape(*s, closer) ? 2 : 1;
+  return n;
+}
+
+char *put_escaped(char *w, const char *s, char closer) {
+  for (; *s; ++s) {
+    if (needs_escape(*s, closer)) *w++ = '\\';
+    *w++ = *s;
+  }
+  return w;
+}
+
+char *put(char *w, const char *s) {
+  const size_t n = strlen(s);
+  memcpy(w, s, n);
+  return w + n;
+}
+
+// [mm:ss.xx] when the milliseconds are a multiple of 10, else [mm:ss.xxx];
+// minutes in two digits or more. Requires 0 <= ms <= INT32_MAX. Written by
+// hand: this runs once per line, and snprintf would be most of the cost.
+char *put_time(char *w, int64_t ms) {
+  const int64_t m = ms / 60000, s = ms / 1000 % 60, f = ms % 1000;
+  char digits[8];
+  int n = 0;
+  for (int64_t v = m; v > 0 || n < 2; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+  *w++ = '[';
+  while (n > 0) *w++ = digits[--n];
+  *w++ = ':';
+  *w++ = static_cast<char>('0' + s / 10);
+  *w++ = static_cast<char>('0' + s % 10);
+  *w++ = '.';
+  *w++ = static_cast<char>('0' + f / 100);
+  *w++ = static_cast<char>('0' + f / 10 % 10);
+  if (f % 10 != 0) *w++ = static_cast<char>('0' + f % 10);
+  *w++ = ']';
+  return w;
+}
+
+// a + b, or SIZE_MAX once any sum has overflowed.
+inline size_t add(size_t a, size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : a + b; }
+
+// With merging, a line is written as one more stamp on the line of the first
+// earlier line with the same text, when reading back keeps the order: no line
+// between them that is written elsewhere may share its start. Since starts are
+// sorted, that holds when the line before it starts earlier, is that first
+// line, or was merged into it too. home[i] is the line that line i is written
+// on (i itself when it opens one); next[i] the following line merged into the
+// same one, or -1.
+bool plan_merge(int32_t *home, int32_t *next) {
+  const int32_t n = g_lines.count;
+  const LyricLine *lines = g_lines.items;
+  // Lines by text, then by position: each finds the first of its equals.
+  int32_t *order = static_cast<int32_t *>(malloc(2 * static_cast<size_t>(n) * sizeof(int32_t)));
+  if (!order) return false;
+  int32_t *first = order + n, *tail = next;  // tail[f]: the last line on f's line so far
+  for (int32_t i = 0; i < n; ++i) order[i] = i;
+  qsort(order, static_cast<size_t>(n), sizeof *order, [](const void *a, const void *b) {
+    const int32_t x = *static_cast<const int32_t *>(a), y = *static_cast<const int32_t *>(b);
+    const int c = strcmp(g_lines.items[x].text, g_lines.items[y].text);
+    return c != 0 ? c : (x > y) - (x < y);
+  });
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t i = order[k], prev = k > 0 ? order[k - 1] : -1;
+    first[i] = prev >= 0 && strcmp(lines[prev].text, lines[i].text) == 0 ? first[prev] : i;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t f = first[i];
+    home[i] = i;
+    tail[i] = i;
+    if (f != i && (lines[i - 1].start_ms < lines[i].start_ms || i - 1 == f || home[i - 1] == f)) home[i] = f;
+  }
+  // The chains, in order: each line merged into f follows the previous one.
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t f = home[i];
+    if (f == i) continue;
+    order[i] = tail[f];  // reuse: the line before i on f's line
+    tail[f] = i;
+  }
+  for (int32_t i = 0; i < n; ++i) next[i] = -1;
+  for (int32_t i = 0; i < n; ++i) {
+    if (home[i] != i) next[order[i]] = i;
+  }
+  free(order);
+  return true;
+}
+
+char *write_lrc(bool merge) {
+  const int32_t n = g_lines.count;
+  const LyricLine *lines = g_lines.items;
+  int64_t shift = 0;  // the offset written, added to every start
+  if (n > 0) {
+    const int64_t lo = lines[0].start_ms, hi = lines[n - 1].start_ms;
+    // A start at INT32_MIN may have been cut there; times beyond INT32_MAX
+    // would be cut on reading. Neither could read back as it is.
+    if (lo == INT32_MIN || hi - lo > INT32_MAX) return nullptr;
+    if (lo < 0) shift = -lo;
+  }
+  int32_t *home = nullptr, *next = nullptr;
+  if (merge && n > 1) {
+    home = static_cast<int32_t *>(malloc(2 * static_cast<size_t>(n) * sizeof(int32_t)));
+    next = home ? home + n : nullptr;
+    if (!home || !plan_merge(home, next)) {
+      free(home);
+      return nullptr;
+    }
+  }
+
+  const struct {
+    const char *key;
+    const char *value;
+  } meta[] = {{"ti", g_ti}, {"ar", g_ar}, {"al", g_al}, {"by", g_by}};
+  size_t size = 1;  // the NUL
+  for (const auto &m : meta) {
+    if (m.value) size = add(size, 6 + escaped_len(m.value, ']'));
+  }
+  for (int32_t i = 0; i < g_other_tags.count; ++i) size = add(size, 3 + escaped_len(g_other_tags.items[i], ']'));
+  size = add(size, 24);  // [offset:N]
+  for (int32_t i = 0; i < n; ++i) {
+    size = add(size, kTimeMax);
+    if (!home || home[i] == i) size = add(size, escaped_len(lines[i].text, '[') + 1);
+  }
+  char *out = size == SIZE_MAX ? nullptr : static_cast<char *>(malloc(size));
+  if (!out) {
+    free(home);
+    return nullptr;
+  }
+
+  char *w = out;
+  for (const auto &m : meta) {
+    if (!m.value) continue;
+    *w++ = '[';
+    w = put(w, m.key);
+    *w++ = ':';
+    w = put_escaped(w, m.value, ']');
+    w = put(w, "]\n");
+  }
+  for (int32_t i = 0; i < g_other_tags.count; ++i) {
+    *w++ = '[';
+    w = put_escaped(w, g_other_tags.items[i], ']');
+    w = put(w, "]\n");
+  }
+  if (shift > 0) w += snprintf(w, 24, "[offset:%lld]\n", static_cast<long long>(shift));
+  for (int32_t i = 0; i < n; ++i) {
+    if (home && home[i] != i) continue;  // written with the line it joins
+    w = put_time(w, lines[i].start_ms + shift);
+    for (int32_t k = next ? next[i] : -1; k >= 0; k = next[k]) w = put_time(w, lines[k].start_ms + shift);
+    w = put_escaped(w, lines[i].text, '[');
+    *w++ = '\n';
+  }
+  *w = '\0';
+  free(home);
+  return out;
+}
+
+}  // namespace
+
+}  // namespace zolrc
+
+using namespace zolrc;
+
+extern "C" ZOLRC_API const char *zolrc_result_lrc(uint32_t flags) noexcept {
+  free(g_lrc);
+  g_lrc = write_lrc((flags & ZOLRC_LRC_MERGE) != 0);
+  return g_lrc;
+}
