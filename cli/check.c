@@ -12,21 +12,46 @@
 #include "zolrc.h"
 
 static const char kCheckHelp[] =
-    "usage: zolrc check [--json] PATH...\n"
+    "usage: zolrc check [--json] [--encoding auto|NAME|none] PATH...\n"
     "  Parses every file named and every .lrc file below the directories named, and\n"
     "  prints one line per file with a problem (path, status, warning count and the\n"
     "  first warnings), then a summary. With --json, prints one JSON object per file\n"
-    "  instead. Shows progress on stderr when it is a terminal. Exit status 0 when\n"
-    "  every file parsed, 1 when any failed (or could not be read).\n";
+    "  instead. Files in UTF-16 or a legacy encoding are read as for parse\n"
+    "  (--encoding, default auto), and the summary counts them by encoding.\n"
+    "  Shows progress on stderr when it is a terminal. Exit status 0 when every\n"
+    "  file parsed, 1 when any failed (or could not be read).\n";
+
+enum { kMaxEncodings = 16 };
 
 typedef struct {
   int json;
+  const char *encoding;
   size_t files, ok, warned, failed;
   size_t by_status[kStatusCount];
+  struct {
+    char name[32];
+    size_t files;
+  } converted[kMaxEncodings]; /* the files read from each encoding, in order of first meeting */
+  size_t encodings;
 } CheckReport;
 
-/* One JSON object for a file; `error` is the failure's text, or NULL. */
-static void print_json_record(const char *path, int status, const char *error) {
+static void count_encoding(CheckReport *report, const char *name) {
+  size_t k = 0;
+  while (k < report->encodings && strcmp(report->converted[k].name, name) != 0) k++;
+  if (k == report->encodings) {
+    if (k == kMaxEncodings)
+      k--; /* past that many, the last row gathers the rest */
+    else
+      report->encodings++;
+    snprintf(report->converted[k].name, sizeof report->converted[k].name, "%s",
+             k == kMaxEncodings - 1 ? "other" : name);
+  }
+  report->converted[k].files++;
+}
+
+/* One JSON object for a file; `error` is the failure's text, or NULL;
+ * `encoding` what it was converted from, or NULL. */
+static void print_json_record(const char *path, int status, const char *error, const char *encoding) {
   yyjson_mut_doc *doc = yyjson_mut_doc_new(NULL);
   yyjson_mut_val *root = doc ? yyjson_mut_obj(doc) : NULL;
   char *clean_path = utf8_or_replacement(path);
@@ -41,6 +66,7 @@ static void print_json_record(const char *path, int status, const char *error) {
       if (clean_error) yyjson_mut_obj_add_strcpy(doc, root, "error", clean_error);
       free(clean_error);
     }
+    if (encoding) yyjson_mut_obj_add_strcpy(doc, root, "encoding", encoding);
     yyjson_mut_obj_add_int(doc, root, "line_count", zolrc_line_count());
     yyjson_mut_val *warnings = yyjson_mut_obj_add_arr(doc, root, "warnings");
     for (int32_t i = 0; warnings && i < zolrc_warning_count(); i++) {
@@ -119,15 +145,17 @@ static void check_entry(const Entry *e, CheckReport *report, Progress *progress)
     snprintf(reason, sizeof reason, "%s: %s", e->what, strerror(e->err));
     status = ZOLRC_ERR_IO;
   } else {
-    status = zolrc_parse_file(e->path);
+    status = zolrc_parse_file_as(e->path, report->encoding);
     snprintf(reason, sizeof reason, "%s", zolrc_last_error());
   }
+  const char *from = e->err ? NULL : converted_from();
+  if (from) count_encoding(report, from);
   const int32_t warnings = zolrc_warning_count();
   count_result(report, status, warnings);
   if (status == ZOLRC_OK && warnings == 0 && !report->json) return;
   progress_erase(progress);
   if (report->json) {
-    print_json_record(e->path, status, reason);
+    print_json_record(e->path, status, reason, from);
     return;
   }
   printf("%s: %s", e->path, status_name(status));
@@ -141,9 +169,16 @@ static void check_entry(const Entry *e, CheckReport *report, Progress *progress)
 int cmd_check(int argc, char **argv) {
   if (wants_help(argc, argv)) return fputs(kCheckHelp, stdout), 0;
   CheckReport report = {0};
+  report.encoding = "auto";
   Walk files = {0};
   int paths = 0;
   for (int i = 0; i < argc; i++) {
+    const int e = encoding_option(argc, argv, &i, &report.encoding);
+    if (e < 0) {
+      walk_free(&files);
+      return usage_error(kCheckHelp, "--encoding needs auto, none or a name");
+    }
+    if (e > 0) continue;
     if (strcmp(argv[i], "--json") == 0) {
       report.json = 1;
       continue;
@@ -173,6 +208,12 @@ int cmd_check(int argc, char **argv) {
       sep = ", ";
     }
     printf("%s\n", sep[0] == ',' ? ")" : "");
+    if (report.encodings) {
+      printf("converted to UTF-8:");
+      for (size_t k = 0; k < report.encodings; k++)
+        printf("%s %s %zu", k ? "," : "", report.converted[k].name, report.converted[k].files);
+      printf("\n");
+    }
     walk_summary(&files);
   }
   const int failed = report.failed || files.unreadable_dirs || files.lost;

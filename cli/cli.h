@@ -38,10 +38,23 @@ char *read_stream(FILE *f, size_t limit, size_t *len);
 char *utf8_or_replacement(const char *s);
 
 /* Parses FILE, or standard input for "-", read the way files are (UTF-16
- * with a byte-order mark converts). Returns the status, after printing any
- * failure on stderr; *parsed tells whether the store holds this input's
- * result (a file that cannot be read leaves none). */
-int load_lyrics(const char *path, int *parsed);
+ * with a byte-order mark converts), from `encoding` ("auto", a name, or NULL
+ * for none). Returns the status, after printing any failure on stderr;
+ * *parsed tells whether the store holds this input's result (a file that
+ * cannot be read or converted leaves none). */
+int load_lyrics(const char *path, const char *encoding, int *parsed);
+
+/* Takes "--encoding X" or "--encoding=X" at argv[*i] (moving *i past it):
+ * X is "auto", "none" (NULL) or a name. 1 when taken, 0 when argv[*i] is
+ * another argument, -1 when the value is missing. */
+int encoding_option(int argc, char **argv, int *i, const char **encoding);
+
+/* The encoding the last parse converted from ("GB18030", "UTF-16LE"), or NULL. */
+const char *converted_from(void);
+
+/* The UTF-8 form of as much of the text as converts from `encoding`, in a
+ * new buffer; NULL when iconv does not know the name or memory runs out. */
+char *utf8_prefix(const char *encoding, const char *in, size_t len, size_t *out_len);
 
 /* mm:ss.cc, with a sign for negative times. */
 void format_time(char *out, size_t size, int32_t ms);

@@ -1,10 +1,10 @@
 /* Helpers that the commands of the zolrc program share. */
 #define _XOPEN_SOURCE 700
 #include <errno.h>
+#include <iconv.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "cli.h"
 #include "zolrc.h"
@@ -123,20 +123,21 @@ int finish_output(int status) {
   return status;
 }
 
-/* Whether the status is the file loader's own failure, which leaves the
- * previous result in place: the loader's error texts are fixed ("oom",
- * "iconv UTF-16LE failed"); the parse's own are different. */
+/* Whether the status is a failure to read or convert the input, which leaves
+ * the previous result in place: the error texts of the loader and of the
+ * conversions are fixed ("oom", "iconv UTF-16LE failed", "cannot convert
+ * from X: ..."); the parse's own are different. */
 static int loader_failed(int status) {
   const char *error = zolrc_last_error();
-  return status == ZOLRC_ERR_IO || status == ZOLRC_ERR_NULL ||
-         (status == ZOLRC_ERR_NOMEM && strcmp(error, "oom") == 0) ||
-         (status == ZOLRC_ERR_INVALID && strncmp(error, "iconv ", 6) == 0);
+  return status == ZOLRC_ERR_IO || status == ZOLRC_ERR_NULL || status == ZOLRC_ERR_NOMEM ||
+         (status == ZOLRC_ERR_INVALID &&
+          (strncmp(error, "iconv ", 6) == 0 || strncmp(error, "cannot convert from ", 20) == 0 ||
+           strncmp(error, "unknown encoding ", 17) == 0));
 }
 
-/* Standard input is read the way files are: text with a UTF-16 byte-order
- * mark goes through the file loader, which alone converts it, by way of a
- * temporary file that is removed at once. */
-static int parse_stdin(void) {
+/* Standard input is read the way files are: UTF-16 with a byte-order mark
+ * converts whatever the encoding asked for, as the file loader does. */
+static int parse_stdin(const char *encoding) {
   size_t len = 0;
   char *data = read_stream(stdin, 0, &len);
   if (!data) {
@@ -144,37 +145,60 @@ static int parse_stdin(void) {
     return -1;
   }
   const unsigned char *b = (const unsigned char *)data;
-  if (len < 2 || !((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE))) {
-    const int status = zolrc_parse(data, len);
-    free(data);
-    return status;
-  }
-  const char *dir = getenv("TMPDIR");
-  char path[4096];
-  snprintf(path, sizeof path, "%s/zolrc-stdin-XXXXXX", dir && dir[0] ? dir : "/tmp");
-  const int fd = mkstemp(path);
-  FILE *f = fd >= 0 ? fdopen(fd, "wb") : NULL;
-  int written = f && fwrite(data, 1, len, f) == len;
-  if (f)
-    written = fclose(f) == 0 && written;
-  else if (fd >= 0)
-    close(fd);
+  const int marked = len >= 2 && ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE));
+  const int status = zolrc_parse_as(data, len, encoding ? encoding : marked ? "auto" : NULL);
   free(data);
-  if (!written) {
-    fprintf(stderr, "zolrc: -: %s: cannot convert UTF-16 input: no temporary file in %s: %s\n",
-            status_name(ZOLRC_ERR_IO), dir && dir[0] ? dir : "/tmp", strerror(errno));
-    if (fd >= 0) unlink(path);
-    return -1;
-  }
-  const int status = zolrc_parse_file(path);
-  unlink(path);
   return status;
 }
 
-int load_lyrics(const char *path, int *parsed) {
-  const int status = strcmp(path, "-") == 0 ? parse_stdin() : zolrc_parse_file(path);
+int load_lyrics(const char *path, const char *encoding, int *parsed) {
+  const int status = strcmp(path, "-") == 0 ? parse_stdin(encoding) : zolrc_parse_file_as(path, encoding);
   *parsed = status >= 0 && !loader_failed(status);
   if (status < 0) return ZOLRC_ERR_IO;
   if (status != ZOLRC_OK) fprintf(stderr, "zolrc: %s: %s: %s\n", path, status_name(status), zolrc_last_error());
   return status;
+}
+
+int encoding_option(int argc, char **argv, int *i, const char **encoding) {
+  const char *arg = argv[*i], *value = NULL;
+  if (strcmp(arg, "--encoding") == 0) {
+    if (*i + 1 >= argc) return -1;
+    value = argv[++*i];
+  } else if (strncmp(arg, "--encoding=", 11) == 0) {
+    value = arg + 11;
+  } else {
+    return 0;
+  }
+  if (!value[0]) return -1;
+  *encoding = strcmp(value, "none") == 0 ? NULL : value;
+  return 1;
+}
+
+const char *converted_from(void) {
+  static char name[64];
+  const int32_t n = zolrc_warning_count();
+  const char *last = n > 0 ? zolrc_warning(n - 1) : "";
+  if (strncmp(last, "encoding: converted ", 20) != 0) return NULL;
+  const char *from = last + 20, *end = strchr(from, ' ');
+  const size_t len = end ? (size_t)(end - from) : strlen(from);
+  if (len >= sizeof name) return NULL;
+  memcpy(name, from, len);
+  name[len] = '\0';
+  return name;
+}
+
+char *utf8_prefix(const char *encoding, const char *in, size_t len, size_t *out_len) {
+  iconv_t cd = iconv_open("UTF-8", encoding);
+  if (cd == (iconv_t)-1) return NULL;
+  const size_t cap = len > ((size_t)-1 - 16) / 4 ? 0 : 4 * len + 16;
+  char *out = cap ? malloc(cap) : NULL;
+  if (out) {
+    char *src = (char *)in, *dst = out;
+    size_t left = len, room = cap - 1;
+    iconv(cd, &src, &left, &dst, &room); /* stops at the first byte it cannot take: the prefix is what counts */
+    *dst = '\0';
+    *out_len = (size_t)(dst - out);
+  }
+  iconv_close(cd);
+  return out;
 }

@@ -17,7 +17,7 @@
 #include "zolrc.h"
 
 static const char kFmtHelp[] =
-    "usage: zolrc fmt [-w | --check] [--lossy] [--merge] FILE|DIR...\n"
+    "usage: zolrc fmt [-w | --check] [--lossy] [--merge] [--encoding E] FILE|DIR...\n"
     "  Writes each file (every .lrc file below a DIR) in normal form: metadata\n"
     "  (ti, ar, al, by), the other tags, then one line per timed line in time order,\n"
     "  [mm:ss.xx] times with the offset folded in, UTF-8, LF line ends. Prints the\n"
@@ -27,6 +27,9 @@ static const char kFmtHelp[] =
     "  lose something (a defect the parse tolerated, a conflicting or unreadable\n"
     "  metadata tag, text after a tag that is no time tag), unless --lossy is\n"
     "  given. --merge writes lines with equal text on one line with several times.\n"
+    "  --encoding auto|NAME|none as for parse (default auto): a file in UTF-16 or a\n"
+    "  legacy encoding is written as UTF-8, and the report says so; one whose\n"
+    "  encoding cannot be told is left alone.\n"
     "  A link to a file has its target rewritten; links to directories are not\n"
     "  followed.\n"
     "  Exit status 0; 1 when a file could not be formatted, or with --check when\n"
@@ -37,6 +40,7 @@ enum Mode { PRINT, WRITE, CHECK };
 typedef struct {
   enum Mode mode;
   int lossy, merge;
+  const char *encoding;
   size_t changed, failed;
 } Fmt;
 
@@ -55,13 +59,6 @@ static const char *loss(void) {
     if (strncmp(w, "enhanced:", 9) != 0 && strncmp(w, "encoding:", 9) != 0) return w;
   }
   return zolrc_dropped_text_count() > 0 ? "text after a tag that is no time tag" : NULL;
-}
-
-/* The UTF-16 form the file was in, or NULL. */
-static const char *converted_from(void) {
-  const int32_t n = zolrc_warning_count();
-  const char *last = n > 0 ? zolrc_warning(n - 1) : "";
-  return strstr(last, "UTF-16LE") ? "UTF-16LE" : strstr(last, "UTF-16BE") ? "UTF-16BE" : NULL;
 }
 
 static int same_file_state(const struct stat *a, const struct stat *b) {
@@ -157,12 +154,15 @@ static int format_file(Fmt *f, const Entry *e) {
   if (stat(target, &before) != 0) return fail(f, path, "cannot stat", strerror(errno));
 
   zolrc_clear();
-  const int status = zolrc_parse_file(target);
+  const int status = zolrc_parse_file_as(target, f->encoding);
   if (status != ZOLRC_OK) {
     char why[64];
     snprintf(why, sizeof why, "not formatted: %s", status_name(status));
     return fail(f, path, why, zolrc_last_error());
   }
+  const int32_t n_warnings = zolrc_warning_count();
+  if (n_warnings > 0 && strncmp(zolrc_warning(n_warnings - 1), "encoding: no encoding fits", 26) == 0)
+    return fail(f, path, "not formatted: its encoding cannot be told", "name it with --encoding");
   const char *lost = loss();
   if (lost && !f->lossy) return fail(f, path, "not formatted, it would lose something (--lossy to go on)", lost);
   const char *from = converted_from();
@@ -195,10 +195,16 @@ static int format_file(Fmt *f, const Entry *e) {
 
 int cmd_fmt(int argc, char **argv) {
   if (wants_help(argc, argv)) return fputs(kFmtHelp, stdout), 0;
-  Fmt f = {PRINT, 0, 0, 0, 0};
+  Fmt f = {PRINT, 0, 0, "auto", 0, 0};
   Walk files = {0};
   int paths = 0;
   for (int i = 0; i < argc; i++) {
+    const int e = encoding_option(argc, argv, &i, &f.encoding);
+    if (e < 0) {
+      walk_free(&files);
+      return usage_error(kFmtHelp, "--encoding needs auto, none or a name");
+    }
+    if (e > 0) continue;
     if (strcmp(argv[i], "-w") == 0 || strcmp(argv[i], "--write") == 0) {
       if (f.mode == CHECK) return usage_error(kFmtHelp, "-w and --check exclude each other");
       f.mode = WRITE;

@@ -8,9 +8,12 @@
 #include "zolrc.h"
 
 static const char kParseHelp[] =
-    "usage: zolrc parse [--text | --words] FILE|-\n"
-    "  Parses LRC lyrics from FILE (UTF-8, or UTF-16 with a byte-order mark) or from\n"
-    "  standard input, and prints the result as one JSON text. With --text, prints a\n"
+    "usage: zolrc parse [--text | --words] [--encoding auto|NAME|none] FILE|-\n"
+    "  Parses LRC lyrics from FILE or from standard input, and prints the result as\n"
+    "  one JSON text. The text is UTF-8, UTF-16 with a byte-order mark, or, with the\n"
+    "  default --encoding auto, a legacy encoding that is guessed (GB18030, Big5,\n"
+    "  Shift-JIS, EUC-KR, Windows-1252, ...); --encoding NAME converts from NAME, and\n"
+    "  none reads the bytes as they are. With --text, prints a\n"
     "  table instead: index, start and end (mm:ss.cc), text, and below a line with\n"
     "  inline word times its words; then metadata, offset, warnings and status.\n"
     "  With --words, each line in the JSON also has \"plain\" and \"words\".\n"
@@ -48,8 +51,11 @@ static void print_table(int status) {
 int cmd_parse(int argc, char **argv) {
   if (wants_help(argc, argv)) return fputs(kParseHelp, stdout), 0;
   int text = 0, words = 0;
-  const char *path = NULL;
+  const char *path = NULL, *encoding = "auto";
   for (int i = 0; i < argc; i++) {
+    const int e = encoding_option(argc, argv, &i, &encoding);
+    if (e < 0) return usage_error(kParseHelp, "--encoding needs auto, none or a name");
+    if (e > 0) continue;
     if (strcmp(argv[i], "--text") == 0)
       text = 1;
     else if (strcmp(argv[i], "--words") == 0)
@@ -62,7 +68,7 @@ int cmd_parse(int argc, char **argv) {
   if (!path) return usage_error(kParseHelp, "parse needs a FILE, or - for standard input");
 
   int parsed = 0;
-  const int status = load_lyrics(path, &parsed);
+  const int status = load_lyrics(path, encoding, &parsed);
   if (!parsed) return status; /* nothing was parsed, so there is nothing to show */
   if (text) {
     print_table(status);

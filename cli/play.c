@@ -23,7 +23,7 @@
 #include "zolrc.h"
 
 static const char kPlayHelp[] =
-    "usage: zolrc play [--from TIME] [--speed X] [--no-wait] FILE|-\n"
+    "usage: zolrc play [--from TIME] [--speed X] [--no-wait] [--encoding E] FILE|-\n"
     "  Plays the lyrics' timing. In a terminal: the lines around the current one,\n"
     "  the current line highlighted and its current word marked, a clock and a\n"
     "  progress bar. Keys: space pauses, left and right seek 5 s, q quits.\n"
@@ -31,7 +31,8 @@ static const char kPlayHelp[] =
     "    00:17.28 line 4 Hold on, hold on\n"
     "    00:17.98 word 4.1 on,\n"
     "  TIME is seconds (75, 75.5) or mm:ss (1:15.5); X scales time (2 is twice as\n"
-    "  fast). --no-wait prints every event at once. Exit status as for parse.\n";
+    "  fast). --no-wait prints every event at once. --encoding as for parse.\n"
+    "  Exit status as for parse.\n";
 
 /* ---- options and time ------------------------------------------------- */
 
@@ -391,11 +392,14 @@ static int play_terminal(const char *name, int32_t from, double speed) {
 
 int cmd_play(int argc, char **argv) {
   if (wants_help(argc, argv)) return fputs(kPlayHelp, stdout), 0;
-  const char *path = NULL;
+  const char *path = NULL, *encoding = "auto";
   long long from = -1;
   double speed = 1;
   int wait = 1;
   for (int i = 0; i < argc; i++) {
+    const int e = encoding_option(argc, argv, &i, &encoding);
+    if (e < 0) return usage_error(kPlayHelp, "--encoding needs auto, none or a name");
+    if (e > 0) continue;
     if (strcmp(argv[i], "--from") == 0 || strcmp(argv[i], "--speed") == 0) {
       if (i + 1 == argc) return usage_error(kPlayHelp, "an option needs a value");
       const char *v = argv[++i];
@@ -417,7 +421,7 @@ int cmd_play(int argc, char **argv) {
   }
   if (!path) return usage_error(kPlayHelp, "play needs a FILE, or - for standard input");
   int parsed = 0;
-  const int status = load_lyrics(path, &parsed);
+  const int status = load_lyrics(path, encoding, &parsed);
   if (status != ZOLRC_OK) return status; /* nothing timed to play */
   int32_t first, last;
   song_span(&first, &last);

@@ -11,13 +11,16 @@ install(TARGETS zolrc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(ZOLRC_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/zolrc)
 install(EXPORT zolrcTargets NAMESPACE zolrc:: DESTINATION ${ZOLRC_CMAKE_DIR})
-# A static engine brings yyjson along for the consumer's link.
+# A static engine brings yyjson (and uchardet) along for the consumer's link.
 if(BUILD_SHARED_LIBS)
   set(ZOLRC_STATIC OFF)
   set(ZOLRC_PC_PRIVATE "")
 else()
   set(ZOLRC_STATIC ON)
   set(ZOLRC_PC_PRIVATE "Requires.private: yyjson")
+  if(ZOLRC_UCHARDET)
+    set(ZOLRC_PC_PRIVATE "Requires.private: yyjson uchardet")
+  endif()
 endif()
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/zolrcConfig.cmake.in
   ${PROJECT_BINARY_DIR}/zolrcConfig.cmake INSTALL_DESTINATION ${ZOLRC_CMAKE_DIR})

@@ -6,8 +6,9 @@
  * the host never frees or writes it, and each stays valid until the call named
  * in its documentation below.
  *
- * Threads: calls must be serialised, one at a time, with the single exception
- * of zolrc_detect, which reads nothing but its arguments.
+ * Threads: calls must be serialised, one at a time, with the exceptions of
+ * zolrc_detect and zolrc_guess_encoding, which read nothing but their
+ * arguments.
  *
  * Text is expected to be UTF-8 but is checked nowhere except by
  * zolrc_result_json, which returns NULL for text that is not well-formed.
@@ -86,6 +87,55 @@ ZOLRC_API int zolrc_parse(const char *text, size_t len) ZOLRC_NOEXCEPT;
  * UTF-16LE failed" / "iconv UTF-16BE failed").
  */
 ZOLRC_API int zolrc_parse_file(const char *path) ZOLRC_NOEXCEPT;
+
+/* ---- Legacy encodings --------------------------------------------------
+ * Lyrics written by older tools are often in GB18030/GBK, Big5, Shift-JIS,
+ * EUC-KR or Windows-1252. These calls guess and convert, only when asked:
+ * zolrc_parse and zolrc_parse_file never do.
+ */
+
+/*
+ * The encoding `len` bytes at `text` are most likely in: "UTF-8" when they
+ * are well-formed UTF-8 after an optional UTF-8 byte-order mark (valid UTF-8
+ * is never guessed as anything else); "UTF-16LE" or "UTF-16BE" for those
+ * byte-order marks; otherwise a legacy encoding, by a name that iconv and
+ * Java's Charset both know ("GB18030", "BIG5", "SHIFT_JIS", "EUC-KR",
+ * "WINDOWS-1252", ...). A guess is taken only when the whole text converts
+ * from it: first what the build's detector (uchardet) proposes, then the
+ * fallbacks GB18030, BIG5, SHIFT_JIS, EUC-KR, WINDOWS-1252 in that order.
+ * NULL for a NULL text, or when nothing fits. The name is a constant string.
+ * Reads nothing but its arguments and keeps no state: safe at any time, from
+ * any thread, also while another call into the library runs. Where iconv
+ * converts no legacy encoding (Android), only the Unicode answers come.
+ */
+ZOLRC_API const char *zolrc_guess_encoding(const char *text, size_t len) ZOLRC_NOEXCEPT;
+
+/*
+ * zolrc_parse of the text converted from `encoding`:
+ * - NULL or "": exactly zolrc_parse.
+ * - A name iconv knows: the text is converted to UTF-8 and parsed; the
+ *   warning "encoding: converted NAME to UTF-8" comes last. Bytes that are not
+ *   in the encoding ("cannot convert from NAME: bytes not in it at pos N") and
+ *   names that iconv does not know ("unknown encoding 'NAME'") give
+ *   ZOLRC_ERR_INVALID and replace only the error text: the previous result
+ *   stays whole, as for a failed UTF-16 conversion.
+ * - "auto", or "auto:NAME,NAME,..." with a host's own fallbacks in place of
+ *   the built-in ones: a UTF-16 byte-order mark is converted as the file
+ *   loader does; well-formed UTF-8 is parsed as it is, with a result identical
+ *   to zolrc_parse; anything else is converted from the guessed encoding
+ *   (zolrc_guess_encoding's rule). When nothing fits, the bytes are parsed as
+ *   they are, with the warning "encoding: no encoding fits; the bytes were
+ *   parsed as they are".
+ * A NULL text is zolrc_parse(NULL, len).
+ */
+ZOLRC_API int zolrc_parse_as(const char *text, size_t len, const char *encoding) ZOLRC_NOEXCEPT;
+
+/*
+ * zolrc_parse_file with the bytes read treated as zolrc_parse_as treats
+ * them: NULL or "" is exactly zolrc_parse_file; the loader's own failures
+ * ("cannot open PATH", ...) are as there.
+ */
+ZOLRC_API int zolrc_parse_file_as(const char *path, const char *encoding) ZOLRC_NOEXCEPT;
 
 /*
  * Releases everything the store holds and returns it to its state at load:

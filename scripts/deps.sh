@@ -76,7 +76,7 @@ for a in "${archs[@]}"; do
   fi
 done
 
-pkgs=(cmake ninja-build g++ pkg-config)
+pkgs=(cmake ninja-build g++ pkg-config libuchardet-dev)
 if [ "$test_deps" = 1 ]; then
   pkgs+=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev python3
     openjdk-17-jdk-headless libjna-java junit4 tmux)
@@ -87,7 +87,7 @@ for p in "${pkgs[@]}"; do have "$p" || missing+=("$p"); done
 # Cross builds for the phone architectures: compilers, the target's libraries,
 # and qemu to run the target's test programs here.
 for a in "${archs[@]}"; do
-  for p in "crossbuild-essential-$a" qemu-user "libgtest-dev:$a" "libstdc++6:$a"; do
+  for p in "crossbuild-essential-$a" qemu-user "libgtest-dev:$a" "libstdc++6:$a" "libuchardet-dev:$a"; do
     have "$p" || missing+=("$p")
   done
 done

@@ -52,7 +52,7 @@ step "libFuzzer, ${fuzz_seconds}s per target"
   -DZOLRC_FUZZ=ON -DZOLRC_SANITIZE=address,undefined
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in parse parse_file detect title; do
+for target in parse parse_file detect title encoding; do
   mkdir -p "$work/$target" "$work/crash-$target"
   cp "$root/fuzz/corpus/$target/"* "$work/$target/"
   if ! "$build/fuzz/fuzz_$target" -dict="$root/fuzz/lrc.dict" -max_total_time="$fuzz_seconds" -max_len=16384 \

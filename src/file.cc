@@ -1,5 +1,9 @@
-// File loading: read a whole file, convert UTF-16 with a byte-order mark to
-// UTF-8, and hand the bytes to zolrc_parse.
+// File loading, and conversion to UTF-8: read a whole file, convert UTF-16
+// with a byte-order mark (or bytes in an encoding a host names), and hand
+// the bytes to zolrc_parse.
+#include "file.h"
+
+#include <errno.h>
 #include <iconv.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -12,41 +16,63 @@
 
 namespace zolrc {
 
-// Converts len bytes from `from` ("UTF-16BE" or "UTF-16LE") into a new
-// NUL-terminated UTF-8 buffer. Returns 0, or -1 on any failure with nothing
-// allocated and the out-parameters untouched.
-int iconv_to_utf8(const char *from, const char *in, size_t len, char **out, size_t *out_len) {
-  // A UTF-16 unit needs at most 3 bytes of UTF-8 and a surrogate pair 4, so 4
-  // bytes per input byte are twice what any input needs: one call suffices.
-  if (len > (SIZE_MAX - 16) / 4) return -1;
+void *open_to_utf8(const char *from, ConvertResult *result) {
+  const iconv_t none = reinterpret_cast<iconv_t>(-1);
+  *result = kConverted;
   iconv_t cd = iconv_open("UTF-8", from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return -1;
-  const size_t cap = 4 * len + 16;
-  char *buf = static_cast<char *>(malloc(cap));
-  if (!buf) {
-    iconv_close(cd);
-    return -1;
-  }
-  char *src = const_cast<char *>(in);
-  size_t src_left = len;
-  char *dst = buf;
-  size_t dst_left = cap - 1;  // the last byte is kept for the NUL
-  if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<size_t>(-1)) {
-    free(buf);
-    iconv_close(cd);
-    return -1;
-  }
-  *dst = '\0';
-  *out = buf;
-  *out_len = static_cast<size_t>(dst - buf);
-  iconv_close(cd);
-  return 0;
+  if (cd == none) cd = iconv_open("UTF-8", from);
+  if (cd != none) return cd;
+  iconv_t probe = iconv_open("UTF-8", "UTF-8");
+  *result = probe == none ? kNoMemory : kUnknownEncoding;
+  if (probe != none) iconv_close(probe);
+  return none;
 }
 
-namespace {
+ConvertResult convert_to_utf8(const char *from, const char *in, size_t len, char **out, size_t *out_len,
+                              size_t *bad_at) {
+  ConvertResult opened;
+  iconv_t cd = static_cast<iconv_t>(open_to_utf8(from, &opened));
+  if (opened != kConverted) return opened;
+  // A UTF-16 unit needs at most 3 bytes of UTF-8 and a surrogate pair 4, and
+  // a byte of a legacy code page at most 3, so 4 bytes per input byte nearly
+  // always do in one call; an encoding that needs more makes the buffer grow.
+  size_t cap = len > (SIZE_MAX - 16) / 4 ? 0 : 4 * len + 16;
+  char *buf = cap ? static_cast<char *>(malloc(cap)) : nullptr;
+  char *src = const_cast<char *>(in);
+  size_t src_left = len, used = 0;
+  ConvertResult result = buf ? kConverted : kNoMemory;
+  while (result == kConverted) {
+    char *dst = buf + used;
+    size_t dst_left = cap - used - 1;  // the last byte is kept for the NUL
+    const size_t room = dst_left;
+    size_t done = iconv(cd, &src, &src_left, &dst, &dst_left);
+    // A shift state (ISO-2022-JP) may still need to be closed once all is read.
+    if (done != static_cast<size_t>(-1)) done = iconv(cd, nullptr, nullptr, &dst, &dst_left);
+    used += room - dst_left;
+    if (done != static_cast<size_t>(-1)) break;
+    if (errno != E2BIG) {
+      *bad_at = static_cast<size_t>(src - in);
+      result = kBadBytes;
+    } else if (cap > SIZE_MAX / 2) {
+      result = kNoMemory;
+    } else if (char *grown = static_cast<char *>(realloc(buf, cap * 2))) {
+      buf = grown;
+      cap *= 2;
+    } else {
+      result = kNoMemory;
+    }
+  }
+  iconv_close(cd);
+  if (result != kConverted) {
+    free(buf);
+    return result;
+  }
+  buf[used] = '\0';
+  *out = buf;
+  *out_len = used;
+  return kConverted;
+}
 
-// Reads the whole file into a new buffer with a NUL after the bytes read.
-// On failure sets the error text, returns the status and allocates nothing.
 int read_file(const char *path, char **data, size_t *len) {
   FILE *f = fopen(path, "rb");
   if (!f) {
@@ -95,7 +121,51 @@ int read_file(const char *path, char **data, size_t *len) {
   return kOk;
 }
 
-}  // namespace
+const char *utf16_mark(const char *data, size_t len) {
+  if (len < 2) return nullptr;
+  const unsigned char a = static_cast<unsigned char>(data[0]);
+  const unsigned char b = static_cast<unsigned char>(data[1]);
+  if (a == 0xFE && b == 0xFF) return "UTF-16BE";
+  if (a == 0xFF && b == 0xFE) return "UTF-16LE";
+  return nullptr;
+}
+
+int parse_utf16(const char *encoding, const char *data, size_t len, void *release) {
+  char *utf8 = nullptr;
+  size_t utf8_len = 0, bad_at = 0;
+  const bool converted = convert_to_utf8(encoding, data + 2, len - 2, &utf8, &utf8_len, &bad_at) == kConverted;
+  free(release);  // the bytes are not needed while the text is parsed
+  if (!converted) {
+    set_error_fmt("iconv %s failed", encoding);
+    return kErrInvalid;
+  }
+  const int result = zolrc_parse(utf8, utf8_len);
+  warn_fmt("encoding: converted %s BOM to UTF-8", encoding);
+  free(utf8);
+  return result;
+}
+
+int parse_converted(const char *from, const char *data, size_t len) {
+  char *utf8 = nullptr;
+  size_t utf8_len = 0, bad_at = 0;
+  switch (convert_to_utf8(from, data, len, &utf8, &utf8_len, &bad_at)) {
+    case kConverted:
+      break;
+    case kUnknownEncoding:
+      set_error_fmt("unknown encoding '%s'", from);
+      return kErrInvalid;
+    case kBadBytes:
+      set_error_fmt("cannot convert from %s: bytes not in it at pos %zu", from, bad_at);
+      return kErrInvalid;
+    case kNoMemory:
+      set_error_fmt("out of memory");
+      return kErrNomem;
+  }
+  const int result = zolrc_parse(utf8, utf8_len);
+  warn_fmt("encoding: converted %s to UTF-8", from);
+  free(utf8);
+  return result;
+}
 
 }  // namespace zolrc
 
@@ -110,32 +180,9 @@ extern "C" ZOLRC_API int zolrc_parse_file(const char *path) noexcept {
   size_t len = 0;
   const int status = read_file(path, &data, &len);
   if (status != kOk) return status;
-
-  const char *encoding = nullptr;
-  if (len >= 2) {
-    const unsigned char a = static_cast<unsigned char>(data[0]);
-    const unsigned char b = static_cast<unsigned char>(data[1]);
-    if (a == 0xFE && b == 0xFF)
-      encoding = "UTF-16BE";
-    else if (a == 0xFF && b == 0xFE)
-      encoding = "UTF-16LE";
-  }
-  if (!encoding) {
-    const int result = zolrc_parse(data, len);
-    free(data);
-    return result;
-  }
-
-  char *utf8 = nullptr;
-  size_t utf8_len = 0;
-  const int converted = iconv_to_utf8(encoding, data + 2, len - 2, &utf8, &utf8_len);
+  const char *encoding = utf16_mark(data, len);
+  if (encoding) return parse_utf16(encoding, data, len, data);
+  const int result = zolrc_parse(data, len);
   free(data);
-  if (converted != 0) {
-    set_error_fmt("iconv %s failed", encoding);
-    return kErrInvalid;
-  }
-  const int result = zolrc_parse(utf8, utf8_len);
-  warn_fmt("encoding: converted %s BOM to UTF-8", encoding);
-  free(utf8);
   return result;
 }

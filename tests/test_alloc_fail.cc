@@ -210,6 +210,66 @@ TEST(AllocFail, ParseFile) {
   }
 }
 
+// Converting from a named or a guessed encoding: a failed allocation gives
+// "out of memory" with the previous result whole, or a parse that failed as
+// a parse does. A guess whose detector could not allocate its answer (uchardet
+// then says nothing) goes on with the fallbacks, which may name another
+// encoding that fits. Never a crash.
+TEST(AllocFail, ParseAs) {
+  // GB18030 bytes of a short song: 床前明月光 / 疑是地上霜.
+  const std::string gb =
+      "[ti:\xB4\xB2\xC7\xB0]\n[00:01]\xB4\xB2\xC7\xB0\xC3\xF7\xD4\xC2\xB9\xE2\n[00:02]\xD2\xC9\xCA\xC7\n";
+  for (const char *encoding : {"GB18030", "auto", "auto:BIG5,GB18030"}) {
+    SCOPED_TRACE(encoding);
+    // iconv loads each converter's tables once per process: let that happen first.
+    for (const char *name : {"GB18030", "BIG5", "SHIFT_JIS", "EUC-KR", "WINDOWS-1252", encoding})
+      zolrc_parse_as(gb.data(), gb.size(), name);
+    const Snapshot ref = snapshot(zolrc_parse_as(gb.data(), gb.size(), encoding));
+    ASSERT_EQ(ref.status, ZOLRC_OK);
+    ASSERT_EQ(ref.warnings.back(), "encoding: converted GB18030 to UTF-8");
+    const char earlier[] = "[ti:earlier]\n[00:09]kept";
+    zolrc_parse(earlier, sizeof earlier - 1);
+    const Snapshot before = snapshot(ZOLRC_OK);
+    for (fault::Mode mode : kModes) {
+      for (long n = 1;; ++n) {
+        zolrc_parse(earlier, sizeof earlier - 1);
+        fault::arm(n, mode);
+        const int status = zolrc_parse_as(gb.data(), gb.size(), encoding);
+        const bool failed = fault::disarm();
+        Snapshot got = snapshot(status);
+        SCOPED_TRACE("allocation " + std::to_string(n) + ": " + got.error + " / " +
+                     (got.warnings.empty() ? "" : got.warnings.back()));
+        bool fell_back = false;
+        if (status == ZOLRC_ERR_NOMEM && got.error == "out of memory" && got.lines == before.lines) {
+          Snapshot expected = before;
+          expected.status = status;
+          expected.error = got.error;
+          EXPECT_EQ(got, expected);  // the conversion failed: nothing else changed
+        } else if (!got.warnings.empty() && got.warnings.back() != ref.warnings.back() &&
+                   got.warnings.back().rfind("encoding: converted ", 0) == 0) {
+          EXPECT_TRUE(failed && strncmp(encoding, "auto", 4) == 0);  // a fallback in the detector's place
+          EXPECT_EQ(got.lines.size(), ref.lines.size());
+          fell_back = true;
+        } else {
+          Snapshot parse_ref = ref;
+          if (!got.warnings.empty() && got.warnings.back().rfind("encoding: ", 0) == 0) got.warnings.pop_back();
+          parse_ref.warnings.pop_back();
+          check_parse(parse_ref, true, got, n);
+        }
+        zolrc_clear();
+        // The thread's detector stays, with its last answer: one string, freed by the next.
+        // When glibc's iconv_open fails to load a converter it keeps part of
+        // what it loaded (paths, steps), which only shows on a fallback.
+        const size_t kept = strncmp(encoding, "auto", 4) == 0 ? 1 : 0;
+        if (!fell_back) {
+          EXPECT_LE(fault::live(), kept) << "leak with allocation " << n << " failing";
+        }
+        if (!failed) break;
+      }
+    }
+  }
+}
+
 TEST(AllocFail, Json) {
   for (uint32_t flags : {0u, static_cast<uint32_t>(ZOLRC_JSON_WORDS)}) {
     SCOPED_TRACE("flags " + std::to_string(flags));

@@ -45,8 +45,17 @@ run "parse metadata only" 2 "${prog[@]}" parse "$work/meta.lrc" &&
   expect "parse metadata only" bash -c 'grep -q "\"status\":2" <<<"$0" && grep -q "ZOLRC_ERR_EMPTY: LRC has metadata but no lyric lines" <<<"$1"' "$out" "$err"
 printf '[00:01]caf\xe9\n' >"$work/latin1.lrc"
 # Parsed, but with no JSON form: its own exit status, and never 0 with nothing printed.
-run "parse latin-1" 6 "${prog[@]}" parse "$work/latin1.lrc" &&
-  expect "parse latin-1" bash -c '[ -z "$0" ] && grep -q "not well-formed UTF-8" <<<"$1"' "$out" "$err"
+run "parse latin-1 as it is" 6 "${prog[@]}" parse --encoding none "$work/latin1.lrc" &&
+  expect "parse latin-1 as it is" bash -c '[ -z "$0" ] && grep -q "not well-formed UTF-8" <<<"$1"' "$out" "$err"
+# By default a legacy encoding is guessed, or taken from --encoding.
+run "parse latin-1" 0 "${prog[@]}" parse "$work/latin1.lrc" && expect "parse latin-1" has "$out" '"text":"café"'
+run "parse --encoding" 0 "${prog[@]}" parse --encoding=windows-1252 "$work/latin1.lrc" &&
+  expect "parse --encoding" has "$out" '"text":"café"}],"warnings":["encoding: converted windows-1252 to UTF-8"]'
+run "parse wrong encoding" 1 "${prog[@]}" parse --encoding SHIFT_JIS "$work/latin1.lrc" &&
+  expect "parse wrong encoding" bash -c '[ -z "$0" ] && grep -q "ZOLRC_ERR_INVALID: cannot convert from SHIFT_JIS: bytes not in it at pos 10" <<<"$1"' "$out" "$err"
+run "parse unknown encoding" 1 "${prog[@]}" parse --encoding KLINGON "$work/latin1.lrc" &&
+  expect "parse unknown encoding" bash -c '[ -z "$0" ] && grep -q "unknown encoding .KLINGON." <<<"$1"' "$out" "$err"
+run "parse --encoding without a value" 64 "${prog[@]}" parse "$work/latin1.lrc" --encoding
 run "parse latin-1 as text" 0 "${prog[@]}" parse --text "$work/latin1.lrc" && expect "parse latin-1 as text" has "$out" "ZOLRC_OK"
 # A missing file is a missing file, whatever bytes its name has; nothing goes to stdout.
 odd=$work/$(printf 'no\xffpe.lrc')
@@ -69,6 +78,9 @@ run "parse bad utf-16" 1 "${prog[@]}" parse "$work/bad16.lrc" &&
 run "detect lrc" 0 "${prog[@]}" detect "$example" && expect "detect lrc" [ "$out" = "lrc" ]
 run "detect not lrc" 1 "${prog[@]}" detect "$root/CMakeLists.txt" && expect "detect not lrc" [ "$out" = "not lrc" ]
 run "detect stdin" 0 bash -c "printf 'x [ti:y]' | $zolrc detect -" && expect "detect stdin" [ "$out" = "lrc" ]
+python3 -c 'import sys; open(sys.argv[1], "wb").write("[ti:x]\n[00:01]y\n".encode("utf-16"))' "$work/detect16.lrc"
+run "detect utf-16" 0 "${prog[@]}" detect "$work/detect16.lrc" && expect "detect utf-16" [ "$out" = "lrc" ]
+run "detect utf-16 as it is" 1 "${prog[@]}" detect --encoding none "$work/detect16.lrc" && expect "detect utf-16 as it is" [ "$out" = "not lrc" ]
 run "detect missing" 4 "${prog[@]}" detect "$work/none" && expect "detect missing" has "$err" "ZOLRC_ERR_IO"
 
 run "title" 0 "${prog[@]}" title "03 - Song (feat. Bob & Alice)" && expect "title" [ "$out" = '{"title":"Song","artists":["Bob","Alice"]}' ]
@@ -128,6 +140,37 @@ assert rows["dangling.lrc"]["error"] == "broken link: No such file or directory"
 assert len(rows) == 3, rows
 ' "$out"
 
+# A collection in several encodings: each is read, and the summary counts them.
+enc_lib=$work/enc_lib
+mkdir -p "$enc_lib"
+python3 - "$enc_lib" <<'PY'
+import sys
+d = sys.argv[1]
+verse = {"gb18030": ["床前明月光，疑是地上霜。", "举头望明月，低头思故乡。", "春眠不觉晓，处处闻啼鸟。", "夜来风雨声，花落知多少。"],
+         "big5": ["床前明月光，疑是地上霜。", "舉頭望明月，低頭思故鄉。", "春眠不覺曉，處處聞啼鳥。", "夜來風雨聲，花落知多少。"],
+         "shift_jis": ["秋の田の かりほの庵の 苫をあらみ", "わが衣手は 露にぬれつつ", "古池や 蛙飛び込む 水の音", "夏草や 兵どもが 夢の跡"],
+         "euc_kr": ["아리랑 아리랑 아라리요", "아리랑 고개로 넘어간다", "나를 버리고 가시는 님은", "십리도 못가서 발병난다"],
+         "cp1252": ["À la claire fontaine, m'en allant promener,", "J'ai trouvé l'eau si belle que je m'y suis baigné.",
+                    "Il y a longtemps que je t'aime, jamais je ne t'oublierai.", "Sous les feuilles d'un chêne, je me suis fait sécher."]}
+for codec, lines in verse.items():
+    song = "[ti:x]\n" + "".join("[00:%02d.00]%s\n" % (i, lines[i % 4]) for i in range(8))
+    open("%s/%s.lrc" % (d, codec), "wb").write(song.encode(codec))
+open(d + "/utf16.lrc", "wb").write("[00:01]x\n".encode("utf-16"))
+open(d + "/utf8.lrc", "wb").write("[00:01]plain\n".encode())
+PY
+run "check encodings" 0 "${prog[@]}" check "$enc_lib" &&
+  expect "check encodings" bash -c 'grep -q "^files 7, ok 1, with warnings 6, failed 0$" <<<"$0" &&
+    grep -q "^converted to UTF-8: BIG5 1, WINDOWS-1252 1, EUC-KR 1, GB18030 1, SHIFT_JIS 1, UTF-16LE 1$" <<<"$0"' "$out"
+run "check encodings json" 0 "${prog[@]}" check --json "$enc_lib" &&
+  expect "check encodings json" python3 -c '
+import json, sys
+rows = {r["path"].rsplit("/", 1)[1]: r for r in map(json.loads, sys.argv[1].splitlines())}
+assert rows["shift_jis.lrc"]["encoding"] == "SHIFT_JIS", rows
+assert "encoding" not in rows["utf8.lrc"], rows
+' "$out"
+run "check as it is" 0 "${prog[@]}" check --encoding none "$enc_lib" &&
+  expect "check as it is" bash -c 'grep -q "^converted to UTF-8: UTF-16LE 1$" <<<"$0"' "$out"
+
 run "check all ok" 0 "${prog[@]}" check "$lib/a b" && expect "check all ok" [ "$out" = "files 1, ok 1, with warnings 0, failed 0" ]
 
 run "no command" 64 "${prog[@]}" && expect "no command" has "$err" "usage: zolrc COMMAND"
@@ -170,6 +213,10 @@ python3 -c 'import sys; open(sys.argv[1], "wb").write("[ti:Caf\u00e9]\n[00:01]\u
 run "fmt utf-16" 0 "${prog[@]}" fmt -w "$fm/wide.lrc" &&
   expect "fmt utf-16" bash -c 'grep -q "wide.lrc: rewritten, from UTF-16LE to UTF-8$" <<<"$0" &&
     [ "$(cat "$1/wide.lrc")" = "$(printf "[ti:Caf\xc3\xa9]\n[00:01.00]\xc3\xa9t\xc3\xa9")" ]' "$out" "$fm"
+cp "$enc_lib/gb18030.lrc" "$fm/gbk.lrc"
+run "fmt legacy encoding" 0 "${prog[@]}" fmt -w "$fm/gbk.lrc" &&
+  expect "fmt legacy encoding" bash -c 'grep -q "gbk.lrc: rewritten, from GB18030 to UTF-8$" <<<"$0" &&
+    grep -q "^\[00:01.00\]举头望明月，低头思故乡。$" "$1/gbk.lrc"' "$out" "$fm"
 # A link to a file: the file is rewritten, the link stays a link.
 mkdir "$fm/links"
 printf '[00:02]b\n[00:01]a\n' >"$fm/target.lrc"
@@ -284,13 +331,13 @@ done
 # play in a terminal, as a person sees it: the current line in reverse video
 # with its current word bold and underlined; space pauses the clock, right
 # seeks 5 s, q quits; the terminal comes back as it was, also after Ctrl-C.
-tsock=$work/play.sock
 pane() { tmux -S "$tsock" capture-pane -p "$@"; }
 wait_for() {  # wait_for TEXT: until the screen shows it (at most 10 s)
   for _ in $(seq 1 100); do pane | grep -qF -- "$1" && return 0; sleep 0.1; done
   return 1
 }
 for key in q C-c; do
+  tsock=$work/play-$key.sock  # a server of its own: the last one may still be on its way out
   tmux -S "$tsock" new-session -d -x 70 -y 16 \
     "bash -c '$zolrc play --from 17.6 $example; echo EXIT \$?; stty -a | grep -o -- \"[-]*echo \" | head -1; sleep 60'"
   wait_for "playing x1"

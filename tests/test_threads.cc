@@ -1,6 +1,8 @@
-// zolrc_detect may run at any time: several threads detect while another
-// parses, serialises and tags titles. Run under ThreadSanitizer in CI.
+// zolrc_detect and zolrc_guess_encoding may run at any time: several threads
+// detect and guess while another parses (converting too), serialises and tags
+// titles. Run under ThreadSanitizer in CI.
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <atomic>
 #include <string>
@@ -16,17 +18,31 @@ TEST(Threads, DetectRunsWhileAnotherThreadParses) {
   const std::string plain = std::string(9000, 'x') + "[00:01]";  // the tag lies beyond the window
   std::atomic<bool> stop{false};
   std::atomic<long> wrong{0}, calls{0};
+  // Big5 bytes of 床前明月光，疑是地上霜, a few times over.
+  std::string big5 = "[ti:x]\n";
+  for (int i = 0; i < 6; ++i)
+    big5 += "[00:0" + std::to_string(i) +
+            "]\xA7\xC9\xAB\x65\xA9\xFA\xA4\xEB\xA5\xFA\xA1\x41\xBA\xC3\xAC\x4F\xA6\x61\xA4\x57\xC1\xF7\n";
+  const char *big5_guess = zolrc_guess_encoding(big5.data(), big5.size());
+  ASSERT_NE(big5_guess, nullptr);
+  const std::string expected_guess = big5_guess;
   std::vector<std::thread> detectors;
   for (int t = 0; t < 4; ++t) {
-    detectors.emplace_back([&] {
+    detectors.emplace_back([&, t] {
       while (!stop.load(std::memory_order_relaxed)) {
         if (zolrc_detect(lrc.data(), lrc.size()) != 1) ++wrong;
         if (zolrc_detect(plain.data(), plain.size()) != 0) ++wrong;
+        if (t % 2 == 1) {
+          const char *g = zolrc_guess_encoding(big5.data(), big5.size());
+          if (!g || expected_guess != g) ++wrong;
+          if (strcmp(zolrc_guess_encoding(lrc.data(), lrc.size()), "UTF-8") != 0) ++wrong;
+        }
         ++calls;
       }
     });
   }
   for (int i = 0; i < 2000; ++i) {
+    ASSERT_EQ(zolrc_parse_as(big5.data(), big5.size(), "auto"), ZOLRC_OK);
     ASSERT_EQ(zolrc_parse(lrc.data(), lrc.size()), ZOLRC_OK);
     ASSERT_NE(zolrc_result_json(), nullptr);
     zolrc_tag_parse_title("Song feat. A & B");

@@ -40,6 +40,12 @@ public final class Zolrc {
 
     int zolrc_detect(byte[] text, SizeT len);
 
+    Pointer zolrc_guess_encoding(byte[] text, SizeT len);
+
+    int zolrc_parse_as(byte[] text, SizeT len, byte[] encoding);
+
+    int zolrc_parse_file_as(byte[] path, byte[] encoding);
+
     void zolrc_clear();
 
     int zolrc_line_count();
@@ -105,6 +111,39 @@ public final class Zolrc {
       int status = ENGINE.zolrc_parse_file(cString(path));
       return collect(status);
     }
+  }
+
+  /**
+   * Parses LRC bytes converted from {@code encoding}: null or "" as {@link #parse(byte[])};
+   * a name iconv knows ("GB18030", "Shift_JIS", ...); or "auto" (or "auto:NAME,NAME") to
+   * guess, leaving UTF-8 as it is.
+   */
+  public static Lyrics parse(byte[] text, String encoding) {
+    synchronized (LOCK) {
+      // A failed conversion leaves the previous result in place: start empty.
+      ENGINE.zolrc_clear();
+      int status = ENGINE.zolrc_parse_as(text, new SizeT(text == null ? 0 : text.length), cString(encoding));
+      return collect(status);
+    }
+  }
+
+  /** Reads and parses a file, its bytes treated as {@link #parse(byte[], String)} treats them. */
+  public static Lyrics parseFile(String path, String encoding) {
+    synchronized (LOCK) {
+      ENGINE.zolrc_clear();
+      int status = ENGINE.zolrc_parse_file_as(cString(path), cString(encoding));
+      return collect(status);
+    }
+  }
+
+  /**
+   * The encoding the bytes are most likely in ("UTF-8", "UTF-16LE", "GB18030", "BIG5",
+   * "SHIFT_JIS", "EUC-KR", "WINDOWS-1252", ...), a name {@link java.nio.charset.Charset}
+   * knows; null when nothing fits.
+   */
+  public static String guessEncoding(byte[] text) {
+    // Like detect, guessing keeps no state and needs no lock.
+    return text == null ? null : string(ENGINE.zolrc_guess_encoding(text, new SizeT(text.length)));
   }
 
   /** Whether the start of the bytes looks like LRC (a time tag or a ti/ar/al/by/offset tag). */

@@ -146,4 +146,31 @@ public class ZolrcTest {
     assertEquals(l.otherTags, again.otherTags);
     assertEquals(l.toLrc(), again.toLrc());
   }
+
+  @Test
+  public void legacyEncodings() throws Exception {
+    String song = "[ti:静夜思]\n[00:01]床前明月光，疑是地上霜。\n[00:03]举头望明月，低头思故乡。\n";
+    byte[] gb = song.getBytes(java.nio.charset.Charset.forName("GB18030"));
+    String guess = Zolrc.guessEncoding(gb);
+    assertEquals("GB18030", guess);
+    assertEquals("GB18030", java.nio.charset.Charset.forName(guess).name());  // a name Java knows
+    Lyrics l = Zolrc.parse(gb, "auto");
+    assertEquals("举头望明月，低头思故乡。", l.lines.get(1).text);
+    assertEquals("encoding: converted GB18030 to UTF-8", l.warnings.get(l.warnings.size() - 1));
+    assertEquals(l.lines.toString(), Zolrc.parse(gb, "gb18030").lines.toString());
+    assertEquals("UTF-8", Zolrc.guessEncoding(utf8(song)));
+
+    Lyrics wrong = Zolrc.parse(gb, "NO-SUCH-ENCODING");
+    assertEquals(Lyrics.ERR_INVALID, wrong.status);
+    assertEquals("unknown encoding 'NO-SUCH-ENCODING'", wrong.error);
+    assertTrue(wrong.lines.isEmpty());
+
+    Path file = Files.createTempFile("zolrc", ".lrc");
+    try {
+      Files.write(file, gb);
+      assertEquals(l.lines.toString(), Zolrc.parseFile(file.toString(), "auto").lines.toString());
+    } finally {
+      Files.delete(file);
+    }
+  }
 }
