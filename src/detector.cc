@@ -13,8 +13,6 @@
 #include <stdio.h>
 #include <uchardet/uchardet.h>
 
-#include <new>
-
 namespace zolrc {
 
 namespace {
@@ -48,10 +46,10 @@ Detection detect_charset(const char *text, size_t len, char *out, size_t n) {
     uchardet_data_end(ud);
     const char *name = uchardet_get_charset(ud);
     if (name && name[0] && static_cast<size_t>(snprintf(out, n, "%s", name)) < n) result = kProposed;
-  } catch (const std::bad_alloc &) {
-    result = kDetectorOutOfMemory;
   } catch (...) {
-    result = kNoProposal;
+    // uchardet throws nothing but std::bad_alloc; naming it here would export
+    // the type's data from the engine, which exports nothing but its API.
+    result = kDetectorOutOfMemory;
   }
   return result;
 }
