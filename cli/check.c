@@ -12,12 +12,14 @@
 #include "zolrc.h"
 
 static const char kCheckHelp[] =
-    "usage: zolrc check [--json] [--encoding auto|NAME|none] PATH...\n"
+    "usage: zolrc check [--json] [--strict] [--encoding auto|NAME|none] PATH...\n"
     "  Parses every file named and every .lrc file below the directories named, and\n"
     "  prints one line per file with a problem (path, status, warning count and the\n"
     "  first warnings), then a summary. With --json, prints one JSON object per file\n"
     "  instead. Files in UTF-16 or a legacy encoding are read as for parse\n"
-    "  (--encoding, default auto), and the summary counts them by encoding.\n"
+    "  (--encoding, default auto), and the summary counts them by encoding. The\n"
+    "  reading is lenient as for parse (--strict for the rules alone), and the\n"
+    "  summary counts the files that needed it, by kind.\n"
     "  Shows progress on stderr when it is a terminal. Exit status 0 when every\n"
     "  file parsed, 1 when any failed (or could not be read).\n";
 
@@ -33,7 +35,12 @@ typedef struct {
     size_t files;
   } converted[kMaxEncodings]; /* the files read from each encoding, in order of first meeting */
   size_t encodings;
+  uint32_t flags;
+  /* files that needed each kind of lenient reading, in the order of kLenientKinds */
+  size_t lenient[4];
 } CheckReport;
+
+static const char *const kLenientKinds[] = {"hours", "colon hundredths", "offset blanks", "bracketed text"};
 
 static void count_encoding(CheckReport *report, const char *name) {
   size_t k = 0;
@@ -145,11 +152,17 @@ static void check_entry(const Entry *e, CheckReport *report, Progress *progress)
     snprintf(reason, sizeof reason, "%s: %s", e->what, strerror(e->err));
     status = ZOLRC_ERR_IO;
   } else {
-    status = zolrc_parse_file_as(e->path, report->encoding);
+    status = zolrc_parse_file_ex(e->path, report->encoding, report->flags);
     snprintf(reason, sizeof reason, "%s", zolrc_last_error());
   }
   const char *from = e->err ? NULL : converted_from();
   if (from) count_encoding(report, from);
+  int kinds[4] = {0};
+  for (int32_t i = 0; i < zolrc_warning_count(); i++) {
+    const char *kind = lenient_kind(zolrc_warning(i));
+    for (int k = 0; kind && k < 4; k++) kinds[k] |= strcmp(kind, kLenientKinds[k]) == 0;
+  }
+  for (int k = 0; k < 4; k++) report->lenient[k] += (size_t)kinds[k];
   const int32_t warnings = zolrc_warning_count();
   count_result(report, status, warnings);
   if (status == ZOLRC_OK && warnings == 0 && !report->json) return;
@@ -170,6 +183,7 @@ int cmd_check(int argc, char **argv) {
   if (wants_help(argc, argv)) return fputs(kCheckHelp, stdout), 0;
   CheckReport report = {0};
   report.encoding = "auto";
+  report.flags = ZOLRC_PARSE_LENIENT;
   Walk files = {0};
   int paths = 0;
   for (int i = 0; i < argc; i++) {
@@ -179,6 +193,10 @@ int cmd_check(int argc, char **argv) {
       return usage_error(kCheckHelp, "--encoding needs auto, none or a name");
     }
     if (e > 0) continue;
+    if (strcmp(argv[i], "--strict") == 0) {
+      report.flags = 0;
+      continue;
+    }
     if (strcmp(argv[i], "--json") == 0) {
       report.json = 1;
       continue;
@@ -208,6 +226,13 @@ int cmd_check(int argc, char **argv) {
       sep = ", ";
     }
     printf("%s\n", sep[0] == ',' ? ")" : "");
+    const char *sep_l = "lenient readings:";
+    for (int k = 0; k < 4; k++) {
+      if (!report.lenient[k]) continue;
+      printf("%s %s %zu", sep_l, kLenientKinds[k], report.lenient[k]);
+      sep_l = ",";
+    }
+    if (sep_l[0] == ',') printf("\n");
     if (report.encodings) {
       printf("converted to UTF-8:");
       for (size_t k = 0; k < report.encodings; k++)

@@ -39,10 +39,14 @@ char *utf8_or_replacement(const char *s);
 
 /* Parses FILE, or standard input for "-", read the way files are (UTF-16
  * with a byte-order mark converts), from `encoding` ("auto", a name, or NULL
- * for none). Returns the status, after printing any failure on stderr;
+ * for none), with ZOLRC_PARSE_* flags. Returns the status, after printing any failure on stderr;
  * *parsed tells whether the store holds this input's result (a file that
  * cannot be read or converted leaves none). */
-int load_lyrics(const char *path, const char *encoding, int *parsed);
+int load_lyrics(const char *path, const char *encoding, uint32_t flags, int *parsed);
+
+/* The kind of lenient reading a warning reports ("hours", "colon hundredths",
+ * "offset blanks", "bracketed text"), or NULL for another warning. */
+const char *lenient_kind(const char *warning);
 
 /* Takes "--encoding X" or "--encoding=X" at argv[*i] (moving *i past it):
  * X is "auto", "none" (NULL) or a name. 1 when taken, 0 when argv[*i] is

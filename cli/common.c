@@ -137,7 +137,7 @@ static int loader_failed(int status) {
 
 /* Standard input is read the way files are: UTF-16 with a byte-order mark
  * converts whatever the encoding asked for, as the file loader does. */
-static int parse_stdin(const char *encoding) {
+static int parse_stdin(const char *encoding, uint32_t flags) {
   size_t len = 0;
   char *data = read_stream(stdin, 0, &len);
   if (!data) {
@@ -146,13 +146,13 @@ static int parse_stdin(const char *encoding) {
   }
   const unsigned char *b = (const unsigned char *)data;
   const int marked = len >= 2 && ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE));
-  const int status = zolrc_parse_as(data, len, encoding ? encoding : marked ? "auto" : NULL);
+  const int status = zolrc_parse_as_ex(data, len, encoding ? encoding : marked ? "auto" : NULL, flags);
   free(data);
   return status;
 }
 
-int load_lyrics(const char *path, const char *encoding, int *parsed) {
-  const int status = strcmp(path, "-") == 0 ? parse_stdin(encoding) : zolrc_parse_file_as(path, encoding);
+int load_lyrics(const char *path, const char *encoding, uint32_t flags, int *parsed) {
+  const int status = strcmp(path, "-") == 0 ? parse_stdin(encoding, flags) : zolrc_parse_file_ex(path, encoding, flags);
   *parsed = status >= 0 && !loader_failed(status);
   if (status < 0) return ZOLRC_ERR_IO;
   if (status != ZOLRC_OK) fprintf(stderr, "zolrc: %s: %s: %s\n", path, status_name(status), zolrc_last_error());
@@ -172,6 +172,14 @@ int encoding_option(int argc, char **argv, int *i, const char **encoding) {
   if (!value[0]) return -1;
   *encoding = strcmp(value, "none") == 0 ? NULL : value;
   return 1;
+}
+
+const char *lenient_kind(const char *warning) {
+  if (strncmp(warning, "lenient: ", 9) != 0) return NULL;
+  if (strstr(warning, "read as hours:minutes:seconds")) return "hours";
+  if (strstr(warning, "read as minutes:seconds:hundredths")) return "colon hundredths";
+  if (strstr(warning, "offset value")) return "offset blanks";
+  return "bracketed text";
 }
 
 const char *converted_from(void) {

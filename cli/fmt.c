@@ -17,7 +17,7 @@
 #include "zolrc.h"
 
 static const char kFmtHelp[] =
-    "usage: zolrc fmt [-w | --check] [--lossy] [--merge] [--encoding E] FILE|DIR...\n"
+    "usage: zolrc fmt [-w | --check] [--lossy] [--merge] [--strict] [--encoding E] FILE|DIR...\n"
     "  Writes each file (every .lrc file below a DIR) in normal form: metadata\n"
     "  (ti, ar, al, by), the other tags, then one line per timed line in time order,\n"
     "  [mm:ss.xx] times with the offset folded in, UTF-8, LF line ends. Prints the\n"
@@ -29,7 +29,10 @@ static const char kFmtHelp[] =
     "  given. --merge writes lines with equal text on one line with several times.\n"
     "  --encoding auto|NAME|none as for parse (default auto): a file in UTF-16 or a\n"
     "  legacy encoding is written as UTF-8, and the report says so; one whose\n"
-    "  encoding cannot be told is left alone.\n"
+    "  encoding cannot be told is left alone. The reading is lenient as for parse\n"
+    "  (--strict for the rules alone): what it reads leniently ([00:05:64],\n"
+    "  [offset: 500], [Chorus] after a time) is written in standard form, and the\n"
+    "  report names it.\n"
     "  A link to a file has its target rewritten; links to directories are not\n"
     "  followed.\n"
     "  Exit status 0; 1 when a file could not be formatted, or with --check when\n"
@@ -41,6 +44,7 @@ typedef struct {
   enum Mode mode;
   int lossy, merge;
   const char *encoding;
+  uint32_t flags;
   size_t changed, failed;
 } Fmt;
 
@@ -56,7 +60,7 @@ static int fail(Fmt *f, const char *path, const char *why, const char *detail) {
 static const char *loss(void) {
   for (int32_t i = 0; i < zolrc_warning_count(); i++) {
     const char *w = zolrc_warning(i);
-    if (strncmp(w, "enhanced:", 9) != 0 && strncmp(w, "encoding:", 9) != 0) return w;
+    if (strncmp(w, "enhanced:", 9) != 0 && strncmp(w, "encoding:", 9) != 0 && !lenient_kind(w)) return w;
   }
   return zolrc_dropped_text_count() > 0 ? "text after a tag that is no time tag" : NULL;
 }
@@ -154,7 +158,7 @@ static int format_file(Fmt *f, const Entry *e) {
   if (stat(target, &before) != 0) return fail(f, path, "cannot stat", strerror(errno));
 
   zolrc_clear();
-  const int status = zolrc_parse_file_as(target, f->encoding);
+  const int status = zolrc_parse_file_ex(target, f->encoding, f->flags);
   if (status != ZOLRC_OK) {
     char why[64];
     snprintf(why, sizeof why, "not formatted: %s", status_name(status));
@@ -188,14 +192,19 @@ static int format_file(Fmt *f, const Entry *e) {
   int err = 0;
   const char *why = replace_file(target, &before, lrc, &err);
   if (why) return fail(f, path, why, err ? strerror(err) : NULL);
-  printf("%s: rewritten%s%s%s%s%s\n", path, from ? ", from " : "", from ? from : "", from ? " to UTF-8" : "",
+  printf("%s: rewritten%s%s%s%s%s", path, from ? ", from " : "", from ? from : "", from ? " to UTF-8" : "",
          lost ? ", lost: " : "", lost ? lost : "");
+  /* What the lenient reading folded into standard LRC. */
+  for (int32_t i = 0; i < zolrc_warning_count(); i++) {
+    if (lenient_kind(zolrc_warning(i))) printf("; %s", zolrc_warning(i));
+  }
+  printf("\n");
   return 1;
 }
 
 int cmd_fmt(int argc, char **argv) {
   if (wants_help(argc, argv)) return fputs(kFmtHelp, stdout), 0;
-  Fmt f = {PRINT, 0, 0, "auto", 0, 0};
+  Fmt f = {PRINT, 0, 0, "auto", ZOLRC_PARSE_LENIENT, 0, 0};
   Walk files = {0};
   int paths = 0;
   for (int i = 0; i < argc; i++) {
@@ -213,6 +222,8 @@ int cmd_fmt(int argc, char **argv) {
       f.mode = CHECK;
     } else if (strcmp(argv[i], "--lossy") == 0) {
       f.lossy = 1;
+    } else if (strcmp(argv[i], "--strict") == 0) {
+      f.flags = 0;
     } else if (strcmp(argv[i], "--merge") == 0) {
       f.merge = 1;
     } else {

@@ -8,7 +8,7 @@
 #include "zolrc.h"
 
 static const char kParseHelp[] =
-    "usage: zolrc parse [--text | --words] [--encoding auto|NAME|none] FILE|-\n"
+    "usage: zolrc parse [--text | --words] [--strict] [--encoding auto|NAME|none] FILE|-\n"
     "  Parses LRC lyrics from FILE or from standard input, and prints the result as\n"
     "  one JSON text. The text is UTF-8, UTF-16 with a byte-order mark, or, with the\n"
     "  default --encoding auto, a legacy encoding that is guessed (GB18030, Big5,\n"
@@ -17,6 +17,9 @@ static const char kParseHelp[] =
     "  table instead: index, start and end (mm:ss.cc), text, and below a line with\n"
     "  inline word times its words; then metadata, offset, warnings and status.\n"
     "  With --words, each line in the JSON also has \"plain\" and \"words\".\n"
+    "  The reading is lenient: [1:02:03.45] and [00:05:64] are times, blanks around\n"
+    "  values are dropped, and [Chorus] after a time tag stays in the line, each\n"
+    "  reported with a \"lenient:\" warning; --strict reads by the rules alone.\n"
     "  Exit status: the parse status (0 to 5, see zolrc --help),\n"
     "  or 6 when the lyrics parsed but are not UTF-8 and so have no JSON form.\n";
 
@@ -51,12 +54,15 @@ static void print_table(int status) {
 int cmd_parse(int argc, char **argv) {
   if (wants_help(argc, argv)) return fputs(kParseHelp, stdout), 0;
   int text = 0, words = 0;
+  uint32_t flags = ZOLRC_PARSE_LENIENT;
   const char *path = NULL, *encoding = "auto";
   for (int i = 0; i < argc; i++) {
     const int e = encoding_option(argc, argv, &i, &encoding);
     if (e < 0) return usage_error(kParseHelp, "--encoding needs auto, none or a name");
     if (e > 0) continue;
-    if (strcmp(argv[i], "--text") == 0)
+    if (strcmp(argv[i], "--strict") == 0)
+      flags = 0;
+    else if (strcmp(argv[i], "--text") == 0)
       text = 1;
     else if (strcmp(argv[i], "--words") == 0)
       words = 1;
@@ -68,7 +74,7 @@ int cmd_parse(int argc, char **argv) {
   if (!path) return usage_error(kParseHelp, "parse needs a FILE, or - for standard input");
 
   int parsed = 0;
-  const int status = load_lyrics(path, encoding, &parsed);
+  const int status = load_lyrics(path, encoding, flags, &parsed);
   if (!parsed) return status; /* nothing was parsed, so there is nothing to show */
   if (text) {
     print_table(status);

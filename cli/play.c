@@ -23,7 +23,7 @@
 #include "zolrc.h"
 
 static const char kPlayHelp[] =
-    "usage: zolrc play [--from TIME] [--speed X] [--no-wait] [--encoding E] FILE|-\n"
+    "usage: zolrc play [--from TIME] [--speed X] [--no-wait] [--strict] [--encoding E] FILE|-\n"
     "  Plays the lyrics' timing. In a terminal: the lines around the current one,\n"
     "  the current line highlighted and its current word marked, a clock and a\n"
     "  progress bar. Keys: space pauses, left and right seek 5 s, q quits.\n"
@@ -31,7 +31,8 @@ static const char kPlayHelp[] =
     "    00:17.28 line 4 Hold on, hold on\n"
     "    00:17.98 word 4.1 on,\n"
     "  TIME is seconds (75, 75.5) or mm:ss (1:15.5); X scales time (2 is twice as\n"
-    "  fast). --no-wait prints every event at once. --encoding as for parse.\n"
+    "  fast). --no-wait prints every event at once. --strict and --encoding as\n"
+    "  for parse.\n"
     "  Exit status as for parse.\n";
 
 /* ---- options and time ------------------------------------------------- */
@@ -396,6 +397,7 @@ int cmd_play(int argc, char **argv) {
   long long from = -1;
   double speed = 1;
   int wait = 1;
+  uint32_t flags = ZOLRC_PARSE_LENIENT;
   for (int i = 0; i < argc; i++) {
     const int e = encoding_option(argc, argv, &i, &encoding);
     if (e < 0) return usage_error(kPlayHelp, "--encoding needs auto, none or a name");
@@ -413,6 +415,8 @@ int cmd_play(int argc, char **argv) {
       }
     } else if (strcmp(argv[i], "--no-wait") == 0) {
       wait = 0;
+    } else if (strcmp(argv[i], "--strict") == 0) {
+      flags = 0;
     } else if (!path) {
       path = argv[i];
     } else {
@@ -421,7 +425,7 @@ int cmd_play(int argc, char **argv) {
   }
   if (!path) return usage_error(kPlayHelp, "play needs a FILE, or - for standard input");
   int parsed = 0;
-  const int status = load_lyrics(path, encoding, &parsed);
+  const int status = load_lyrics(path, encoding, flags, &parsed);
   if (status != ZOLRC_OK) return status; /* nothing timed to play */
   int32_t first, last;
   song_span(&first, &last);

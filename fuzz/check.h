@@ -8,6 +8,7 @@
 #include <string.h>
 #include <yyjson.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,7 @@ inline bool well_formed_utf8(const char *s) {
 }
 
 inline bool has_category(const char *w) {
-  static const char *const words[] = {"tag:", "bare:", "escape:", "enhanced:", "meta:", "encoding:"};
+  static const char *const words[] = {"tag:", "bare:", "escape:", "enhanced:", "meta:", "encoding:", "lenient:"};
   for (const char *c : words) {
     if (strncmp(w, c, strlen(c)) == 0) return true;
   }
@@ -245,6 +246,67 @@ inline void check_round_trip(int status) {
       FUZZ_CHECK(plain && written == plain);
     }
   }
+}
+
+// Everything a host can observe of the current result, as one string.
+inline std::string observed(int status) {
+  std::string s = std::to_string(status) + "|" + zolrc_last_error() + "|";
+  const char *json = zolrc_result_json_ex(ZOLRC_JSON_WORDS);
+  s += json ? json : "null";
+  for (int32_t i = 0; i < zolrc_line_count(); ++i) s += std::string("|") + zolrc_line_text(i);
+  for (int32_t i = 0; i < zolrc_other_tag_count(); ++i) s += std::string("|o:") + zolrc_other_tag(i);
+  s += "|d" + std::to_string(zolrc_dropped_text_count());
+  const char *lrc = zolrc_result_lrc(0);
+  s += lrc ? lrc : "null";
+  return s;
+}
+
+inline bool blank_padded(const char *v) {
+  const size_t n = v ? strlen(v) : 0;
+  return n > 0 && (v[0] == ' ' || v[0] == '\t' || v[n - 1] == ' ' || v[n - 1] == '\t');
+}
+
+// The lenient reading against the strict one, on the same bytes: flags 0 is
+// the strict reading in every observable; without a lenient warning and
+// blank-padded metadata (or a metadata warning, which may hide one) nothing
+// differs; and every strict line is there, at
+// the same time before the offset. Leaves the lenient result in the store.
+inline int check_lenient(const char *data, size_t size) {
+  const int strict_status = zolrc_parse(data, size);
+  const std::string strict = observed(strict_status);
+  bool padded = false;
+  static const char *const keys[] = {"ti", "ar", "al", "by"};
+  for (const char *k : keys) padded = padded || blank_padded(zolrc_meta(k));
+  // A later value with blanks shows only in a conflict: judge no such input.
+  for (int32_t i = 0; i < zolrc_warning_count(); ++i) padded = padded || strncmp(zolrc_warning(i), "meta:", 5) == 0;
+  std::vector<long long> times;
+  bool saturated = false;
+  for (int32_t i = 0; i < zolrc_line_count(); ++i) {
+    const int32_t t = zolrc_line_start_ms(i);
+    saturated = saturated || t == INT32_MIN || t == INT32_MAX;
+    times.push_back(static_cast<long long>(t) + zolrc_offset_ms());
+  }
+  FUZZ_CHECK(observed(zolrc_parse_ex(data, size, 0)) == strict);
+
+  const int status = zolrc_parse_ex(data, size, ZOLRC_PARSE_LENIENT);
+  bool lenient_warned = false;
+  for (int32_t i = 0; i < zolrc_warning_count(); ++i)
+    lenient_warned = lenient_warned || strncmp(zolrc_warning(i), "lenient:", 8) == 0;
+  if (!lenient_warned && !padded) FUZZ_CHECK(observed(status) == strict);
+  std::vector<long long> lenient_times;
+  for (int32_t i = 0; i < zolrc_line_count(); ++i) {
+    const int32_t t = zolrc_line_start_ms(i);
+    saturated = saturated || t == INT32_MIN || t == INT32_MAX;
+    lenient_times.push_back(static_cast<long long>(t) + zolrc_offset_ms());
+  }
+  if (!saturated) {
+    // A multiset inclusion: both lists are sorted by the same starts.
+    std::sort(times.begin(), times.end());
+    std::sort(lenient_times.begin(), lenient_times.end());
+    FUZZ_CHECK(std::includes(lenient_times.begin(), lenient_times.end(), times.begin(), times.end()));
+  }
+  zolrc_parse_ex(data, size, ZOLRC_PARSE_LENIENT);  // observed() wrote JSON and LRC; start afresh
+  return status;
 }
 
 }  // namespace fuzz

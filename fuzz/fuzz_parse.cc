@@ -28,5 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(zolrc_result_json_ex(0) == nullptr);
   }
   fuzz::check_round_trip(status);
+
+  // The lenient reading: its own invariants, and what it writes reads back
+  // strictly to the same result.
+  const std::string bytes(reinterpret_cast<const char *>(data), size);
+  const int lenient = fuzz::check_lenient(bytes.data(), bytes.size());
+  fuzz::check_result(lenient);
+  fuzz::check_words();
+  fuzz::check_round_trip(lenient);
   return 0;
 }

@@ -71,6 +71,33 @@ enum zolrc_status {
  */
 ZOLRC_API int zolrc_parse(const char *text, size_t len) ZOLRC_NOEXCEPT;
 
+/* Flags of the _ex parses; other bits are reserved and ignored. */
+#define ZOLRC_PARSE_LENIENT 1u /* the lenient reading below */
+
+/*
+ * zolrc_parse with flags. 0: exactly zolrc_parse. ZOLRC_PARSE_LENIENT reads
+ * the defects players meet as their writers meant them, each reported with a
+ * warning of the category "lenient:"; everything else is as zolrc_parse has it:
+ * 1. A tag of digits ':' digits ':' digits, perhaps followed by '.' and
+ *    digits, is a time tag: with a fraction, hours:minutes:seconds
+ *    ([1:02:03.45]); without one, minutes:seconds:hundredths when the last
+ *    field has exactly two digits ([00:05:64], also [0:00:01]: 10 ms), else
+ *    hours:minutes:seconds. The same rounding and cap as other times. The
+ *    first tag read in each of the three ways gives one warning
+ *    ("lenient: [00:05:64] read as minutes:seconds:hundredths").
+ * 2. Spaces and tabs around an offset value are ignored ([offset: -3000]),
+ *    with one warning per parse.
+ * 3. Spaces and tabs around ti, ar, al and by values are removed, before the
+ *    first tag's value is compared with later ones. No warning.
+ * 4. A tag that is neither a time tag (these forms included) nor a key:value
+ *    tag (letters, ':', anything), standing after a time tag on the same line,
+ *    stays in the text as written, brackets included, escapes resolved:
+ *    "[00:10.00] [Drum Solo]" is one line " [Drum Solo]", and
+ *    "[00:10.00][Chorus] la la" one line "[Chorus] la la". One warning per
+ *    parse. A tag with no time tag before it on its line is dropped as ever.
+ */
+ZOLRC_API int zolrc_parse_ex(const char *text, size_t len, uint32_t flags) ZOLRC_NOEXCEPT;
+
 /*
  * Reads the file at the NUL-terminated `path` and parses it like zolrc_parse.
  * A file that starts with the UTF-16 byte-order mark FE FF or FF FE is
@@ -138,6 +165,14 @@ ZOLRC_API int zolrc_parse_as(const char *text, size_t len, const char *encoding)
 ZOLRC_API int zolrc_parse_file_as(const char *path, const char *encoding) ZOLRC_NOEXCEPT;
 
 /*
+ * zolrc_parse_as and zolrc_parse_file_as with the flags of zolrc_parse_ex
+ * (ZOLRC_PARSE_LENIENT). With flags 0 they are those calls; with a NULL or ""
+ * encoding, zolrc_parse_ex and zolrc_parse_file read leniently.
+ */
+ZOLRC_API int zolrc_parse_as_ex(const char *text, size_t len, const char *encoding, uint32_t flags) ZOLRC_NOEXCEPT;
+ZOLRC_API int zolrc_parse_file_ex(const char *path, const char *encoding, uint32_t flags) ZOLRC_NOEXCEPT;
+
+/*
  * Releases everything the store holds and returns it to its state at load:
  * no lines, metadata, offset, warnings, JSON text, error text or title
  * results, and a recorded status of ZOLRC_OK. Every pointer handed out by the
@@ -199,7 +234,8 @@ ZOLRC_API int32_t zolrc_warning_count(void) ZOLRC_NOEXCEPT;
 
 /*
  * Warning `index`, or NULL if invalid. Each begins with a category word and a
- * colon: "tag:", "bare:", "escape:", "enhanced:", "meta:" or "encoding:".
+ * colon: "tag:", "bare:", "escape:", "enhanced:", "meta:", "encoding:" or, for
+ * the lenient reading of zolrc_parse_ex, "lenient:".
  * Positions in warnings are 0-based byte offsets after a UTF-8 byte-order mark.
  */
 ZOLRC_API const char *zolrc_warning(int32_t index) ZOLRC_NOEXCEPT;

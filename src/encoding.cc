@@ -14,6 +14,7 @@
 #include "ascii.h"
 #include "detector.h"
 #include "file.h"
+#include "parse.h"
 #include "store.h"
 #include "zolrc.h"
 
@@ -200,11 +201,11 @@ bool is_auto(const char *encoding, const char **list) {
 
 }  // namespace
 
-int parse_as(const char *text, size_t len, const char *encoding) {
-  if (!encoding || !encoding[0] || !text) return zolrc_parse(text, len);
+int parse_as(const char *text, size_t len, const char *encoding, uint32_t flags) {
+  if (!encoding || !encoding[0] || !text) return parse_text(text, len, flags);
   const char *list = nullptr;
-  if (!is_auto(encoding, &list)) return parse_converted(encoding, text, len);
-  if (const char *mark = utf16_mark(text, len)) return parse_utf16(mark, text, len, nullptr);
+  if (!is_auto(encoding, &list)) return parse_converted(encoding, text, len, flags);
+  if (const char *mark = utf16_mark(text, len)) return parse_utf16(mark, text, len, nullptr, flags);
   char name[64];
   const Fit fit = guess_into(text, len, list, name, sizeof name);
   if (fit == kOutOfMemory) {
@@ -212,12 +213,12 @@ int parse_as(const char *text, size_t len, const char *encoding) {
     return kErrNomem;
   }
   if (fit == kDoesNotFit) {
-    const int status = zolrc_parse(text, len);
+    const int status = parse_text(text, len, flags);
     warn_fmt("encoding: no encoding fits; the bytes were parsed as they are");
     return status;
   }
-  if (strcmp(name, "UTF-8") == 0) return zolrc_parse(text, len);
-  return parse_converted(name, text, len);
+  if (strcmp(name, "UTF-8") == 0) return parse_text(text, len, flags);
+  return parse_converted(name, text, len, flags);
 }
 
 }  // namespace zolrc
@@ -234,18 +235,19 @@ ZOLRC_API const char *zolrc_guess_encoding(const char *text, size_t len) noexcep
 }
 
 ZOLRC_API int zolrc_parse_as(const char *text, size_t len, const char *encoding) noexcept {
-  return parse_as(text, len, encoding);
+  return parse_as(text, len, encoding, 0);
+}
+
+ZOLRC_API int zolrc_parse_as_ex(const char *text, size_t len, const char *encoding, uint32_t flags) noexcept {
+  return parse_as(text, len, encoding, flags);
 }
 
 ZOLRC_API int zolrc_parse_file_as(const char *path, const char *encoding) noexcept {
-  if (!encoding || !encoding[0] || !path) return zolrc_parse_file(path);
-  char *data = nullptr;
-  size_t len = 0;
-  const int status = read_file(path, &data, &len);
-  if (status != kOk) return status;
-  const int result = parse_as(data, len, encoding);
-  free(data);
-  return result;
+  return parse_file(path, encoding, 0);
+}
+
+ZOLRC_API int zolrc_parse_file_ex(const char *path, const char *encoding, uint32_t flags) noexcept {
+  return parse_file(path, encoding, flags);
 }
 
 }  // extern "C"

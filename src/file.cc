@@ -11,6 +11,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "parse.h"
 #include "store.h"
 #include "zolrc.h"
 
@@ -130,7 +131,7 @@ const char *utf16_mark(const char *data, size_t len) {
   return nullptr;
 }
 
-int parse_utf16(const char *encoding, const char *data, size_t len, void *release) {
+int parse_utf16(const char *encoding, const char *data, size_t len, void *release, uint32_t flags) {
   char *utf8 = nullptr;
   size_t utf8_len = 0, bad_at = 0;
   const bool converted = convert_to_utf8(encoding, data + 2, len - 2, &utf8, &utf8_len, &bad_at) == kConverted;
@@ -139,13 +140,13 @@ int parse_utf16(const char *encoding, const char *data, size_t len, void *releas
     set_error_fmt("iconv %s failed", encoding);
     return kErrInvalid;
   }
-  const int result = zolrc_parse(utf8, utf8_len);
+  const int result = parse_text(utf8, utf8_len, flags);
   warn_fmt("encoding: converted %s BOM to UTF-8", encoding);
   free(utf8);
   return result;
 }
 
-int parse_converted(const char *from, const char *data, size_t len) {
+int parse_converted(const char *from, const char *data, size_t len, uint32_t flags) {
   char *utf8 = nullptr;
   size_t utf8_len = 0, bad_at = 0;
   switch (convert_to_utf8(from, data, len, &utf8, &utf8_len, &bad_at)) {
@@ -161,17 +162,13 @@ int parse_converted(const char *from, const char *data, size_t len) {
       set_error_fmt("out of memory");
       return kErrNomem;
   }
-  const int result = zolrc_parse(utf8, utf8_len);
+  const int result = parse_text(utf8, utf8_len, flags);
   warn_fmt("encoding: converted %s to UTF-8", from);
   free(utf8);
   return result;
 }
 
-}  // namespace zolrc
-
-using namespace zolrc;
-
-extern "C" ZOLRC_API int zolrc_parse_file(const char *path) noexcept {
+int parse_file(const char *path, const char *encoding, uint32_t flags) {
   if (!path) {
     set_error_fmt("null path");
     return kErrNull;
@@ -180,9 +177,20 @@ extern "C" ZOLRC_API int zolrc_parse_file(const char *path) noexcept {
   size_t len = 0;
   const int status = read_file(path, &data, &len);
   if (status != kOk) return status;
-  const char *encoding = utf16_mark(data, len);
-  if (encoding) return parse_utf16(encoding, data, len, data);
-  const int result = zolrc_parse(data, len);
+  int result;
+  if (encoding && encoding[0]) {
+    result = parse_as(data, len, encoding, flags);
+  } else if (const char *mark = utf16_mark(data, len)) {
+    return parse_utf16(mark, data, len, data, flags);
+  } else {
+    result = parse_text(data, len, flags);
+  }
   free(data);
   return result;
 }
+
+}  // namespace zolrc
+
+using namespace zolrc;
+
+extern "C" ZOLRC_API int zolrc_parse_file(const char *path) noexcept { return parse_file(path, nullptr, 0); }

@@ -4,6 +4,7 @@
 #define ZOLRC_FILE_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 namespace zolrc {
 
@@ -28,16 +29,24 @@ ConvertResult convert_to_utf8(const char *from, const char *in, size_t len, char
 // "UTF-16LE" or "UTF-16BE" when the bytes start with that byte-order mark, else null.
 const char *utf16_mark(const char *data, size_t len);
 
+// The parses below take ZOLRC_PARSE_* flags.
+
 // Parses bytes that start with a UTF-16 byte-order mark as the file loader
 // does: converted, parsed, and the encoding warning recorded last; a failed
 // conversion replaces only the error text ("iconv UTF-16LE failed").
 // `release` (may be null) is freed once the bytes are converted.
-int parse_utf16(const char *encoding, const char *data, size_t len, void *release);
+int parse_utf16(const char *encoding, const char *data, size_t len, void *release, uint32_t flags);
 
 // Parses bytes converted from `from`, with the warning "encoding: converted
 // FROM to UTF-8" last. A name iconv does not know, or bytes that are not in
 // it, give ZOLRC_ERR_INVALID and replace only the error text.
-int parse_converted(const char *from, const char *data, size_t len);
+int parse_converted(const char *from, const char *data, size_t len, uint32_t flags);
+
+// zolrc_parse_as_ex, which zolrc_parse_as is.
+int parse_as(const char *text, size_t len, const char *encoding, uint32_t flags);
+
+// zolrc_parse_file_ex, which zolrc_parse_file and zolrc_parse_file_as are.
+int parse_file(const char *path, const char *encoding, uint32_t flags);
 
 }  // namespace zolrc
 

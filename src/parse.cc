@@ -67,7 +67,62 @@ bool time_tag_ms(const char *tag, size_t n, int32_t *ms) {
   return true;
 }
 
+bool lenient_time_ms(const char *tag, size_t n, int32_t *ms, int *style) {
+  // Three runs of digits, split by ':', then perhaps '.' and digits.
+  size_t starts[3], lens[3], i = 0;
+  for (int f = 0; f < 3; ++f) {
+    if (f > 0) {
+      if (i >= n || tag[i] != ':') return false;
+      ++i;
+    }
+    starts[f] = i;
+    while (i < n && is_digit(tag[i])) ++i;
+    lens[f] = i - starts[f];
+    if (lens[f] == 0) return false;
+  }
+  const bool fraction = i < n && tag[i] == '.';
+  if (fraction) {
+    ++i;
+    while (i < n && is_digit(tag[i])) ++i;
+  }
+  if (i != n) return false;
+  double a = 0.0, b = 0.0, c = 0.0;
+  if (!parse_decimal(tag + starts[0], lens[0], &a) || !parse_decimal(tag + starts[1], lens[1], &b)) return false;
+  double minutes, seconds_ms;  // as the two-field rule has them: minutes, and seconds times 1000
+  if (fraction) {
+    if (!parse_decimal(tag + starts[2], n - starts[2], &c)) return false;
+    *style = kHoursWithFraction;
+    minutes = (a * 60.0) + b;
+    seconds_ms = c * 1000.0;
+  } else if (!parse_decimal(tag + starts[2], lens[2], &c)) {
+    return false;
+  } else if (lens[2] == 2) {
+    *style = kColonHundredths;
+    minutes = a;
+    seconds_ms = (b * 1000.0) + (c * 10.0);
+  } else {
+    *style = kHours;
+    minutes = (a * 60.0) + b;
+    seconds_ms = c * 1000.0;
+  }
+  double t = ((minutes * 60.0) * 1000.0) + seconds_ms;
+  t = t + 0.5;
+  if (t > 2147483647.0) t = 2147483647.0;
+  *ms = static_cast<int32_t>(t);
+  return true;
+}
+
 namespace {
+
+// Spaces and tabs around a value, cut off in place (the value lives in the
+// arena, which the parse owns).
+const char *trimmed(const char *value) {
+  while (*value == ' ' || *value == '\t') ++value;
+  size_t n = strlen(value);
+  while (n > 0 && (value[n - 1] == ' ' || value[n - 1] == '\t')) --n;
+  const_cast<char *>(value)[n] = '\0';
+  return value;
+}
 
 // An offset value: optional sign, then a decimal; rounded half away from zero
 // after limiting it to the int32 range.
@@ -92,12 +147,16 @@ bool offset_value(const char *value, int32_t *ms) {
 struct Interpretation {
   const char *first_offset;  // the value of the first offset tag, once met
   int32_t seq;
+  bool lenient;
+  bool warned_style[3];  // the lenient readings of time tags, each reported once
+  bool warned_offset;
   const char *group_text;  // the text of the tag group being read
   bool group_timed;        // whether a time tag of that group made a line
   bool out_of_memory;      // an other tag could not be kept
 };
 
-void set_meta(const char **member, const char *key, const char *value) {
+void set_meta(const Interpretation &st, const char **member, const char *key, const char *value) {
+  if (st.lenient) value = trimmed(value);
   if (!*member) {
     *member = value;
   } else if (strcmp(*member, value) != 0) {
@@ -107,6 +166,15 @@ void set_meta(const char **member, const char *key, const char *value) {
 }
 
 void set_offset(Interpretation &st, const char *value) {
+  if (st.lenient) {
+    const size_t before = strlen(value);
+    const char *bare = trimmed(value);
+    if (strlen(bare) != before && !st.warned_offset) {
+      st.warned_offset = true;
+      warn_fmt("lenient: blanks around the offset value ignored: '%s'", bare);
+    }
+    value = bare;
+  }
   if (st.first_offset && strcmp(st.first_offset, value) != 0) {
     warn_fmt("meta: conflicting offset ('%s' vs '%s')", st.first_offset, value);
     return;
@@ -133,13 +201,13 @@ bool metadata_tag(Interpretation &st, const char *tag) {
   key[key_len] = '\0';
   const char *value = tag + letters + 1;
   if (strcmp(key, "ti") == 0)
-    set_meta(&g_ti, "ti", value);
+    set_meta(st, &g_ti, "ti", value);
   else if (strcmp(key, "ar") == 0)
-    set_meta(&g_ar, "ar", value);
+    set_meta(st, &g_ar, "ar", value);
   else if (strcmp(key, "al") == 0)
-    set_meta(&g_al, "al", value);
+    set_meta(st, &g_al, "al", value);
   else if (strcmp(key, "by") == 0)
-    set_meta(&g_by, "by", value);
+    set_meta(st, &g_by, "by", value);
   else if (strcmp(key, "offset") == 0)
     set_offset(st, value);
   else
@@ -160,7 +228,16 @@ void interpret(Interpretation &st, const TagEntry &e) {
     st.group_timed = false;
   }
   int32_t ms = 0;
+  int style = 0;
   if (time_tag_ms(e.tag, e.tag_len, &ms)) {
+    g_lines.items[g_lines.count++] = LyricLine{e.text, ms, st.seq++};
+    st.group_timed = true;
+  } else if (st.lenient && lenient_time_ms(e.tag, e.tag_len, &ms, &style)) {
+    if (!st.warned_style[style]) {
+      st.warned_style[style] = true;
+      warn_fmt("lenient: [%s] read as %s", e.tag,
+               style == kColonHundredths ? "minutes:seconds:hundredths" : "hours:minutes:seconds");
+    }
     g_lines.items[g_lines.count++] = LyricLine{e.text, ms, st.seq++};
     st.group_timed = true;
   } else if (!metadata_tag(st, e.tag) && !list_push(g_other_tags, e.tag)) {
@@ -204,7 +281,7 @@ void sort_lines() {
   if (tmp != stack.bytes) free(tmp);
 }
 
-int parse_into_store(const char *text, size_t len) {
+int parse_into_store(const char *text, size_t len, uint32_t flags) {
   if (!text) {
     set_error_fmt("null text");
     return kErrNull;
@@ -218,7 +295,8 @@ int parse_into_store(const char *text, size_t len) {
     len -= 3;
   }
   Tokens tokens{};
-  if (!tokenize_lrc(text, len, &tokens)) {
+  const bool lenient = (flags & ZOLRC_PARSE_LENIENT) != 0;
+  if (!tokenize_lrc(text, len, lenient, &tokens)) {
     set_error_fmt("out of memory");
     return kErrNomem;
   }
@@ -231,6 +309,7 @@ int parse_into_store(const char *text, size_t len) {
     return kErrNomem;
   }
   Interpretation st{};
+  st.lenient = lenient;
   for (int32_t i = 0; i < entries.count; ++i) {
     // Once per parse, before the first entry whose text holds both marks.
     if (i == tokens.first_enhanced) warn_fmt("enhanced: inline <mm:ss> left as literal");
@@ -306,8 +385,14 @@ int lyric_cmp(const void *a, const void *b) {
 
 }  // namespace zolrc
 
-extern "C" ZOLRC_API int zolrc_parse(const char *text, size_t len) noexcept {
+int zolrc::parse_text(const char *text, size_t len, uint32_t flags) {
   zolrc_clear();
-  zolrc::g_last_status = zolrc::parse_into_store(text, len);
-  return zolrc::g_last_status;
+  g_last_status = parse_into_store(text, len, flags);
+  return g_last_status;
+}
+
+extern "C" ZOLRC_API int zolrc_parse(const char *text, size_t len) noexcept { return zolrc::parse_text(text, len, 0); }
+
+extern "C" ZOLRC_API int zolrc_parse_ex(const char *text, size_t len, uint32_t flags) noexcept {
+  return zolrc::parse_text(text, len, flags);
 }

@@ -29,6 +29,18 @@ struct alignas(alignof(uint64_t) > alignof(LyricLine) ? alignof(uint64_t) : alig
   unsigned char bytes[kSortOnStack * (sizeof(uint64_t) + sizeof(LyricLine))];
 };
 
+// The lenient reading of a three-field tag (digits ':' digits ':' digits,
+// perhaps '.' and digits): with a fraction, hours:minutes:seconds; without,
+// minutes:seconds:hundredths when the last field has two digits, else
+// hours:minutes:seconds. The rounding and cap of time_tag_ms. *style tells
+// which reading it was.
+enum { kHoursWithFraction = 0, kColonHundredths = 1, kHours = 2 };
+[[nodiscard]] bool lenient_time_ms(const char *tag, size_t n, int32_t *ms, int *style);
+
+// Clears the store and parses into it, with ZOLRC_PARSE_* flags; records and
+// returns the status. zolrc_parse is parse_text with no flags.
+int parse_text(const char *text, size_t len, uint32_t flags);
+
 // qsort comparator over LyricLine: start time, then order in the text.
 int lyric_cmp(const void *a, const void *b);
 

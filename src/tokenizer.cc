@@ -16,6 +16,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "ascii.h"
+#include "parse.h"
 #include "store.h"
 
 namespace zolrc {
@@ -54,6 +56,18 @@ struct Pass {
   List<TagEntry, 8> pending;  // closed tags still waiting for their text
   EntryList entries;
   int32_t first_enhanced = -1;
+
+  // The lenient reading keeps a tag that is no time tag and no key:value tag,
+  // standing after a time tag on the same line, in the text as written. A '['
+  // inside text opens such a tag provisionally: it is written into the text,
+  // and only its ']' tells whether the text goes on or a new group begins.
+  bool lenient = false;
+  bool line_timed = false;      // a time tag closed on this line
+  bool warned_bracket = false;  // the lenient reading is reported once per parse
+  bool provisional = false;     // in a tag opened inside text
+  size_t bracket = 0;           // where that tag's '[' was written
+  bool text_nul = false;        // the text's piece_has_nul and marks, kept while in it
+  unsigned text_marks = 0;
 
   void begin_piece() {
     piece = w;
@@ -131,8 +145,11 @@ struct Pass {
     return true;
   }
 
-  [[nodiscard]] bool flush_group() {
-    arena[w++] = '\0';
+  [[nodiscard]] bool flush_group() { return flush_text(w++); }
+
+  // Ends the current text at `end` and hands it to the pending tags.
+  [[nodiscard]] bool flush_text(size_t end) {
+    arena[end] = '\0';
     const char *text = arena + piece;
     const bool enhanced = piece_has_nul ? strchr(text, '<') && strchr(text, '>') : marks == (kLess | kGreater);
     if (enhanced && first_enhanced < 0) first_enhanced = entries.count;
@@ -160,6 +177,105 @@ struct Pass {
   void open_group() {
     group = w;
     begin_piece();
+  }
+
+  // Whether the n bytes at tag are a time tag or a key:value tag (letters, ':').
+  static bool is_tag_proper(const char *tag, size_t n) {
+    int32_t ms = 0;
+    int style = 0;
+    if (time_tag_ms(tag, n, &ms) || lenient_time_ms(tag, n, &ms, &style)) return true;
+    size_t letters = 0;
+    while (letters < n && is_letter(tag[letters])) ++letters;
+    return letters > 0 && letters < n && tag[letters] == ':';
+  }
+
+  static bool is_time(const char *tag, size_t n) {
+    int32_t ms = 0;
+    int style = 0;
+    return time_tag_ms(tag, n, &ms) || lenient_time_ms(tag, n, &ms, &style);
+  }
+
+  // The marks among bytes that a tag had and the text now has.
+  void note_marks_of(size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) marks |= kBytes.at[static_cast<unsigned char>(arena[i])] & (kLess | kGreater);
+  }
+
+  void report_bracket(const char *tag) {
+    if (warned_bracket) return;
+    warned_bracket = true;
+    warn_fmt("lenient: bracketed text kept in the line: [%s]", tag);
+  }
+
+  // A '[' in text, on a line with a time tag: the text goes on, for now.
+  void open_provisional() {
+    provisional = true;
+    bracket = w;
+    arena[w++] = '[';
+    text_nul = piece_has_nul;
+    text_marks = marks;
+    piece_has_nul = false;
+  }
+
+  // Its ']': bracketed text, or (as in the strict reading) the end of the
+  // text and a tag that opens a new group.
+  [[nodiscard]] bool close_provisional() {
+    provisional = false;
+    const size_t tag0 = bracket + 1;
+    arena[w] = '\0';
+    const char *tag = arena + tag0;
+    const size_t n = piece_has_nul ? strlen(tag) : w - tag0;
+    if (!is_tag_proper(tag, n)) {
+      report_bracket(tag);
+      arena[w++] = ']';
+      marks = text_marks;
+      note_marks_of(tag0, w);
+      piece_has_nul |= text_nul;
+      return true;
+    }
+    const bool tag_nul = piece_has_nul;
+    piece_has_nul = text_nul;
+    marks = text_marks;
+    if (!flush_text(bracket)) return false;
+    group = tag0;
+    ++w;  // past the tag's NUL
+    if (!list_push(pending, TagEntry{tag, nullptr, tag_nul ? strlen(tag) : n})) return false;
+    line_timed = line_timed || is_time(tag, n);
+    begin_piece();
+    return true;
+  }
+
+  // A line end or the input's end inside that tag: the text ends where the
+  // tag began and the tag is dropped, as in the strict reading.
+  [[nodiscard]] bool drop_provisional(size_t pos) {
+    provisional = false;
+    piece_has_nul = text_nul;
+    marks = text_marks;
+    if (!flush_text(bracket)) return false;
+    group = bracket + 1;
+    drop_group(pos);
+    return true;
+  }
+
+  // The ']' of a tag that joined a group, in the lenient reading: a tag that
+  // is no time tag and no key:value tag after a time tag of this line starts
+  // the group's text, brackets and all.
+  [[nodiscard]] bool close_tag_lenient() {
+    const size_t n = w - piece;
+    arena[w] = '\0';
+    const char *tag = arena + piece;
+    const size_t tag_len = piece_has_nul ? strlen(tag) : n;
+    if (!line_timed || is_tag_proper(tag, tag_len)) {
+      line_timed = line_timed || is_time(tag, tag_len);
+      return close_tag();
+    }
+    report_bracket(tag);
+    memmove(arena + piece + 1, arena + piece, n);
+    arena[piece] = '[';
+    w += 1;
+    arena[w++] = ']';
+    marks = 0;
+    note_marks_of(piece, w);
+    return true;
   }
 
   [[nodiscard]] bool run();
@@ -193,7 +309,10 @@ bool Pass::run() {
     }
 
     if (eof) {
-      if (state == TOK_IN_TAG) drop_group(len);
+      if (state == TOK_IN_TAG) {
+        if (provisional) return drop_provisional(len);
+        drop_group(len);
+      }
       return state != TOK_IN_TEXT || flush_group();
     }
 
@@ -211,10 +330,16 @@ bool Pass::run() {
         if (escaped || c == '\0') {
           append(c);
         } else if (c == ']') {
-          if (!close_tag()) return false;
+          const bool ok = provisional ? close_provisional() : lenient ? close_tag_lenient() : close_tag();
+          if (!ok) return false;
           state = TOK_IN_TEXT;
         } else {  // a line end
-          drop_group(p);
+          if (provisional) {
+            if (!drop_provisional(p)) return false;
+          } else {
+            drop_group(p);
+          }
+          line_timed = false;
           state = TOK_LINE_START;
         }
         break;
@@ -222,7 +347,9 @@ bool Pass::run() {
         if (escaped || c == '\0') {
           append(c);
         } else if (c == '[') {
-          if (w != piece) {  // text so far: the group is complete, a new one starts
+          if (w != piece && lenient && line_timed) {
+            open_provisional();
+          } else if (w != piece) {  // text so far: the group is complete, a new one starts
             if (!flush_group()) return false;
             open_group();
           } else {
@@ -231,6 +358,7 @@ bool Pass::run() {
           state = TOK_IN_TAG;
         } else {  // a line end
           if (!flush_group()) return false;
+          line_timed = false;
           state = TOK_LINE_START;
         }
         break;
@@ -241,11 +369,12 @@ bool Pass::run() {
 
 }  // namespace
 
-bool tokenize_lrc(const char *data, size_t len, Tokens *out) {
+bool tokenize_lrc(const char *data, size_t len, bool lenient, Tokens *out) {
   *out = Tokens{EntryList{}, nullptr, -1};
   if (len == 0) return true;
   if (len == SIZE_MAX) return false;
   Pass pass{};
+  pass.lenient = lenient;
   pass.in = reinterpret_cast<const unsigned char *>(data);
   pass.len = len;
   pass.arena = static_cast<char *>(malloc(len + 1));

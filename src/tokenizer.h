@@ -29,10 +29,12 @@ struct Tokens {
 };
 
 // Cuts `len` bytes (read exactly, need not be NUL-terminated) into entries, in
-// input order, recording warnings as it meets defects. On success the caller
+// input order, recording warnings as it meets defects. With `lenient`, a tag
+// that is no time tag (three-field ones included) and no key:value tag, after
+// a time tag on the same line, stays in the text as written. On success the caller
 // owns the entry array and the arena. On failure (out of memory) everything
 // it allocated is freed, *out is empty, and the warnings recorded so far stay.
-[[nodiscard]] bool tokenize_lrc(const char *data, size_t len, Tokens *out);
+[[nodiscard]] bool tokenize_lrc(const char *data, size_t len, bool lenient, Tokens *out);
 
 }  // namespace zolrc
 

@@ -162,6 +162,21 @@ TEST(AllocFail, Parse) {
   }
 }
 
+// The lenient reading, whose tokenizer writes bracketed text into the text
+// and whose interpretation trims values in place.
+TEST(AllocFail, ParseLenient) {
+  const std::string in =
+      "[ti: T ]\n[offset: 100]\n[00:00:50]a [Solo]\n[00:01][Chorus] b\n[01:02:03.4]c\n" + sorted_fixture();
+  const Snapshot ref = snapshot(zolrc_parse_ex(in.data(), in.size(), ZOLRC_PARSE_LENIENT));
+  ASSERT_EQ(ref.status, ZOLRC_OK);
+  for (fault::Mode mode : kModes) {
+    const long runs = sweep(
+        mode, [&] { return zolrc_parse_ex(in.data(), in.size(), ZOLRC_PARSE_LENIENT); },
+        [&](int status, long n) { check_parse(ref, false, snapshot(status), n); });
+    EXPECT_GT(runs, 1);
+  }
+}
+
 TEST(AllocFail, ParseFile) {
   const std::string song = sorted_fixture();
   ztest::TempFile utf8(song), le(ztest::utf16(song, false)), be(ztest::utf16(song, true));

@@ -243,6 +243,28 @@ run "fmt full disk" 1 bash -c "ulimit -f 1; exec $zolrc fmt -w '$fm/ro/big.lrc'"
     cmp -s "$1/ro/big.lrc" "$1/big.orig" && [ -z "$(find "$1" -name "*.zolrc-*")" ]' "$err" "$fm"
 run "fmt usage" 64 "${prog[@]}" fmt -w --check "$fm/fine.lrc" && expect "fmt usage" has "$err" "usage: zolrc fmt"
 
+# The lenient reading is the program's default; --strict reads by the rules.
+len_lib=$work/len_lib
+mkdir -p "$len_lib"
+printf '[offset: 500]\n[00:00:50]hundredths\n[00:02.00] [Drum Solo]\n' >"$len_lib/a.lrc"
+printf '[ti: Song ]\n[1:02:03.45]hours\n[00:01][Chorus] la la\n' >"$len_lib/b.lrc"
+printf '[00:01]plain\n' >"$len_lib/c.lrc"
+run "parse lenient" 0 "${prog[@]}" parse "$len_lib/a.lrc" &&
+  expect "parse lenient" has "$out" '"offset_ms":500,"lines":[{"start_ms":0,"end_ms":1500,"text":"hundredths"},{"start_ms":1500,"end_ms":4500,"text":" [Drum Solo]"}]'
+run "parse --strict" 0 "${prog[@]}" parse --strict "$len_lib/a.lrc" &&
+  expect "parse --strict" bash -c 'grep -qF "\"lines\":[{\"start_ms\":2000,\"end_ms\":5000,\"text\":\" \"}]" <<<"$0" &&
+    grep -qF "meta: unparseable offset '"'"' 500'"'"'" <<<"$0"' "$out"
+run "check lenient" 0 "${prog[@]}" check "$len_lib" &&
+  expect "check lenient" bash -c 'grep -q "^lenient readings: hours 1, colon hundredths 1, offset blanks 1, bracketed text 2$" <<<"$0"' "$out"
+# Strictly, the hours line of b.lrc is dropped without a word.
+run "check --strict" 0 "${prog[@]}" check --strict "$len_lib/b.lrc" "$len_lib/c.lrc" &&
+  expect "check --strict" bash -c '! grep -q "lenient readings" <<<"$0" && grep -q "^files 2, ok 2, with warnings 0, failed 0" <<<"$0"' "$out"
+run "fmt -w lenient" 0 "${prog[@]}" fmt -w "$len_lib" &&
+  expect "fmt -w lenient" bash -c 'grep -q "a.lrc: rewritten; lenient: bracketed text kept in the line: \[Drum Solo\]; lenient: blanks around the offset value ignored: .500.; lenient: \[00:00:50\] read as minutes:seconds:hundredths$" <<<"$0" &&
+    [ "$(cat "$1/a.lrc")" = "$(printf "[00:00.00]hundredths\n[00:01.50] \\\\[Drum Solo]")" ]' "$out" "$len_lib"
+run "check after fmt" 0 "${prog[@]}" check --strict "$len_lib" &&
+  expect "check after fmt" bash -c 'grep -q "^files 3, ok 3, with warnings 0, failed 0$" <<<"$0"' "$out"
+
 # Output that cannot be written fails the command, as with cat.
 full() {  # full NAME CMD...: stdout is a full disk
   local name=$1

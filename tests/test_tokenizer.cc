@@ -25,7 +25,7 @@ Tokens tokenize(const std::string &in) {
   zolrc_clear();
   zolrc::Tokens out{};
   Tokens t{};
-  t.ok = zolrc::tokenize_lrc(in.data(), in.size(), &out);
+  t.ok = zolrc::tokenize_lrc(in.data(), in.size(), false, &out);
   for (int32_t i = 0; i < out.entries.count; ++i) {
     const zolrc::TagEntry &e = out.entries.items[i];
     EXPECT_EQ(e.tag_len, strlen(e.tag));

@@ -46,6 +46,10 @@ public final class Zolrc {
 
     int zolrc_parse_file_as(byte[] path, byte[] encoding);
 
+    int zolrc_parse_as_ex(byte[] text, SizeT len, byte[] encoding, int flags);
+
+    int zolrc_parse_file_ex(byte[] path, byte[] encoding, int flags);
+
     void zolrc_clear();
 
     int zolrc_line_count();
@@ -91,6 +95,13 @@ public final class Zolrc {
     Pointer zolrc_tag_clean_title(byte[] title);
   }
 
+  /**
+   * A flag of {@link #parse(byte[], String, int)}: the lenient reading of [1:02:03.45],
+   * [00:05:64], [offset: 500] and [Chorus] inside a line, each reported with a "lenient:"
+   * warning.
+   */
+  public static final int LENIENT = 1;
+
   private static final Engine ENGINE = Native.load("zolrc_engine", Engine.class);
   private static final Object LOCK = new Object();
   private static final String[] KEYS = {"ti", "ar", "al", "by"};
@@ -123,6 +134,24 @@ public final class Zolrc {
       // A failed conversion leaves the previous result in place: start empty.
       ENGINE.zolrc_clear();
       int status = ENGINE.zolrc_parse_as(text, new SizeT(text == null ? 0 : text.length), cString(encoding));
+      return collect(status);
+    }
+  }
+
+  /** {@link #parse(byte[], String)} with flags ({@link #LENIENT}); 0 is that call. */
+  public static Lyrics parse(byte[] text, String encoding, int flags) {
+    synchronized (LOCK) {
+      ENGINE.zolrc_clear();
+      int status = ENGINE.zolrc_parse_as_ex(text, new SizeT(text == null ? 0 : text.length), cString(encoding), flags);
+      return collect(status);
+    }
+  }
+
+  /** {@link #parseFile(String, String)} with flags ({@link #LENIENT}); 0 is that call. */
+  public static Lyrics parseFile(String path, String encoding, int flags) {
+    synchronized (LOCK) {
+      ENGINE.zolrc_clear();
+      int status = ENGINE.zolrc_parse_file_ex(cString(path), cString(encoding), flags);
       return collect(status);
     }
   }

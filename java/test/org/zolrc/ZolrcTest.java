@@ -173,4 +173,16 @@ public class ZolrcTest {
       Files.delete(file);
     }
   }
+
+  @Test
+  public void lenientReading() {
+    byte[] text = utf8("[offset: 500]\n[00:00:50]a\n[00:02.00][Chorus] b\n");
+    Lyrics strict = Zolrc.parse(text, null, 0);
+    assertEquals(1, strict.lines.size());
+    Lyrics lenient = Zolrc.parse(text, null, Zolrc.LENIENT);
+    assertEquals(2, lenient.lines.size());
+    assertEquals(500, lenient.offsetMs);
+    assertEquals("[Chorus] b", lenient.lines.get(1).text);
+    assertTrue(lenient.warnings.stream().allMatch(w -> w.startsWith("lenient: ")));
+  }
 }
