@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds the Java binding with javac and runs its JUnit tests on a real JVM
-# against the built native library. Usage: run-tests.sh LIBRARY_DIR [OUT_DIR]
+# against the JNI library built in LIBRARY_DIR (libzolrc_jni.so).
+# Usage: run-tests.sh LIBRARY_DIR [OUT_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 libdir=$(cd "$1" && pwd)
 out=${2:-$(mktemp -d)}
-cp=/usr/share/java/jna.jar:/usr/share/java/junit4.jar:/usr/share/java/hamcrest-core.jar
+cp=/usr/share/java/junit4.jar:/usr/share/java/hamcrest-core.jar
 mkdir -p "$out/classes" "$out/test-classes"
-javac -Xlint:all -Werror -d "$out/classes" -cp "$cp" $(find "$here/src" -name '*.java')
+javac -Xlint:all -Werror -d "$out/classes" $(find "$here/src" -name '*.java')
 jar --create --file "$out/zolrc.jar" -C "$out/classes" .
 javac -Xlint:all -Werror -d "$out/test-classes" -cp "$cp:$out/classes" $(find "$here/test" -name '*.java')
-java -Djna.library.path="$libdir" -cp "$cp:$out/zolrc.jar:$out/test-classes" org.junit.runner.JUnitCore org.zolrc.ZolrcTest
+# -Xcheck:jni reports any JNI misuse (a call with an exception pending, a
+# reference used after release) as the tests run.
+java -Xcheck:jni -Djava.library.path="$libdir" -cp "$cp:$out/zolrc.jar:$out/test-classes" org.junit.runner.JUnitCore org.zolrc.ZolrcTest

@@ -185,4 +185,56 @@ public class ZolrcTest {
     assertEquals("[Chorus] b", lenient.lines.get(1).text);
     assertTrue(lenient.warnings.stream().allMatch(w -> w.startsWith("lenient: ")));
   }
+
+  @Test
+  public void textCrossesAsJavaDecodesIt() {
+    // 4-byte characters, ill-formed bytes of every kind, an empty text, a long one.
+    byte[][] texts = {
+      utf8("emoji 😀 and 𠀋, 𝄞"),
+      {'a', (byte) 0xFF, 'b', (byte) 0xC3, 'c', (byte) 0xE2, (byte) 0x82, 'd', (byte) 0xF0, (byte) 0x9F, (byte) 0x98},
+      {(byte) 0xED, (byte) 0xA0, (byte) 0x80, 'x', (byte) 0xC0, (byte) 0xAF, (byte) 0xF4, (byte) 0x90, (byte) 0x80, (byte) 0x80},
+      {(byte) 0xE0, (byte) 0x80, (byte) 0xF8, (byte) 0x88, (byte) 0x80, (byte) 0x80, (byte) 0x80, (byte) 0x80},
+      {(byte) 0xED, (byte) 0xA0, 'y', (byte) 0xF0, (byte) 0x90, 'z', (byte) 0xF5, (byte) 0x80, (byte) 0x80, (byte) 0x80},
+      {'e', (byte) 0xE2, (byte) 0x82},
+      {'f', (byte) 0xF0, (byte) 0x9F},
+      {},
+      utf8("long ".repeat(40000) + "é😀"),
+    };
+    for (byte[] t : texts) {
+      byte[] song = new byte[t.length + 7];
+      System.arraycopy(utf8("[00:01]"), 0, song, 0, 7);
+      System.arraycopy(t, 0, song, 7, t.length);
+      Lyrics l = Zolrc.parse(song);
+      assertEquals(1, l.lines.size());
+      assertEquals(new String(t, StandardCharsets.UTF_8), l.lines.get(0).text);
+    }
+  }
+
+  @Test
+  public void randomBytesCrossAsJavaDecodesThem() {
+    java.util.Random rng = new java.util.Random(7);
+    byte[] pool = {'a', (byte) 0x80, (byte) 0x9F, (byte) 0xA0, (byte) 0xBF, (byte) 0xC0, (byte) 0xC2, (byte) 0xDF,
+      (byte) 0xE0, (byte) 0xE1, (byte) 0xED, (byte) 0xEF, (byte) 0xF0, (byte) 0xF1, (byte) 0xF4, (byte) 0xF5,
+      (byte) 0xF8, (byte) 0xFF, (byte) 0x90, (byte) 0x8F};
+    for (int round = 0; round < 3000; round++) {
+      byte[] t = new byte[1 + rng.nextInt(12)];
+      for (int i = 0; i < t.length; i++) t[i] = pool[rng.nextInt(pool.length)];
+      byte[] song = new byte[t.length + 7];
+      System.arraycopy(utf8("[00:01]"), 0, song, 0, 7);
+      System.arraycopy(t, 0, song, 7, t.length);
+      assertEquals(java.util.Arrays.toString(t), new String(t, StandardCharsets.UTF_8), Zolrc.parse(song).lines.get(0).text);
+    }
+  }
+
+  @Test
+  public void aSongOfManyLines() {
+    StringBuilder b = new StringBuilder();
+    for (int i = 0; i < 100000; i++) b.append('[').append(i / 6000).append(':').append(i / 100 % 60).append('.')
+        .append(i % 100).append("]line ").append(i).append(" <00:01>w\n");
+    Lyrics l = Zolrc.parse(utf8(b.toString()));
+    assertEquals(100000, l.lines.size());
+    assertEquals("line 99999 <00:01>w", l.lines.get(99999).text);
+    assertEquals("line 99999 w", l.lines.get(99999).plainText);
+    assertEquals(2, l.lines.get(5).words.size());
+  }
 }

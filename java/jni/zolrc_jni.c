@@ -1,0 +1,377 @@
+/* The JVM binding's native side: one call per parse builds the whole result
+ * as Java objects, so that a song costs one crossing, not three per line.
+ *
+ * Text never crosses through NewStringUTF, which takes modified UTF-8: it
+ * mangles characters outside the Basic Multilingual Plane and refuses bytes
+ * that are not UTF-8. A single string is converted to UTF-16 here and made
+ * with NewString; the strings of a parse result cross as their UTF-8 bytes in
+ * one array and are decoded by Java. Either way each ill-formed sequence
+ * becomes U+FFFD by Java's own rule.
+ *
+ * The engine's store is process-wide; the Java side holds one lock around
+ * every call here except detect and guessEncoding, which touch no state. Every
+ * JNI call that can throw (out of memory) is checked, and the exception is
+ * left pending for Java to see; local references made in loops are released
+ * as they go, so a song of any length stays within the local reference table. */
+#define _POSIX_C_SOURCE 200809L /* clock_gettime */
+#include <jni.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include "zolrc.h"
+
+/* ---- UTF-8 to UTF-16 ---------------------------------------------------- */
+
+static void throw_oom(JNIEnv *env) {
+  jclass oom = (*env)->FindClass(env, "java/lang/OutOfMemoryError");
+  if (oom) (*env)->ThrowNew(env, oom, "zolrc: out of memory");
+}
+
+static int cont(unsigned b) { return (b & 0xC0) == 0x80; }
+
+/* Decodes one code point at s (n bytes left); returns the bytes taken (at
+ * least 1), with *cp U+FFFD for an ill-formed sequence. Which bytes make one
+ * replacement follows Java's own decoder (new String(bytes, UTF_8)) to the
+ * byte, so that text reads the same through this binding as through Java:
+ * mostly maximal subparts, but an encoded surrogate (ED A0 80) is one. */
+static inline size_t decode(const unsigned char *s, size_t n, uint32_t *cp) {
+  const unsigned c = s[0];
+  *cp = 0xFFFD;
+  if (c < 0x80) {
+    *cp = c;
+    return 1;
+  }
+  if (c >= 0xC2 && c <= 0xDF) {
+    if (n < 2 || !cont(s[1])) return 1;
+    *cp = ((c & 0x1Fu) << 6) | (s[1] & 0x3Fu);
+    return 2;
+  }
+  if (c >= 0xE0 && c <= 0xEF) {
+    const int bad_second = n >= 2 && ((c == 0xE0 && (s[1] & 0xE0) == 0x80) || !cont(s[1]));
+    if (n < 3) return n == 1 || bad_second ? 1 : 2;
+    if (bad_second) return 1;
+    if (!cont(s[2])) return 2;
+    const uint32_t v = ((c & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
+    if (v < 0xD800 || v > 0xDFFF) *cp = v;
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF7) {
+    const int bad_second =
+        n >= 2 && ((c == 0xF0 && (s[1] < 0x90 || s[1] > 0xBF)) || (c == 0xF4 && (s[1] & 0xF0) != 0x80) || !cont(s[1]));
+    if (n < 4) return c > 0xF4 || n == 1 || bad_second ? 1 : n == 3 && !cont(s[2]) ? 2 : n;
+    const uint32_t v = ((c & 0x07u) << 18) | ((s[1] & 0x3Fu) << 12) | ((s[2] & 0x3Fu) << 6) | (s[3] & 0x3Fu);
+    if (cont(s[1]) && cont(s[2]) && cont(s[3]) && v >= 0x10000 && v <= 0x10FFFF) {
+      *cp = v;
+      return 4;
+    }
+    if (c > 0xF4 || bad_second) return 1;
+    return cont(s[2]) ? 3 : 2;
+  }
+  return 1;
+}
+
+static jstring utf8_string(JNIEnv *env, const char *text) {
+  if (!text) return NULL;
+  const size_t n = strlen(text);
+  if (n == 0) {
+    const jchar none = 0;
+    return (*env)->NewString(env, &none, 0);
+  }
+  jchar stack[512];
+  /* At most one UTF-16 unit per byte, since every 4-byte sequence gives two. */
+  jchar *units = n <= sizeof stack / sizeof stack[0] ? stack : malloc(n * sizeof(jchar));
+  if (!units) {
+    throw_oom(env);
+    return NULL;
+  }
+  const unsigned char *s = (const unsigned char *)text;
+  size_t used = 0;
+  for (size_t i = 0; i < n;) {
+    uint32_t cp;
+    i += decode(s + i, n - i, &cp);
+    if (cp >= 0x10000) {
+      units[used++] = (jchar)(0xD800 + ((cp - 0x10000) >> 10));
+      units[used++] = (jchar)(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      units[used++] = (jchar)cp;
+    }
+  }
+  jstring str = (*env)->NewString(env, units, (jsize)used);
+  if (units != stack) free(units);
+  return str;
+}
+
+/* A NUL-terminated copy of a Java byte[] (NULL for null) in *out; false when
+ * an exception is pending. */
+static int byte_copy(JNIEnv *env, jbyteArray bytes, char **out, size_t *len) {
+  *out = NULL;
+  *len = 0;
+  if (!bytes) return 1;
+  const jsize n = (*env)->GetArrayLength(env, bytes);
+  char *buf = malloc((size_t)n + 1);
+  if (!buf) {
+    throw_oom(env);
+    return 0;
+  }
+  (*env)->GetByteArrayRegion(env, bytes, 0, n, (jbyte *)buf);
+  buf[n] = '\0';
+  *out = buf;
+  *len = (size_t)n;
+  return 1;
+}
+
+/* ---- the result, in one crossing ----------------------------------------- */
+
+/* Every string of the result, its UTF-8 bytes one after another in one
+ * buffer, with a (start, length) pair each, length -1 for a null. Java makes
+ * the String objects from it with its own UTF-8 decoder, which is the same
+ * rule as utf8_string above and, for text that is mostly ASCII, far cheaper
+ * than a JNI call and a conversion per string. */
+typedef struct {
+  char *bytes;
+  size_t used, cap;
+  jint *bounds;
+  size_t count, max;
+  int failed;
+} Strings;
+
+static void add_string(Strings *st, const char *text) {
+  if (st->failed) return;
+  if (st->count == st->max) {
+    st->failed = 1;
+    return;
+  }
+  jint *b = st->bounds + 2 * st->count++;
+  if (!text) {
+    b[0] = 0;
+    b[1] = -1;
+    return;
+  }
+  const size_t n = strlen(text);
+  if (n > st->cap - st->used) {
+    size_t cap = st->cap * 2 > st->used + n ? st->cap * 2 : st->used + n;
+    char *grown = cap > (size_t)INT32_MAX ? NULL : realloc(st->bytes, cap);
+    if (!grown) {
+      st->failed = 1;
+      return;
+    }
+    st->bytes = grown;
+    st->cap = cap;
+  }
+  memcpy(st->bytes + st->used, text, n);
+  b[0] = (jint)st->used;
+  b[1] = (jint)n;
+  st->used += n;
+}
+
+static const char *const kMetaKeys[] = {"ti", "ar", "al", "by"};
+
+/* The whole result, handed to Lyrics.fromNative in one call: the numbers in
+ * one int[], the strings in one byte[] with their bounds. */
+static jclass g_lyrics; /* a global reference, made once the library loads */
+static jmethodID g_from_native;
+
+JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM *vm, void *reserved) {
+  (void)reserved;
+  JNIEnv *env;
+  if ((*vm)->GetEnv(vm, (void **)&env, JNI_VERSION_1_6) != JNI_OK) return JNI_ERR;
+  jclass lyrics = (*env)->FindClass(env, "org/zolrc/Lyrics");
+  if (!lyrics) return JNI_ERR;
+  g_lyrics = (*env)->NewGlobalRef(env, lyrics);
+  (*env)->DeleteLocalRef(env, lyrics);
+  g_from_native =
+      g_lyrics ? (*env)->GetStaticMethodID(env, g_lyrics, "fromNative", "([I[B[I)Lorg/zolrc/Lyrics;") : NULL;
+  return g_from_native ? JNI_VERSION_1_6 : JNI_ERR;
+}
+
+static jobject collect(JNIEnv *env, int status) {
+  jclass lyrics = g_lyrics;
+  jmethodID make = g_from_native;
+  const int32_t n = zolrc_line_count(), nw = zolrc_warning_count(), no = zolrc_other_tag_count();
+  int32_t words = 0, worded = 0;
+  size_t bytes = strlen(zolrc_last_error());
+  for (int32_t i = 0; i < n; i++) {
+    const int32_t c = zolrc_line_word_count(i);
+    words += c;
+    worded += c > 0;
+    bytes += strlen(zolrc_line_text(i));
+    if (c > 0) bytes += strlen(zolrc_line_plain_text(i));
+  }
+  /* Numbers: n, words, warnings, other tags, offset, status; starts, ends and
+   * word counts of lines; starts and ends of words. */
+  const size_t n_ints = 6 + 3 * (size_t)n + 2 * (size_t)words;
+  const size_t n_strings = 1 + (size_t)n + (size_t)worded + (size_t)words + 4 + (size_t)nw + (size_t)no;
+  jint *ints = malloc(n_ints * sizeof(jint));
+  Strings st = {malloc(bytes + 64), 0, bytes + 64, malloc(2 * n_strings * sizeof(jint)), 0, n_strings, 0};
+  jobject result = NULL;
+  if (!ints || !st.bytes || !st.bounds) {
+    throw_oom(env);
+    goto done;
+  }
+  ints[0] = n, ints[1] = words, ints[2] = nw, ints[3] = no, ints[4] = zolrc_offset_ms(), ints[5] = status;
+  jint *starts = ints + 6, *ends = starts + n, *counts = ends + n, *word_starts = counts + n,
+       *word_ends = word_starts + words;
+  add_string(&st, zolrc_last_error());
+  for (int32_t i = 0, k = 0; i < n; i++) {
+    starts[i] = zolrc_line_start_ms(i);
+    ends[i] = zolrc_line_end_ms(i);
+    counts[i] = zolrc_line_word_count(i);
+    for (int32_t w = 0; w < counts[i]; w++, k++) {
+      word_starts[k] = zolrc_line_word_start_ms(i, w);
+      word_ends[k] = zolrc_line_word_end_ms(i, w);
+    }
+    add_string(&st, zolrc_line_text(i));
+  }
+  for (int32_t i = 0; i < n; i++) { /* a line without words is its own plain text */
+    if (counts[i] > 0) add_string(&st, zolrc_line_plain_text(i));
+  }
+  for (int32_t i = 0; i < n; i++) {
+    for (int32_t w = 0; w < counts[i]; w++) add_string(&st, zolrc_line_word_text(i, w));
+  }
+  for (int k = 0; k < 4; k++) add_string(&st, zolrc_meta(kMetaKeys[k]));
+  for (int32_t i = 0; i < nw; i++) add_string(&st, zolrc_warning(i));
+  for (int32_t i = 0; i < no; i++) add_string(&st, zolrc_other_tag(i));
+  if (st.failed) {
+    throw_oom(env);
+    goto done;
+  }
+  jintArray j_ints = (*env)->NewIntArray(env, (jsize)n_ints);
+  if (!j_ints) goto done;
+  (*env)->SetIntArrayRegion(env, j_ints, 0, (jsize)n_ints, ints);
+  jbyteArray j_bytes = (*env)->NewByteArray(env, (jsize)st.used);
+  if (!j_bytes) goto done;
+  (*env)->SetByteArrayRegion(env, j_bytes, 0, (jsize)st.used, (const jbyte *)st.bytes);
+  jintArray j_bounds = (*env)->NewIntArray(env, (jsize)(2 * st.count));
+  if (!j_bounds) goto done;
+  (*env)->SetIntArrayRegion(env, j_bounds, 0, (jsize)(2 * st.count), st.bounds);
+  result = (*env)->CallStaticObjectMethod(env, lyrics, make, j_ints, j_bytes, j_bounds);
+done:
+  free(ints);
+  free(st.bytes);
+  free(st.bounds);
+  return result;
+}
+
+/* ---- the native methods of org.zolrc.Zolrc ---------------------------- */
+
+JNIEXPORT jobject JNICALL Java_org_zolrc_Zolrc_nativeParse(JNIEnv *env, jclass cls, jbyteArray text,
+                                                           jbyteArray encoding, jint flags) {
+  (void)cls;
+  char *bytes = NULL, *enc = NULL;
+  size_t len = 0, enc_len = 0;
+  if (!byte_copy(env, text, &bytes, &len) || !byte_copy(env, encoding, &enc, &enc_len)) {
+    free(bytes);
+    return NULL;
+  }
+  /* A failed conversion leaves the previous result: start from an empty one. */
+  zolrc_clear();
+  const int status = zolrc_parse_as_ex(text ? bytes : NULL, len, enc, (uint32_t)flags);
+  free(bytes);
+  free(enc);
+  return collect(env, status);
+}
+
+JNIEXPORT jobject JNICALL Java_org_zolrc_Zolrc_nativeParseFile(JNIEnv *env, jclass cls, jbyteArray path,
+                                                               jbyteArray encoding, jint flags) {
+  (void)cls;
+  char *p = NULL, *enc = NULL;
+  size_t len = 0, enc_len = 0;
+  if (!byte_copy(env, path, &p, &len) || !byte_copy(env, encoding, &enc, &enc_len)) {
+    free(p);
+    return NULL;
+  }
+  zolrc_clear();
+  const int status = zolrc_parse_file_ex(p, enc, (uint32_t)flags);
+  free(p);
+  free(enc);
+  return collect(env, status);
+}
+
+JNIEXPORT jboolean JNICALL Java_org_zolrc_Zolrc_nativeDetect(JNIEnv *env, jclass cls, jbyteArray text) {
+  (void)cls;
+  if (!text) return JNI_FALSE;
+  const jsize n = (*env)->GetArrayLength(env, text);
+  /* Detection looks at 8 KiB after a byte-order mark at most: copy no more. */
+  const jsize window = n < 8195 ? n : 8195;
+  jbyte buf[8195];
+  (*env)->GetByteArrayRegion(env, text, 0, window, buf);
+  return zolrc_detect((const char *)buf, (size_t)window) == 1 ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jstring JNICALL Java_org_zolrc_Zolrc_nativeGuessEncoding(JNIEnv *env, jclass cls, jbyteArray text) {
+  (void)cls;
+  char *bytes = NULL;
+  size_t len = 0;
+  if (!text || !byte_copy(env, text, &bytes, &len)) return NULL;
+  const char *name = zolrc_guess_encoding(bytes, len);
+  free(bytes);
+  return name ? (*env)->NewStringUTF(env, name) : NULL; /* ASCII names: modified UTF-8 is UTF-8 here */
+}
+
+JNIEXPORT jstring JNICALL Java_org_zolrc_Zolrc_nativeCleanTitle(JNIEnv *env, jclass cls, jbyteArray title) {
+  (void)cls;
+  char *t = NULL;
+  size_t len = 0;
+  if (!title || !byte_copy(env, title, &t, &len)) return NULL;
+  const char *clean = zolrc_tag_clean_title(t);
+  free(t);
+  if (!clean) {
+    throw_oom(env);
+    return NULL;
+  }
+  return utf8_string(env, clean);
+}
+
+JNIEXPORT jobjectArray JNICALL Java_org_zolrc_Zolrc_nativeArtists(JNIEnv *env, jclass cls, jbyteArray title) {
+  (void)cls;
+  char *t = NULL;
+  size_t len = 0;
+  if (!title || !byte_copy(env, title, &t, &len)) return NULL;
+  const int status = zolrc_tag_parse_title(t);
+  free(t);
+  if (status == ZOLRC_ERR_NOMEM) {
+    throw_oom(env);
+    return NULL;
+  }
+  jclass string_class = (*env)->FindClass(env, "java/lang/String");
+  const int32_t n = zolrc_tag_artist_count();
+  jobjectArray arr = string_class ? (*env)->NewObjectArray(env, n, string_class, NULL) : NULL;
+  for (int32_t i = 0; arr && i < n; i++) {
+    jstring s = utf8_string(env, zolrc_tag_artist(i));
+    if ((*env)->ExceptionCheck(env)) return NULL;
+    (*env)->SetObjectArrayElement(env, arr, i, s);
+    (*env)->DeleteLocalRef(env, s);
+  }
+  return arr;
+}
+
+/* The C parse alone over the same bytes, for the benchmark: ns for `rounds`
+ * passes over every song, no Java objects made. */
+JNIEXPORT jlong JNICALL Java_org_zolrc_Zolrc_nativeTimeParse(JNIEnv *env, jclass cls, jobjectArray songs, jint rounds) {
+  (void)cls;
+  const jsize n = (*env)->GetArrayLength(env, songs);
+  char **bytes = calloc((size_t)n + 1, sizeof *bytes);
+  size_t *lens = calloc((size_t)n + 1, sizeof *lens);
+  jlong elapsed = -1;
+  jsize got = 0;
+  for (; bytes && lens && got < n; got++) {
+    jbyteArray song = (jbyteArray)(*env)->GetObjectArrayElement(env, songs, got);
+    const int ok = byte_copy(env, song, &bytes[got], &lens[got]);
+    (*env)->DeleteLocalRef(env, song);
+    if (!ok) break;
+  }
+  if (bytes && lens && got == n) {
+    struct timespec a, b;
+    clock_gettime(CLOCK_MONOTONIC, &a);
+    for (jint r = 0; r < rounds; r++)
+      for (jsize i = 0; i < n; i++) zolrc_parse(bytes[i], lens[i]);
+    clock_gettime(CLOCK_MONOTONIC, &b);
+    elapsed = (jlong)(b.tv_sec - a.tv_sec) * 1000000000LL + (b.tv_nsec - a.tv_nsec);
+  }
+  for (jsize i = 0; bytes && i < got; i++) free(bytes[i]);
+  free(bytes);
+  free(lens);
+  return elapsed;
+}
