@@ -5,6 +5,7 @@
 //   build/zolrc_bench                      all figures
 //   build/zolrc_bench --benchmark_filter=Parse
 #include <benchmark/benchmark.h>
+#include <iconv.h>
 #include <malloc.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -176,6 +177,39 @@ void BM_ParseJsonWords_Karaoke(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));
 }
 BENCHMARK(BM_ParseJsonWords_Karaoke);
+
+// The lenient reading of the realistic collection, which has none of its
+// forms: what the flag costs by itself.
+void BM_ParseLenient_Realistic(benchmark::State &state) {
+  const Collection &c = realistic();
+  for (auto _ : state) {
+    for (const std::string &s : c.songs)
+      benchmark::DoNotOptimize(zolrc_parse_ex(s.data(), s.size(), ZOLRC_PARSE_LENIENT));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));
+}
+BENCHMARK(BM_ParseLenient_Realistic);
+
+// Guessing the encoding of a song: UTF-8 (a validity scan), and the same song
+// in GB18030 (the detector, then a conversion check).
+void BM_GuessEncoding(benchmark::State &state) {
+  const std::string &utf8 = realistic().songs[1];
+  std::string text = utf8;
+  if (state.range(0)) {
+    iconv_t cd = iconv_open("GB18030", "UTF-8");
+    std::string out(utf8.size() * 2 + 16, '\0');
+    char *src = const_cast<char *>(utf8.data()), *dst = out.data();
+    size_t left = utf8.size(), room = out.size();
+    iconv(cd, &src, &left, &dst, &room);
+    iconv_close(cd);
+    out.resize(out.size() - room);
+    text = out;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(zolrc_guess_encoding(text.data(), text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.SetLabel(state.range(0) ? "GB18030" : "UTF-8");
+}
+BENCHMARK(BM_GuessEncoding)->Arg(0)->Arg(1);
 
 // zolrc_result_lrc over the realistic collection parsed as one text (so one
 // parse serves every iteration): bytes/s counts the LRC written.
