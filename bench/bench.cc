@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "lrcgen.h"
+#include "tokenizer.h"
 #include "zolrc.h"
 
 // ---- Heap accounting: the peak of live heap bytes while counting is on.
@@ -139,6 +140,21 @@ void parse_all(benchmark::State &state, const Collection &c, bool json) {
   state.counters["lines/s"] =
       benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
 }
+
+// The realistic collection with each scan the build can force; the first row
+// is the one the build uses.
+void BM_Parse_Scan(benchmark::State &state) {
+  const int path = static_cast<int>(state.range(0));
+  static const char *const names[] = {"bytes", "64-bit words", "SSE2", "NEON"};
+  if (!zolrc::set_scan(path)) {
+    state.SkipWithError("this build has no such scan");
+    return;
+  }
+  parse_all(state, realistic(), false);
+  state.SetLabel(names[path]);
+  zolrc::set_scan(-1);
+}
+BENCHMARK(BM_Parse_Scan)->Arg(zolrc::kScanSse2)->Arg(zolrc::kScanNeon)->Arg(zolrc::kScanWords)->Arg(zolrc::kScanBytes);
 
 // The reference: copying the realistic collection's bytes.
 void BM_Memcpy(benchmark::State &state) {

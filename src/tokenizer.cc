@@ -6,8 +6,9 @@
 // shrinks two bytes to one, so the arena never needs more than the input's
 // length plus one byte, and the write position never passes the read position.
 //
-// Runs of ordinary bytes are copied sixteen at a time where SSE2 is there;
-// the scan stops at the bytes that mean something in the current state.
+// Runs of ordinary bytes are copied sixteen at a time with SSE2 or NEON, and
+// eight at a time in a 64-bit word elsewhere; the scan stops at the bytes that
+// mean something in the current state.
 #include "tokenizer.h"
 
 #include <string.h>
@@ -15,12 +16,68 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__ARM_NEON) || defined(__aarch64__)
+#include <arm_neon.h>
+#define ZOLRC_SCAN_NEON 1
+#endif
+// The word-at-a-time scan reads bytes in memory order from the low end.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define ZOLRC_SCAN_WORDS 1
+#endif
 
 #include "ascii.h"
 #include "parse.h"
 #include "store.h"
 
 namespace zolrc {
+
+namespace {
+
+constexpr int best_scan() {
+#if defined(__SSE2__)
+  return kScanSse2;
+#elif defined(ZOLRC_SCAN_NEON)
+  return kScanNeon;
+#elif defined(ZOLRC_SCAN_WORDS)
+  return kScanWords;
+#else
+  return kScanBytes;
+#endif
+}
+
+// Which scan copy_run uses: the best there is, unless a test or the benchmark
+// asks for another.
+constinit int g_scan = best_scan();
+
+}  // namespace
+
+bool scan_available(int path) {
+  switch (path) {
+    case kScanBytes:
+      return true;
+#if defined(__SSE2__)
+    case kScanSse2:
+      return true;
+#endif
+#if defined(ZOLRC_SCAN_NEON)
+    case kScanNeon:
+      return true;
+#endif
+#if defined(ZOLRC_SCAN_WORDS)
+    case kScanWords:
+      return true;
+#endif
+    default:
+      return false;
+  }
+}
+
+bool set_scan(int path) {
+  if (path < 0) path = best_scan();
+  if (!scan_available(path)) return false;
+  g_scan = path;
+  return true;
+}
 
 namespace {
 
@@ -95,10 +152,11 @@ struct Pass {
   }
 #endif
 
-  // Copies ordinary bytes from p on until one that `stop` marks; returns its position.
-  template <unsigned char stop>
-  size_t copy_run(size_t p) {
 #if defined(__SSE2__)
+  // Sixteen bytes at a time: returns at the first stop byte (the arena written
+  // up to it), or where fewer than sixteen are left.
+  template <unsigned char stop>
+  size_t copy_sse2(size_t p) {
     const __m128i backslash = _mm_set1_epi8('\\'), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
     const __m128i bracket = _mm_set1_epi8(stop == kStopTag ? ']' : '['), nul = _mm_setzero_si128();
     const __m128i less = _mm_set1_epi8('<'), greater = _mm_set1_epi8('>');
@@ -128,7 +186,125 @@ struct Pass {
       w += 16;
     }
     if (stop == kStopText) note_marks(seen_less, seen_greater, 0, v_zero());
+    return p;
+  }
 #endif
+
+#if defined(ZOLRC_SCAN_NEON)
+  // Sixteen bytes at a time with NEON, as copy_sse2. NEON has no movemask:
+  // narrowing each 16-bit lane by 4 leaves one nibble a byte in 64 bits.
+  static uint64_t nibbles(uint8x16_t hit) {
+    return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(hit), 4)), 0);
+  }
+
+  template <unsigned char stop>
+  size_t copy_neon(size_t p) {
+    const uint8x16_t backslash = vdupq_n_u8('\\'), lf = vdupq_n_u8('\n'), cr = vdupq_n_u8('\r');
+    const uint8x16_t bracket = vdupq_n_u8(stop == kStopTag ? ']' : '['), nul = vdupq_n_u8(0);
+    const uint8x16_t less = vdupq_n_u8('<'), greater = vdupq_n_u8('>');
+    uint8x16_t seen_less = nul, seen_greater = nul;
+    while (p + 16 <= len) {
+      const uint8x16_t v = vld1q_u8(in + p);
+      vst1q_u8(reinterpret_cast<uint8_t *>(arena + w), v);
+      const uint8x16_t hit = vorrq_u8(vorrq_u8(vceqq_u8(v, backslash), vceqq_u8(v, bracket)),
+                                      vorrq_u8(vorrq_u8(vceqq_u8(v, lf), vceqq_u8(v, cr)), vceqq_u8(v, nul)));
+      const uint64_t m = nibbles(hit);
+      if (m) {
+        const unsigned k = static_cast<unsigned>(__builtin_ctzll(m)) / 4;
+        if (stop == kStopText) {
+          const uint64_t ahead = k ? (uint64_t{1} << (4 * k)) - 1 : 0;
+          if (nibbles(seen_less) || (nibbles(vceqq_u8(v, less)) & ahead)) marks |= kLess;
+          if (nibbles(seen_greater) || (nibbles(vceqq_u8(v, greater)) & ahead)) marks |= kGreater;
+        }
+        w += k;
+        return p + k;
+      }
+      if (stop == kStopText) {
+        seen_less = vorrq_u8(seen_less, vceqq_u8(v, less));
+        seen_greater = vorrq_u8(seen_greater, vceqq_u8(v, greater));
+      }
+      p += 16;
+      w += 16;
+    }
+    if (stop == kStopText) {
+      if (nibbles(seen_less)) marks |= kLess;
+      if (nibbles(seen_greater)) marks |= kGreater;
+    }
+    return p;
+  }
+#endif
+
+#if defined(ZOLRC_SCAN_WORDS)
+  // Eight bytes at a time in a 64-bit word, for targets without a vector
+  // scan. below(x, n) flags the bytes of x less than n; it may also flag bytes
+  // above a flagged one (the borrow), but never one below the first, so the
+  // lowest flag is exact. Three tests find the stops: a byte below 14 (NUL,
+  // LF, CR and the rarer controls), the bracket, the backslash. A control that
+  // is no stop is copied and the scan goes on. One test notes whether '<',
+  // '=' or '>' went by; only then are the bytes copied looked at one by one.
+  static uint64_t below(uint64_t x, uint64_t n) {
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    return (x - ones * n) & ~x & highs;
+  }
+
+  template <unsigned char stop>
+  size_t copy_words(size_t p) {
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    const uint64_t backslash = ones * '\\', near_marks = ones * '<';
+    const uint64_t bracket = ones * static_cast<unsigned char>(stop == kStopTag ? ']' : '[');
+    const size_t from = w;
+    uint64_t seen = 0;
+    for (;;) {
+      if (p + 8 > len) break;
+      uint64_t v;
+      memcpy(&v, in + p, 8);
+      memcpy(arena + w, &v, 8);
+      const uint64_t hit = below(v, 14) | below(v ^ bracket, 1) | below(v ^ backslash, 1);
+      if (hit) {
+        const unsigned k = static_cast<unsigned>(__builtin_ctzll(hit)) / 8;
+        if (stop == kStopText && k) seen |= below(v ^ near_marks, 3) & ((uint64_t{1} << (8 * k)) - 1);
+        w += k;
+        p += k;
+        if (kBytes.at[in[p]] & stop) break;
+        ++w;  // a control that is no stop: it is copied already
+        ++p;
+        continue;
+      }
+      if (stop == kStopText) seen |= below(v ^ near_marks, 3);
+      p += 8;
+      w += 8;
+    }
+    if (stop == kStopText && seen) {
+      for (size_t i = from; i < w; ++i) marks |= kBytes.at[static_cast<unsigned char>(arena[i])] & (kLess | kGreater);
+    }
+    return p;
+  }
+#endif
+
+  // Copies ordinary bytes from p on until one that `stop` marks; returns its
+  // position. The fastest scan the build has goes first; bytes one at a time
+  // finish what it leaves.
+  template <unsigned char stop>
+  size_t copy_run(size_t p) {
+    switch (g_scan) {
+#if defined(__SSE2__)
+      case kScanSse2:
+        p = copy_sse2<stop>(p);
+        break;
+#endif
+#if defined(ZOLRC_SCAN_NEON)
+      case kScanNeon:
+        p = copy_neon<stop>(p);
+        break;
+#endif
+#if defined(ZOLRC_SCAN_WORDS)
+      case kScanWords:
+        p = copy_words<stop>(p);
+        break;
+#endif
+      default:
+        break;
+    }
     while (p < len && !(kBytes.at[in[p]] & stop)) {
       marks |= kBytes.at[in[p]] & (kLess | kGreater);
       arena[w++] = static_cast<char>(in[p++]);
