@@ -199,9 +199,9 @@ static jobject collect(JNIEnv *env, int status) {
     bytes += strlen(zolrc_line_text(i));
     if (c > 0) bytes += strlen(zolrc_line_plain_text(i));
   }
-  /* Numbers: n, words, warnings, other tags, offset, status; starts, ends and
+  /* Numbers: n, words, warnings, other tags, offset, status, dropped texts; starts, ends and
    * word counts of lines; starts and ends of words. */
-  const size_t n_ints = 6 + 3 * (size_t)n + 2 * (size_t)words;
+  const size_t n_ints = 7 + 3 * (size_t)n + 2 * (size_t)words;
   const size_t n_strings = 1 + (size_t)n + (size_t)worded + (size_t)words + 4 + (size_t)nw + (size_t)no;
   jint *ints = malloc(n_ints * sizeof(jint));
   Strings st = {malloc(bytes + 64), 0, bytes + 64, malloc(2 * n_strings * sizeof(jint)), 0, n_strings, 0};
@@ -211,7 +211,8 @@ static jobject collect(JNIEnv *env, int status) {
     goto done;
   }
   ints[0] = n, ints[1] = words, ints[2] = nw, ints[3] = no, ints[4] = zolrc_offset_ms(), ints[5] = status;
-  jint *starts = ints + 6, *ends = starts + n, *counts = ends + n, *word_starts = counts + n,
+  ints[6] = zolrc_dropped_text_count();
+  jint *starts = ints + 7, *ends = starts + n, *counts = ends + n, *word_starts = counts + n,
        *word_ends = word_starts + words;
   add_string(&st, zolrc_last_error());
   for (int32_t i = 0, k = 0; i < n; i++) {

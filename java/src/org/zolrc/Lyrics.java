@@ -24,10 +24,15 @@ public final class Lyrics {
   public final List<String> warnings;
   /** Tags that are neither time tags nor known keys ("length:03:20", "re:tool"), in input order. */
   public final List<String> otherTags;
+  /**
+   * Texts that no line holds, after tags none of which is a time tag ("[ti:x]words",
+   * "[Chorus] la la"): what a rewrite would lose.
+   */
+  public final int droppedTexts;
   private String lrc;  // written on first use; a String, so a race only writes it twice
 
   Lyrics(int status, String error, List<Line> lines, Map<String, String> metadata, int offsetMs,
-      List<String> warnings, List<String> otherTags) {
+      List<String> warnings, List<String> otherTags, int droppedTexts) {
     this.status = status;
     this.error = error;
     this.lines = List.copyOf(lines);
@@ -35,6 +40,7 @@ public final class Lyrics {
     this.offsetMs = offsetMs;
     this.warnings = List.copyOf(warnings);
     this.otherTags = List.copyOf(otherTags);
+    this.droppedTexts = droppedTexts;
   }
 
   /**
@@ -89,13 +95,14 @@ public final class Lyrics {
 
   /**
    * The whole result as the native side hands it over, in one call: the numbers in {@code v}
-   * (counts, offset, status, then line starts, ends and word counts, then word starts and ends)
+   * (counts, offset, status, dropped texts, then line starts, ends and word counts, then word
+   * starts and ends)
    * and every string's UTF-8 bytes in {@code utf8}, at the (start, length) pairs of
    * {@code bounds}.
    */
   static Lyrics fromNative(int[] v, byte[] utf8, int[] bounds) {
-    int n = v[0], words = v[1], nw = v[2], no = v[3], offsetMs = v[4], status = v[5];
-    int starts = 6, ends = starts + n, counts = ends + n, wordStarts = counts + n, wordEnds = wordStarts + words;
+    int n = v[0], words = v[1], nw = v[2], no = v[3], offsetMs = v[4], status = v[5], dropped = v[6];
+    int starts = 7, ends = starts + n, counts = ends + n, wordStarts = counts + n, wordEnds = wordStarts + words;
     Strings s = new Strings(utf8, bounds);
     String error = s.next();
     String[] texts = new String[n];
@@ -118,7 +125,7 @@ public final class Lyrics {
     String[] others = new String[no];
     for (int i = 0; i < no; i++) others[i] = s.next();
     // Immutable lists already: the constructor's copies take them as they are.
-    return new Lyrics(status, error, List.of(lines), metadata, offsetMs, List.of(warnings), List.of(others));
+    return new Lyrics(status, error, List.of(lines), metadata, offsetMs, List.of(warnings), List.of(others), dropped);
   }
 
   // The strings of a result, decoded from UTF-8 as Java always decodes it:

@@ -139,6 +139,8 @@ public class ZolrcTest {
   public void otherTagsAndLrcThatReadsBack() {
     Lyrics l = Zolrc.parse(utf8("[length:03:20]\n[ti:Café]\n[offset:1500]\n[00:01]a\\[b\n[00:03]c"));
     assertEquals(List.of("length:03:20"), l.otherTags);
+    assertEquals(0, l.droppedTexts);
+    assertEquals(1, Zolrc.parse(utf8("[ti:x]words\n[00:01]a")).droppedTexts);
     assertEquals("[ti:Café]\n[length:03:20]\n[offset:500]\n[00:00.00]a\\[b\n[00:02.00]c\n", l.toLrc());
     Lyrics again = Zolrc.parse(utf8(l.toLrc()));
     assertEquals(l.lines.toString(), again.lines.toString());
