@@ -39,8 +39,16 @@ int cmd_detect(int argc, char **argv) {
     fprintf(stderr, "zolrc: %s: %s: cannot read: %s\n", path, status_name(ZOLRC_ERR_IO), strerror(errno));
     return ZOLRC_ERR_IO;
   }
-  /* The guess looks at what was read; a sequence cut off at its end says nothing. */
-  const char *from = encoding && strcmp(encoding, "auto") == 0 ? zolrc_guess_encoding(data, len) : encoding;
+  /* The guess looks at what was read. When the read stopped at its limit, the
+   * last character may be cut in two, which would make a UTF-8 text look like
+   * no UTF-8: the guess leaves out the trailing bytes of a multibyte sequence. */
+  size_t guess_len = len;
+  if (len == kRead) {
+    const unsigned char *b = (const unsigned char *)data;
+    while (guess_len > 0 && len - guess_len < 3 && (b[guess_len - 1] & 0xC0) == 0x80) guess_len--;
+    if (guess_len > 0 && b[guess_len - 1] >= 0xC0) guess_len--;
+  }
+  const char *from = encoding && strcmp(encoding, "auto") == 0 ? zolrc_guess_encoding(data, guess_len) : encoding;
   if (from && strcmp(from, "UTF-8") != 0) {
     size_t n = 0;
     char *text = utf8_prefix(from, data, len, &n);

@@ -254,8 +254,9 @@ typedef struct {
 static void draw(const Player *pl) {
   static Frame f;
   struct winsize ws;
-  const int cols = ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 ? ws.ws_col : 80;
-  const int rows = ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 ? ws.ws_row : 24;
+  const int sized = ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0;
+  const int cols = sized && ws.ws_col > 0 ? ws.ws_col : 80;
+  const int rows = sized && ws.ws_row > 0 ? ws.ws_row : 24;
   f.len = 0;
   f.col = 0;
   f.width = cols - 1;

@@ -356,19 +356,17 @@ struct Pass {
   }
 
   // Whether the n bytes at tag are a time tag or a key:value tag (letters, ':').
-  static bool is_tag_proper(const char *tag, size_t n) {
-    int32_t ms = 0;
-    int style = 0;
-    if (time_tag_ms(tag, n, &ms) || lenient_time_ms(tag, n, &ms, &style)) return true;
-    size_t letters = 0;
-    while (letters < n && is_letter(tag[letters])) ++letters;
-    return letters > 0 && letters < n && tag[letters] == ':';
-  }
-
   static bool is_time(const char *tag, size_t n) {
     int32_t ms = 0;
     int style = 0;
     return time_tag_ms(tag, n, &ms) || lenient_time_ms(tag, n, &ms, &style);
+  }
+
+  static bool is_tag_proper(const char *tag, size_t n) {
+    if (is_time(tag, n)) return true;
+    size_t letters = 0;
+    while (letters < n && is_letter(tag[letters])) ++letters;
+    return letters > 0 && letters < n && tag[letters] == ':';
   }
 
   // The marks among bytes that a tag had and the text now has.

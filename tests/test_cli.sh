@@ -81,6 +81,9 @@ run "detect stdin" 0 bash -c "printf 'x [ti:y]' | $zolrc detect -" && expect "de
 python3 -c 'import sys; open(sys.argv[1], "wb").write("[ti:x]\n[00:01]y\n".encode("utf-16"))' "$work/detect16.lrc"
 run "detect utf-16" 0 "${prog[@]}" detect "$work/detect16.lrc" && expect "detect utf-16" [ "$out" = "lrc" ]
 run "detect utf-16 as it is" 1 "${prog[@]}" detect --encoding none "$work/detect16.lrc" && expect "detect utf-16 as it is" [ "$out" = "not lrc" ]
+# A UTF-8 file longer than what detect reads, cut inside a character: still UTF-8.
+python3 -c 'import sys; open(sys.argv[1], "wb").write(b"a" + ("\u6211" * 2300 + "[ti:x]" + "\u6211" * 10000).encode())' "$work/long.lrc"
+run "detect long utf-8" 0 "${prog[@]}" detect "$work/long.lrc" && expect "detect long utf-8" [ "$out" = "lrc" ]
 run "detect missing" 4 "${prog[@]}" detect "$work/none" && expect "detect missing" has "$err" "ZOLRC_ERR_IO"
 
 run "title" 0 "${prog[@]}" title "03 - Song (feat. Bob & Alice)" && expect "title" [ "$out" = '{"title":"Song","artists":["Bob","Alice"]}' ]
