@@ -141,6 +141,41 @@ void parse_all(benchmark::State &state, const Collection &c, bool json) {
       benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The reference: copying the realistic collection's bytes.
+void BM_Memcpy(benchmark::State &state) {
+  const Collection &c = realistic();
+  std::string all;
+  for (const std::string &s : c.songs) all += s;
+  std::vector<char> dst(all.size());
+  for (auto _ : state) {
+    memcpy(dst.data(), all.data(), all.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * all.size()));
+}
+BENCHMARK(BM_Memcpy);
+
+// The other reference: finding every line end of the same bytes with memchr,
+// the least that any reading of lines must do.
+void BM_MemchrLines(benchmark::State &state) {
+  const Collection &c = realistic();
+  long lines = 0;
+  for (auto _ : state) {
+    lines = 0;
+    for (const std::string &s : c.songs) {
+      const char *p = s.data(), *end = p + s.size();
+      while (const void *nl = memchr(p, '\n', static_cast<size_t>(end - p))) {
+        p = static_cast<const char *>(nl) + 1;
+        ++lines;
+      }
+    }
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));
+}
+BENCHMARK(BM_MemchrLines);
+
+
 // The realistic collection with each scan the build can force; the first row
 // is the one the build uses.
 void BM_Parse_Scan(benchmark::State &state) {
@@ -155,20 +190,6 @@ void BM_Parse_Scan(benchmark::State &state) {
   zolrc::set_scan(-1);
 }
 BENCHMARK(BM_Parse_Scan)->Arg(zolrc::kScanSse2)->Arg(zolrc::kScanNeon)->Arg(zolrc::kScanWords)->Arg(zolrc::kScanBytes);
-
-// The reference: copying the realistic collection's bytes.
-void BM_Memcpy(benchmark::State &state) {
-  const Collection &c = realistic();
-  std::string all;
-  for (const std::string &s : c.songs) all += s;
-  std::vector<char> dst(all.size());
-  for (auto _ : state) {
-    memcpy(dst.data(), all.data(), all.size());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * all.size()));
-}
-BENCHMARK(BM_Memcpy);
 
 void BM_Parse_Realistic(benchmark::State &state) { parse_all(state, realistic(), false); }
 BENCHMARK(BM_Parse_Realistic);
@@ -362,18 +383,25 @@ void BM_CleanTitle_Hostile(benchmark::State &state) { hostile(state, true); }
 BENCHMARK(BM_Artists_Hostile)->ArgsProduct({{1 << 10, 64 << 10, 1 << 20}, {0, 1, 2}});
 BENCHMARK(BM_CleanTitle_Hostile)->ArgsProduct({{1 << 10, 64 << 10, 1 << 20}, {0, 1, 2}});
 
-// Per-byte cost of one parse from 4 KiB to 64 MiB.
+// Per-byte cost of one parse from 4 KiB to 64 MiB, parsed again and again as
+// a player parses song after song: of one long song in time order (0), and
+// of one song repeated, its table far from time order (1).
 void BM_Parse_Scaling(benchmark::State &state) {
-  const std::string song = lrcgen::long_song(static_cast<size_t>(state.range(0)), 99);
+  const size_t bytes = static_cast<size_t>(state.range(0));
+  const std::string song = state.range(1) ? lrcgen::repeated_song(bytes, 99) : lrcgen::long_song(bytes, 99);
   for (auto _ : state) benchmark::DoNotOptimize(zolrc_parse(song.data(), song.size()));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * song.size()));
   state.counters["ns/byte"] = benchmark::Counter(
       static_cast<double>(song.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   zolrc_clear();
 }
-BENCHMARK(BM_Parse_Scaling)->Arg(4 << 10)->Arg(256 << 10)->Arg(4 << 20)->Arg(64 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Parse_Scaling)
+    ->ArgsProduct({{4 << 10, 256 << 10, 4 << 20, 64 << 20}, {0, 1}})
+    ->ArgNames({"bytes", "unsorted"})
+    ->Unit(benchmark::kMicrosecond);
 
-// Adds each run's bandwidth as a fraction of memcpy's from the same run.
+// Adds each run's bandwidth as a fraction of memcpy's and of memchr's per
+// line, from the same run.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run> &runs) override {
@@ -382,16 +410,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
       auto it = r.counters.find("bytes_per_second");
       if (it == r.counters.end()) continue;
       const double bw = it->second.value;
-      if (r.run_name.function_name == "BM_Memcpy")
+      if (r.run_name.function_name == "BM_Memcpy") {
         memcpy_bw_ = bw;
-      else if (memcpy_bw_ > 0)
-        r.counters["of_memcpy"] = benchmark::Counter(bw / memcpy_bw_);
+        continue;
+      }
+      if (r.run_name.function_name == "BM_MemchrLines") {
+        memchr_bw_ = bw;
+        continue;
+      }
+      if (memcpy_bw_ > 0) r.counters["of_memcpy"] = benchmark::Counter(bw / memcpy_bw_);
+      if (memchr_bw_ > 0) r.counters["of_memchr"] = benchmark::Counter(bw / memchr_bw_);
     }
     ConsoleReporter::ReportRuns(out);
   }
 
  private:
-  double memcpy_bw_ = 0;
+  double memcpy_bw_ = 0, memchr_bw_ = 0;
 };
 
 // Peak heap of one parse, beyond what was live before it, as a multiple of the input.

@@ -152,6 +152,16 @@ inline std::string long_song(size_t bytes, uint64_t seed) {
   return s;
 }
 
+// One realistic song repeated to about `bytes`: every copy restarts the
+// clock, so the line table comes out of the text far from time order.
+inline std::string repeated_song(size_t bytes, uint64_t seed) {
+  const std::string song = realistic_song(seed);
+  std::string s;
+  s.reserve(bytes + song.size());
+  while (s.size() < bytes) s += song;
+  return s;
+}
+
 inline std::vector<std::string> titles(size_t n, uint64_t seed) {
   static const char *const shapes[] = {"%02d %s", "%s (feat. %s)",       "%s ft. %s & %s", "%s [Remix]",
                                        "%s - %s", "%s featuring %s, %s", "%d. %s: %s",     "%s & %s"};

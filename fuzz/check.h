@@ -287,6 +287,10 @@ inline int check_lenient(const char *data, size_t size) {
     times.push_back(static_cast<long long>(t) + zolrc_offset_ms());
   }
   FUZZ_CHECK(observed(zolrc_parse_ex(data, size, 0)) == strict);
+  // A parse reuses the memory the one before it left (here that of earlier
+  // inputs): from an empty store, the result is the same.
+  zolrc_clear();
+  FUZZ_CHECK(observed(zolrc_parse(data, size)) == strict);
 
   const int status = zolrc_parse_ex(data, size, ZOLRC_PARSE_LENIENT);
   bool lenient_warned = false;

@@ -68,6 +68,12 @@ enum zolrc_status {
  * read, and nothing refers to them after the call returns. Since the store is
  * cleared first, `text` must not be a string the library handed out (a line
  * text, the JSON text): copy it before parsing it.
+ *
+ * Memory: a parse keeps its working memory (a copy of the text, the line
+ * table, the table of tags: about twice the input for ordinary LRC) for the
+ * next parse, so that song after song costs no fresh pages. The next parse
+ * reuses what fits and gives back what is more than twice its own need (up
+ * to 64 KiB of each always stays); zolrc_clear gives back all of it.
  */
 ZOLRC_API int zolrc_parse(const char *text, size_t len) ZOLRC_NOEXCEPT;
 
@@ -173,7 +179,8 @@ ZOLRC_API int zolrc_parse_as_ex(const char *text, size_t len, const char *encodi
 ZOLRC_API int zolrc_parse_file_ex(const char *path, const char *encoding, uint32_t flags) ZOLRC_NOEXCEPT;
 
 /*
- * Releases everything the store holds and returns it to its state at load:
+ * Releases everything the store holds, the memory that parses keep for the
+ * next one included, and returns it to its state at load:
  * no lines, metadata, offset, warnings, JSON text, error text or title
  * results, and a recorded status of ZOLRC_OK. Every pointer handed out by the
  * library becomes invalid, except that of zolrc_last_error. Cannot fail.

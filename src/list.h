@@ -3,6 +3,7 @@
 #ifndef ZOLRC_LIST_H
 #define ZOLRC_LIST_H
 
+#include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -54,6 +55,44 @@ template <typename T, int32_t First>
 inline void list_free(List<T, First> &list) {
   free(list.items);
   list = List<T, First>{};
+}
+
+// Working memory is kept from one parse to the next, so that a player parsing
+// song after song does not pay for fresh pages each time. What is kept is
+// bounded by the last use: up to this much always stays, and beyond it, room
+// for more than twice what a use needs is given back before it.
+constexpr size_t kKeepBytes = 64 * 1024;
+
+// Empties the list for a use of about `want` items, keeping its array unless
+// that is far larger than the use needs.
+template <typename T, int32_t First>
+inline void list_recycle(List<T, First> &list, int32_t want) {
+  list.count = 0;
+  const size_t bytes = static_cast<size_t>(list.capacity) * sizeof(T);
+  if (bytes > kKeepBytes && list.capacity / 2 > want) list_free(list);
+}
+
+// A block of bytes whose contents each use writes afresh.
+struct Block {
+  void *data;
+  size_t size;
+};
+
+inline void block_free(Block &b) {
+  free(b.data);
+  b = Block{};
+}
+
+// Makes `b` at least `need` bytes (contents not kept), keeping the block it has
+// when that fits and is not far larger. False when memory runs out: b is
+// then empty.
+[[nodiscard]] inline bool block_fit(Block &b, size_t need) {
+  if (b.size >= need && (b.size <= kKeepBytes || b.size / 2 <= need)) return true;
+  block_free(b);
+  void *p = malloc(need > 0 ? need : 1);
+  if (!p) return false;
+  b = Block{p, need};
+  return true;
 }
 
 // A list of owned malloc'd strings: 8 slots first.

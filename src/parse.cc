@@ -153,6 +153,7 @@ struct Interpretation {
   const char *group_text;  // the text of the tag group being read
   bool group_timed;        // whether a time tag of that group made a line
   bool out_of_memory;      // an other tag could not be kept
+  bool out_of_order;       // a line starts before the one made before it
 };
 
 void set_meta(const Interpretation &st, const char **member, const char *key, const char *value) {
@@ -221,6 +222,13 @@ void end_group(Interpretation &st) {
 }
 
 // Requires room in the line table for one more line.
+void add_line(Interpretation &st, const char *text, int32_t ms) {
+  if (g_lines.count > 0 && ms < g_lines.items[g_lines.count - 1].start_ms) st.out_of_order = true;
+  g_lines.items[g_lines.count++] = LyricLine{text, ms, st.seq++};
+  st.group_timed = true;
+}
+
+// Requires room in the line table for one more line.
 void interpret(Interpretation &st, const TagEntry &e) {
   if (e.text != st.group_text) {  // the tags of a group share one text and come together
     end_group(st);
@@ -230,16 +238,14 @@ void interpret(Interpretation &st, const TagEntry &e) {
   int32_t ms = 0;
   int style = 0;
   if (time_tag_ms(e.tag, e.tag_len, &ms)) {
-    g_lines.items[g_lines.count++] = LyricLine{e.text, ms, st.seq++};
-    st.group_timed = true;
+    add_line(st, e.text, ms);
   } else if (st.lenient && lenient_time_ms(e.tag, e.tag_len, &ms, &style)) {
     if (!st.warned_style[style]) {
       st.warned_style[style] = true;
       warn_fmt("lenient: [%s] read as %s", e.tag,
                style == kColonHundredths ? "minutes:seconds:hundredths" : "hours:minutes:seconds");
     }
-    g_lines.items[g_lines.count++] = LyricLine{e.text, ms, st.seq++};
-    st.group_timed = true;
+    add_line(st, e.text, ms);
   } else if (!metadata_tag(st, e.tag) && !list_push(g_other_tags, e.tag)) {
     st.out_of_memory = true;
   }
@@ -257,29 +263,73 @@ inline uint64_t sort_key(const LyricLine &l) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(l.start_ms) ^ 0x80000000u) << 32) | static_cast<uint32_t>(l.seq);
 }
 
-void sort_lines() {
-  const size_t n = static_cast<size_t>(g_lines.count);
-  LyricLine *lines = g_lines.items;
+void sort_by_keys(LyricLine *lines, size_t n, void *scratch) {
+  uint64_t *keys = static_cast<uint64_t *>(scratch);
+  LyricLine *copy = reinterpret_cast<LyricLine *>(keys + n);
+  for (size_t k = 0; k < n; ++k) keys[k] = sort_key(lines[k]);
+  memcpy(copy, lines, n * sizeof *lines);
+  std::sort(keys, keys + n);
+  for (size_t k = 0; k < n; ++k) lines[k] = copy[keys[k] & 0xFFFFFFFFu];
+}
+
+inline uint32_t radix_key(const LyricLine &l) { return static_cast<uint32_t>(l.start_ms) ^ 0x80000000u; }
+
+// Eleven bits at a time, least significant first, each pass stable, so lines
+// of equal start keep the order of the text; a digit that all starts share
+// costs no pass, so the starts of a song (below 2^22 ms, some seventy
+// minutes) take two passes. Linear in n, where the sort above grows by log n
+// and, for large tables, leaves the caches.
+void radix_sort(LyricLine *lines, size_t n, LyricLine *tmp) {
+  constexpr int kBits = 11, kDigits = 3;
+  constexpr uint32_t kMask = (1u << kBits) - 1;
+  uint32_t counts[kDigits][kMask + 1] = {};
+  for (size_t k = 0; k < n; ++k) {
+    const uint32_t u = radix_key(lines[k]);
+    ++counts[0][u & kMask];
+    ++counts[1][(u >> kBits) & kMask];
+    ++counts[2][u >> (2 * kBits)];
+  }
+  LyricLine *from = lines, *to = tmp;
+  for (int d = 0; d < kDigits; ++d) {
+    const int shift = kBits * d;
+    uint32_t *c = counts[d];
+    if (c[(radix_key(from[0]) >> shift) & kMask] == n) continue;
+    uint32_t at = 0;
+    for (uint32_t b = 0; b <= kMask; ++b) {
+      const uint32_t here = c[b];
+      c[b] = at;
+      at += here;
+    }
+    for (size_t k = 0; k < n; ++k) to[c[(radix_key(from[k]) >> shift) & kMask]++] = from[k];
+    LyricLine *const done = to;
+    to = from;
+    from = done;
+  }
+  if (from != lines) memcpy(lines, from, n * sizeof *lines);
+}
+
+}  // namespace
+
+void sort_lines(LyricLine *lines, size_t n, void *scratch, size_t scratch_bytes) {
   size_t i = 1;
   while (i < n && lines[i - 1].start_ms <= lines[i].start_ms) ++i;
   if (i >= n) return;  // most files are written in time order
   // A song's worth of lines is sorted on the stack. The lines follow the keys,
   // so they need no stricter alignment than a key has.
   static_assert(alignof(SortScratch) % alignof(uint64_t) == 0 && alignof(uint64_t) % alignof(LyricLine) == 0);
-  SortScratch stack;
-  void *tmp = n <= kSortOnStack ? stack.bytes : malloc(n * (sizeof(uint64_t) + sizeof(LyricLine)));
-  if (!tmp) {
+  if (n <= kSortOnStack) {
+    SortScratch stack;
+    sort_by_keys(lines, n, stack.bytes);
+  } else if (scratch_bytes / (sizeof(uint64_t) + sizeof(LyricLine)) < n) {
     qsort(lines, n, sizeof *lines, lyric_cmp);  // slower, but needs no memory
-    return;
+  } else if (n < kRadixFrom) {
+    sort_by_keys(lines, n, scratch);
+  } else {
+    radix_sort(lines, n, static_cast<LyricLine *>(scratch));
   }
-  uint64_t *keys = static_cast<uint64_t *>(tmp);
-  LyricLine *copy = reinterpret_cast<LyricLine *>(keys + n);
-  for (size_t k = 0; k < n; ++k) keys[k] = sort_key(lines[k]);
-  memcpy(copy, lines, n * sizeof *lines);
-  std::sort(keys, keys + n);
-  for (size_t k = 0; k < n; ++k) lines[k] = copy[keys[k] & 0xFFFFFFFFu];
-  if (tmp != stack.bytes) free(tmp);
 }
+
+namespace {
 
 int parse_into_store(const char *text, size_t len, uint32_t flags) {
   if (!text) {
@@ -294,17 +344,21 @@ int parse_into_store(const char *text, size_t len, uint32_t flags) {
     text += 3;
     len -= 3;
   }
-  Tokens tokens{};
+  // The tokenizer fills the working memory kept from the last parse.
+  Tokens tokens{g_entries, g_arena, -1};
   const bool lenient = (flags & ZOLRC_PARSE_LENIENT) != 0;
-  if (!tokenize_lrc(text, len, lenient, &tokens)) {
+  const bool tokenized = tokenize_lrc(text, len, lenient, &tokens);
+  g_entries = tokens.entries;
+  g_arena = tokens.arena;
+  if (!tokenized) {
     set_error_fmt("out of memory");
     return kErrNomem;
   }
-  g_text_arena = tokens.arena;
-  EntryList &entries = tokens.entries;
+  EntryList &entries = g_entries;
   // Room for every line there can be: one allocation, and none can fail later.
+  list_recycle(g_lines, entries.count);
   if (!list_reserve(g_lines, entries.count)) {
-    list_free(entries);
+    entries.count = 0;
     set_error_fmt("out of memory");
     return kErrNomem;
   }
@@ -316,7 +370,7 @@ int parse_into_store(const char *text, size_t len, uint32_t flags) {
     interpret(st, entries.items[i]);
   }
   end_group(st);
-  list_free(entries);
+  entries.count = 0;
   if (st.out_of_memory) {
     set_error_fmt("out of memory");
     return kErrNomem;
@@ -328,7 +382,13 @@ int parse_into_store(const char *text, size_t len, uint32_t flags) {
     set_error_fmt("out of memory");
     return kErrNomem;
   }
-  sort_lines();
+  // The entry table is spent by now, and has room for a key and a line per
+  // line. (The offset moves every start alike, so the order stays as it was.)
+  static_assert(sizeof(TagEntry) >= sizeof(uint64_t) + sizeof(LyricLine) && alignof(TagEntry) >= alignof(LyricLine));
+  if (st.out_of_order) {
+    sort_lines(g_lines.items, static_cast<size_t>(g_lines.count), g_entries.items,
+               static_cast<size_t>(g_entries.capacity) * sizeof(TagEntry));
+  }
   if (words) index_words();
   if (g_lines.count > 0) return kOk;
   if (g_ti || g_ar || g_al || g_by || g_has_offset) {
@@ -386,7 +446,7 @@ int lyric_cmp(const void *a, const void *b) {
 }  // namespace zolrc
 
 int zolrc::parse_text(const char *text, size_t len, uint32_t flags) {
-  zolrc_clear();
+  reset_results();
   g_last_status = parse_into_store(text, len, flags);
   return g_last_status;
 }

@@ -29,6 +29,15 @@ struct alignas(alignof(uint64_t) > alignof(LyricLine) ? alignof(uint64_t) : alig
   unsigned char bytes[kSortOnStack * (sizeof(uint64_t) + sizeof(LyricLine))];
 };
 
+// From this many lines on, the sort is a radix sort.
+constexpr size_t kRadixFrom = 2048;
+
+// Sorts lines into the result's order (start, then order in the text); they
+// must come in the order of the text, seq counting from 0. Beyond
+// kSortOnStack lines it needs `scratch` (aligned as malloc aligns) of a key
+// and a line per line, and takes a slower sort needing no memory without it.
+void sort_lines(LyricLine *lines, size_t n, void *scratch, size_t scratch_bytes);
+
 // The lenient reading of a three-field tag (digits ':' digits ':' digits,
 // perhaps '.' and digits): with a fraction, hours:minutes:seconds; without,
 // minutes:seconds:hundredths when the last field has two digits, else

@@ -13,7 +13,8 @@ namespace zolrc {
 
 constinit LineList g_lines{};
 constinit WordTable g_words{};
-constinit char *g_text_arena = nullptr;
+constinit Block g_arena{};
+constinit EntryList g_entries{};
 constinit const char *g_ti = nullptr;
 constinit const char *g_ar = nullptr;
 constinit const char *g_al = nullptr;
@@ -93,6 +94,27 @@ void clear_tag_artists() {
   g_tag_artists_text = nullptr;
 }
 
+void reset_results() {
+  g_lines.count = 0;
+  free(g_words.block);
+  g_words = WordTable{};
+  g_ti = g_ar = g_al = g_by = nullptr;
+  g_offset_ms = 0;
+  g_has_offset = false;
+  string_list_free(g_warnings);
+  free(g_json);
+  g_json = nullptr;
+  list_free(g_other_tags);
+  g_dropped_texts = 0;
+  free(g_lrc);
+  g_lrc = nullptr;
+  g_error[0] = '\0';
+  g_last_status = kOk;
+  clear_tag_artists();
+  free(g_clean_title);
+  g_clean_title = nullptr;
+}
+
 int32_t line_end_ms(int32_t i) {
   const int32_t start = g_lines.items[i].start_ms;
   if (i + 1 < g_lines.count && g_lines.items[i + 1].start_ms > start) return g_lines.items[i + 1].start_ms;
@@ -113,26 +135,10 @@ using namespace zolrc;
 extern "C" {
 
 ZOLRC_API void zolrc_clear(void) noexcept {
+  reset_results();
   list_free(g_lines);
-  free(g_words.block);
-  g_words = WordTable{};
-  free(g_text_arena);
-  g_text_arena = nullptr;
-  g_ti = g_ar = g_al = g_by = nullptr;
-  g_offset_ms = 0;
-  g_has_offset = false;
-  string_list_free(g_warnings);
-  free(g_json);
-  g_json = nullptr;
-  list_free(g_other_tags);
-  g_dropped_texts = 0;
-  free(g_lrc);
-  g_lrc = nullptr;
-  g_error[0] = '\0';
-  g_last_status = kOk;
-  clear_tag_artists();
-  free(g_clean_title);
-  g_clean_title = nullptr;
+  block_free(g_arena);
+  list_free(g_entries);
 }
 
 ZOLRC_API int32_t zolrc_line_count(void) noexcept { return g_lines.count; }

@@ -19,7 +19,7 @@ enum : int {
   kErrNomem = 5,
 };
 
-// One timed line. `text` points into g_text_arena and is never null once
+// One timed line. `text` points into g_arena and is never null once
 // stored. Fields are laid out to keep the record at 16 bytes on 64-bit.
 struct LyricLine {
   const char *text;
@@ -61,13 +61,27 @@ struct WordTable {
   void *block;
 };
 
+// One bracket tag and the text that belongs to it, escapes resolved. Both
+// point into the arena and are NUL-terminated; tags of one group share one
+// text. tag_len counts the tag's bytes up to its first NUL.
+struct TagEntry {
+  const char *tag;
+  const char *text;
+  size_t tag_len;
+};
+
+using EntryList = List<TagEntry, 32>;
+
 constexpr size_t kTextMax = 512;  // error and warning texts, NUL included
 
-// Line texts and metadata values point into one block per parse, owned by
-// the store, so a parse makes one allocation for all of its text.
+// Line texts and metadata values point into one block per parse, the arena,
+// so a parse makes one allocation for all of its text. The arena, the line
+// table and the entry table below stay allocated from one parse to the
+// next (see kKeepBytes); only zolrc_clear gives them back.
 extern LineList g_lines;
 extern WordTable g_words;
-extern char *g_text_arena;
+extern Block g_arena;
+extern EntryList g_entries;  // the tokenizer's output; once read, the sort's scratch
 extern const char *g_ti;
 extern const char *g_ar;
 extern const char *g_al;
@@ -96,6 +110,10 @@ void set_error_fmt(const char *fmt, ...) ZOLRC_PRINTF(1, 2);
 
 // Appends a warning (cut at 511 bytes); dropped silently when memory runs out.
 void warn_fmt(const char *fmt, ...) ZOLRC_PRINTF(1, 2);
+
+// Empties the store for a new parse: zolrc_clear, except that the working
+// memory stays for reuse.
+void reset_results();
 
 // Releases the artist names and the text they live in.
 void clear_tag_artists();

@@ -543,35 +543,31 @@ bool Pass::run() {
 
 }  // namespace
 
-bool tokenize_lrc(const char *data, size_t len, bool lenient, Tokens *out) {
-  *out = Tokens{EntryList{}, nullptr, -1};
+bool tokenize_lrc(const char *data, size_t len, bool lenient, Tokens *io) {
+  io->first_enhanced = -1;
+  io->entries.count = 0;
   if (len == 0) return true;
   if (len == SIZE_MAX) return false;
+  // Lines of LRC run to a few dozen bytes; room for one entry per 32 spares
+  // most files every growth of the list (which still grows past it).
+  const size_t guess = len / 32 + 8;
+  const int32_t want = guess < INT32_MAX ? static_cast<int32_t>(guess) : INT32_MAX;
+  list_recycle(io->entries, want);
+  if (!block_fit(io->arena, len + 1) || !list_reserve(io->entries, want)) return false;
   Pass pass{};
   pass.lenient = lenient;
   pass.in = reinterpret_cast<const unsigned char *>(data);
   pass.len = len;
-  pass.arena = static_cast<char *>(malloc(len + 1));
-  if (!pass.arena) return false;
-  // Lines of LRC run to a few dozen bytes; room for one entry per 32 spares
-  // most files every growth of the list (which still grows past it).
-  const size_t guess = len / 32 + 8;
-  if (!list_reserve(pass.entries, guess < INT32_MAX ? static_cast<int32_t>(guess) : INT32_MAX)) {
-    free(pass.arena);
-    return false;
-  }
+  pass.arena = static_cast<char *>(io->arena.data);
+  pass.entries = io->entries;
   const bool ok = pass.run();
   list_free(pass.pending);
+  io->entries = pass.entries;  // grown or not, the storage goes back
   if (!ok) {
-    list_free(pass.entries);
-    free(pass.arena);
+    io->entries.count = 0;
     return false;
   }
-  if (pass.entries.count == 0) {
-    free(pass.arena);
-    pass.arena = nullptr;
-  }
-  *out = Tokens{pass.entries, pass.arena, pass.first_enhanced};
+  io->first_enhanced = pass.first_enhanced;
   return true;
 }
 

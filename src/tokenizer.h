@@ -6,20 +6,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "list.h"
+#include "store.h"
 
 namespace zolrc {
-
-// One bracket tag and the text that belongs to it, escapes resolved. Both
-// point into the arena of the pass and are NUL-terminated; tags of one group
-// share one text. tag_len counts the tag's bytes up to its first NUL.
-struct TagEntry {
-  const char *tag;
-  const char *text;
-  size_t tag_len;
-};
-
-using EntryList = List<TagEntry, 32>;
 
 // The ways of copying runs of ordinary bytes: all give the same tokens.
 enum : int { kScanBytes = 0, kScanWords = 1, kScanSse2 = 2, kScanNeon = 3 };
@@ -32,7 +21,7 @@ bool set_scan(int path);
 
 struct Tokens {
   EntryList entries;
-  char *arena;  // the bytes that entries point into; null when there are none
+  Block arena;  // the bytes that entries point into
   // The first entry whose text holds both '<' and '>', or -1.
   int32_t first_enhanced;
 };
@@ -40,10 +29,12 @@ struct Tokens {
 // Cuts `len` bytes (read exactly, need not be NUL-terminated) into entries, in
 // input order, recording warnings as it meets defects. With `lenient`, a tag
 // that is no time tag (three-field ones included) and no key:value tag, after
-// a time tag on the same line, stays in the text as written. On success the caller
-// owns the entry array and the arena. On failure (out of memory) everything
-// it allocated is freed, *out is empty, and the warnings recorded so far stay.
-[[nodiscard]] bool tokenize_lrc(const char *data, size_t len, bool lenient, Tokens *out);
+// a time tag on the same line, stays in the text as written. `io` may come
+// holding an entry array and an arena from an earlier pass, which are reused
+// when they fit; whatever storage it holds on return is the caller's, on
+// failure too. On failure (out of memory) it has no entries, and the warnings
+// recorded so far stay.
+[[nodiscard]] bool tokenize_lrc(const char *data, size_t len, bool lenient, Tokens *io);
 
 }  // namespace zolrc
 

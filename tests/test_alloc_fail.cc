@@ -140,15 +140,16 @@ const char kKaraoke[] =
     "[offset:100]\n[00:05][00:01]<00:01>Hold <00:02>on<00:03>\n[00:03]Hi <00:04>there\n[00:04]x <y>";
 
 // More lines than are sorted on the stack, in reverse order, with ties: the
-// sort then needs memory, and falls back to qsort when it gets none.
-std::string long_unsorted_fixture() {
+// sort then works in the spent entry table.
+std::string long_unsorted_fixture(int lines) {
   std::string s;
-  for (int i = 400; i > 0; --i) s += "[" + std::to_string(i / 2) + ":00]l" + std::to_string(i) + "\n";
+  for (int i = lines; i > 0; --i) s += "[" + std::to_string(i / 2) + ":00]l" + std::to_string(i) + "\n";
   return s;
 }
 
 TEST(AllocFail, Parse) {
-  const std::string fixtures[] = {sorted_fixture(), kUnsorted, long_unsorted_fixture(), "[00:01]x", kKaraoke};
+  const std::string fixtures[] = {sorted_fixture(),          kUnsorted, long_unsorted_fixture(400),
+                                  long_unsorted_fixture(3000), "[00:01]x", kKaraoke};
   for (const std::string &in : fixtures) {
     const bool ordered = &in == &fixtures[0];
     const Snapshot ref = snapshot(zolrc_parse(in.data(), in.size()));
@@ -158,6 +159,37 @@ TEST(AllocFail, Parse) {
           mode, [&] { return zolrc_parse(in.data(), in.size()); },
           [&](int status, long n) { check_parse(ref, ordered, snapshot(status), n); });
       EXPECT_GT(runs, 1);
+    }
+  }
+}
+
+// A parse after another, which reuses the memory that one left: small after
+// large and large after small, so that kept memory is both reused and grown.
+TEST(AllocFail, ParseAfterAParse) {
+  const std::string small = kUnsorted, large = long_unsorted_fixture(3000) + std::string(70000, ' ');
+  const std::pair<const std::string *, const std::string *> pairs[] = {{&large, &small}, {&small, &large}};
+  for (const auto &[first, second] : pairs) {
+    const Snapshot ref = snapshot(zolrc_parse(second->data(), second->size()));
+    ASSERT_EQ(ref.status, ZOLRC_OK);
+    for (fault::Mode mode : kModes) {
+      const long runs = sweep(
+          mode,
+          [&] {
+            zolrc_parse(first->data(), first->size());
+            return zolrc_parse(second->data(), second->size());
+          },
+          [&](int status, long n) {
+            Snapshot got = snapshot(status);
+            // The kept memory may leave nothing to allocate but the warnings,
+            // so that failing from then on loses them all and the parse succeeds.
+            if (mode == fault::Mode::kFromThenOn && status == ZOLRC_OK && got.warnings.empty()) {
+              got.warnings = ref.warnings;
+              EXPECT_EQ(got, ref) << "allocation " << n;
+            } else {
+              check_parse(ref, false, got, n);
+            }
+          });
+      EXPECT_GT(runs, 2);
     }
   }
 }

@@ -51,4 +51,46 @@ TEST(List, AGrowthThatWouldOverflowFailsAndChangesNothing) {
   }
 }
 
+// Working memory kept from one use to the next: kept while it fits and is
+// not far larger than a use needs, so one large input does not pin its
+// memory for every small one after it.
+TEST(List, RecycledMemoryStaysOnlyWhileItFits) {
+  const size_t big = 4 * zolrc::kKeepBytes;
+  // (A block given back shows in its size: a new one has just the size asked for.)
+  zolrc::Block b{};
+  const struct {
+    size_t need;
+    bool kept;
+  } uses[] = {{big, true}, {big / 2, true}, {big / 2 - 1, false}, {1, false}};
+  for (const auto &u : uses) {
+    zolrc::block_free(b);
+    ASSERT_TRUE(zolrc::block_fit(b, big));
+    ASSERT_TRUE(zolrc::block_fit(b, u.need));
+    EXPECT_EQ(b.size, u.kept ? big : u.need) << u.need;
+  }
+  // Small blocks always stay; a larger need always gets a new block.
+  ASSERT_TRUE(zolrc::block_fit(b, zolrc::kKeepBytes));
+  ASSERT_TRUE(zolrc::block_fit(b, 1));
+  EXPECT_EQ(b.size, zolrc::kKeepBytes);
+  ASSERT_TRUE(zolrc::block_fit(b, zolrc::kKeepBytes + 1));
+  EXPECT_EQ(b.size, zolrc::kKeepBytes + 1);
+  zolrc::block_free(b);
+  EXPECT_EQ(b.data, nullptr);
+
+  zolrc::List<int64_t, 32> list{};
+  const int32_t many = static_cast<int32_t>(4 * zolrc::kKeepBytes / sizeof(int64_t));
+  ASSERT_TRUE(zolrc::list_reserve(list, many));
+  list.count = many;
+  zolrc::list_recycle(list, many / 2);
+  EXPECT_EQ(list.count, 0);
+  EXPECT_EQ(list.capacity, many);  // exactly twice the use: kept
+  zolrc::list_recycle(list, many / 2 - 1);
+  EXPECT_EQ(list.capacity, 0);  // more than twice: given back
+  EXPECT_EQ(list.items, nullptr);
+  ASSERT_TRUE(zolrc::list_reserve(list, 100));
+  zolrc::list_recycle(list, 1);
+  EXPECT_EQ(list.capacity, 100);  // small: kept
+  zolrc::list_free(list);
+}
+
 }  // namespace

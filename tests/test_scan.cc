@@ -33,7 +33,7 @@ Result tokenize(const std::string &in, bool lenient) {
   for (int32_t i = 0; i < zolrc_warning_count(); ++i) r.warnings.emplace_back(zolrc_warning(i));
   r.first_enhanced = out.first_enhanced;
   zolrc::list_free(out.entries);
-  free(out.arena);
+  zolrc::block_free(out.arena);
   return r;
 }
 

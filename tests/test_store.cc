@@ -145,3 +145,42 @@ TEST(Store, JsonTextLivesUntilTheNextJsonCall) {
 }
 
 }  // namespace
+
+namespace {
+
+// A parse reuses the memory of the one before it: whatever came before, the
+// result must be the one a parse after zolrc_clear gives.
+TEST(Store, AParseGivesTheSameResultWhateverCameBefore) {
+  std::string big_unsorted, big_sorted;
+  for (int i = 3000; i > 0; --i) big_unsorted += "[" + std::to_string(i % 50) + ":00.5]line " + std::to_string(i) + "\n";
+  for (int i = 0; i < 3000; ++i) big_sorted += "[" + std::to_string(i) + ":01]" + std::string(i % 40, 'x') + "\n";
+  const std::string inputs[] = {
+      big_unsorted,
+      big_sorted,
+      "[ti:T]\n[offset:-20]\n[00:03]c\n[00:01][00:02]<00:01>a <00:02>b\n",
+      "[00:01]short",
+      "[ti:only metadata]",
+      std::string(70000, 'z'),  // no tags: nothing for the arena to hold
+  };
+  const auto result = [] {
+    const char *lrc = zolrc_result_lrc(0);
+    return ztest::result_json() + (lrc ? lrc : "(no LRC)") + std::to_string(zolrc_other_tag_count());
+  };
+  std::vector<std::string> fresh;
+  for (const std::string &in : inputs) {
+    zolrc_clear();
+    zolrc_parse(in.data(), in.size());
+    fresh.push_back(result());
+  }
+  for (size_t before = 0; before < std::size(inputs); ++before) {
+    for (size_t after = 0; after < std::size(inputs); ++after) {
+      SCOPED_TRACE("input " + std::to_string(after) + " after input " + std::to_string(before));
+      zolrc_parse(inputs[before].data(), inputs[before].size());
+      zolrc_parse(inputs[after].data(), inputs[after].size());
+      EXPECT_EQ(result(), fresh[after]);
+    }
+  }
+  zolrc_clear();
+}
+
+}  // namespace

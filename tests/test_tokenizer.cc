@@ -34,7 +34,7 @@ Tokens tokenize(const std::string &in) {
   for (int32_t i = 0; i < zolrc_warning_count(); ++i) t.warnings.emplace_back(zolrc_warning(i));
   t.first_enhanced = out.first_enhanced;
   zolrc::list_free(out.entries);
-  free(out.arena);
+  zolrc::block_free(out.arena);
   return t;
 }
 
