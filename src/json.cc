@@ -1,8 +1,14 @@
-// The parse result as one compact JSON text, built with yyjson.
+// The parse result as one compact JSON text, written by yyjson.
 //
-// Every construction step is checked: a document with a member silently
-// missing could not be told apart from a real result, so any failure gives
-// no text at all.
+// The values are laid out as yyjson's immutable values, in document order in
+// one array, the way a document that yyjson has read is stored: its writer
+// then walks them straight through, where a mutable document is a linked
+// list of nodes built one call at a time. Containers carry the byte size of
+// what they span (uni.ofs), as in a read document. Strings are referenced,
+// not copied: the store outlives the array, which is freed before the call
+// returns. Any failure gives no text at all: a document with a member
+// silently missing could not be told apart from a real result.
+#include <stdlib.h>
 #include <string.h>
 #include <yyjson.h>
 
@@ -13,61 +19,129 @@ namespace zolrc {
 
 namespace {
 
-// Strings are referenced, not copied: the store outlives the document, which
-// is freed before the call returns.
-bool add_str(yyjson_mut_doc *doc, yyjson_mut_val *obj, const char *key, const char *value) {
-  return yyjson_mut_obj_add_strn(doc, obj, key, value, strlen(value));
+class Values {
+ public:
+  explicit Values(yyjson_val *at) : at_(at) {}
+
+  // Keys are constants of ASCII letters and '_', with nothing to escape.
+  void key(const char *k, size_t len) {
+    yyjson_val *v = next();
+    v->tag = (static_cast<uint64_t>(len) << YYJSON_TAG_BIT) | YYJSON_TYPE_STR | YYJSON_SUBTYPE_NOESC;
+    v->uni.str = k;
+  }
+  template <size_t N>
+  void key(const char (&k)[N]) {
+    key(k, N - 1);
+  }
+  // Text is escaped and checked by the writer, which refuses ill-formed UTF-8.
+  void str(const char *s) { unsafe_yyjson_set_strn(next(), s, strlen(s)); }
+  void num(int64_t n) { unsafe_yyjson_set_sint(next(), n); }
+
+  // A container, whose `len` members or items follow; closed after them.
+  yyjson_val *open(bool object, size_t len) {
+    yyjson_val *v = next();
+    if (object)
+      unsafe_yyjson_set_obj(v, len);
+    else
+      unsafe_yyjson_set_arr(v, len);
+    return v;
+  }
+  void close(yyjson_val *container) const {
+    container->uni.ofs = static_cast<size_t>(at_ - container) * sizeof(yyjson_val);
+  }
+
+ private:
+  yyjson_val *next() {
+    yyjson_val *v = at_++;
+    v->tag = 0;
+    return v;
+  }
+  yyjson_val *at_;
+};
+
+constexpr size_t kRootValues = 1 + 2 * 3 + 2 * 5 + 2 * 2;  // three numbers, up to five texts, two arrays
+constexpr size_t kLineValues = 1 + 2 * 3;
+constexpr size_t kWordLineValues = 2 * 2;  // "plain" and "words", and their values
+constexpr size_t kWordValues = 1 + 2 * 3;
+
+// Values the document needs, or 0 when that many could not be addressed.
+size_t count_values(bool words) {
+  constexpr size_t kMax = SIZE_MAX / sizeof(yyjson_val);
+  size_t n = kRootValues + static_cast<size_t>(g_warnings.count);
+  const size_t lines = static_cast<size_t>(g_lines.count);
+  if (lines > (kMax - n) / kLineValues) return 0;
+  n += lines * kLineValues;
+  for (int32_t i = 0; words && i < g_lines.count; ++i) {
+    const size_t more = kWordLineValues + kWordValues * static_cast<size_t>(line_word_count(i));
+    if (more > kMax - n) return 0;
+    n += more;
+  }
+  return n;
 }
 
-bool add_words(yyjson_mut_doc *doc, yyjson_mut_val *line, int32_t i) {
-  if (!add_str(doc, line, "plain", line_plain_text(i))) return false;
-  yyjson_mut_val *words = yyjson_mut_obj_add_arr(doc, line, "words");
-  if (!words) return false;
-  for (int32_t w = 0; w < line_word_count(i); ++w) {
-    yyjson_mut_val *word = yyjson_mut_arr_add_obj(doc, words);
-    if (!word || !yyjson_mut_obj_add_int(doc, word, "start_ms", word_start_ms(i, w)) ||
-        !yyjson_mut_obj_add_int(doc, word, "end_ms", word_end_ms(i, w)) ||
-        !add_str(doc, word, "text", word_text(i, w))) {
-      return false;
+void add_line(Values &v, int32_t i, bool words) {
+  yyjson_val *line = v.open(true, words ? 5 : 3);
+  const char *text = g_lines.items[i].text;
+  v.key("start_ms");
+  v.num(g_lines.items[i].start_ms);
+  v.key("end_ms");
+  v.num(line_end_ms(i));
+  v.key("text");
+  v.str(text ? text : "");
+  if (words) {
+    v.key("plain");
+    v.str(line_plain_text(i));
+    v.key("words");
+    const int32_t count = line_word_count(i);
+    yyjson_val *list = v.open(false, static_cast<size_t>(count));
+    for (int32_t w = 0; w < count; ++w) {
+      yyjson_val *word = v.open(true, 3);
+      v.key("start_ms");
+      v.num(word_start_ms(i, w));
+      v.key("end_ms");
+      v.num(word_end_ms(i, w));
+      v.key("text");
+      v.str(word_text(i, w));
+      v.close(word);
     }
+    v.close(list);
   }
-  return true;
+  v.close(line);
 }
 
-bool build(yyjson_mut_doc *doc, bool words) {
-  yyjson_mut_val *root = yyjson_mut_obj(doc);
-  if (!root) return false;
-  yyjson_mut_doc_set_root(doc, root);
-  if (!yyjson_mut_obj_add_int(doc, root, "status", g_last_status) ||
-      !yyjson_mut_obj_add_int(doc, root, "line_count", g_lines.count) ||
-      !yyjson_mut_obj_add_int(doc, root, "offset_ms", zolrc_offset_ms())) {
-    return false;
-  }
+void build(Values &v, bool words) {
   const struct {
     const char *key;
+    size_t len;
     const char *value;
-  } meta[] = {{"ti", g_ti}, {"ar", g_ar}, {"al", g_al}, {"by", g_by}, {"error", g_error[0] ? g_error : nullptr}};
-  for (const auto &m : meta) {
-    if (m.value && !add_str(doc, root, m.key, m.value)) return false;
+  } texts[] = {{"ti", 2, g_ti},
+               {"ar", 2, g_ar},
+               {"al", 2, g_al},
+               {"by", 2, g_by},
+               {"error", 5, g_error[0] ? g_error : nullptr}};
+  size_t present = 0;
+  for (const auto &t : texts) present += t.value != nullptr;
+  yyjson_val *root = v.open(true, 3 + present + 2);
+  v.key("status");
+  v.num(g_last_status);
+  v.key("line_count");
+  v.num(g_lines.count);
+  v.key("offset_ms");
+  v.num(zolrc_offset_ms());
+  for (const auto &t : texts) {
+    if (!t.value) continue;
+    v.key(t.key, t.len);
+    v.str(t.value);
   }
-  yyjson_mut_val *lines = yyjson_mut_obj_add_arr(doc, root, "lines");
-  if (!lines) return false;
-  for (int32_t i = 0; i < g_lines.count; ++i) {
-    yyjson_mut_val *line = yyjson_mut_arr_add_obj(doc, lines);
-    const char *text = g_lines.items[i].text;
-    if (!line || !yyjson_mut_obj_add_int(doc, line, "start_ms", g_lines.items[i].start_ms) ||
-        !yyjson_mut_obj_add_int(doc, line, "end_ms", line_end_ms(i)) || !add_str(doc, line, "text", text ? text : "")) {
-      return false;
-    }
-    if (words && !add_words(doc, line, i)) return false;
-  }
-  yyjson_mut_val *warnings = yyjson_mut_obj_add_arr(doc, root, "warnings");
-  if (!warnings) return false;
-  for (int32_t i = 0; i < g_warnings.count; ++i) {
-    const char *w = g_warnings.items[i];
-    if (w && !yyjson_mut_arr_add_strn(doc, warnings, w, strlen(w))) return false;
-  }
-  return true;
+  v.key("lines");
+  yyjson_val *lines = v.open(false, static_cast<size_t>(g_lines.count));
+  for (int32_t i = 0; i < g_lines.count; ++i) add_line(v, i, words);
+  v.close(lines);
+  v.key("warnings");
+  yyjson_val *warnings = v.open(false, static_cast<size_t>(g_warnings.count));
+  for (int32_t i = 0; i < g_warnings.count; ++i) v.str(g_warnings.items[i]);
+  v.close(warnings);
+  v.close(root);
 }
 
 }  // namespace
@@ -80,20 +154,15 @@ extern "C" ZOLRC_API const char *zolrc_result_json_ex(uint32_t flags) noexcept {
   free(g_json);
   g_json = nullptr;
   const bool words = (flags & ZOLRC_JSON_WORDS) != 0;
-  yyjson_mut_doc *doc = yyjson_mut_doc_new(nullptr);
-  if (!doc) return nullptr;
-  // One block for every value: a root with up to eight members (key and
-  // value each), two arrays, a line object with three members per line, and
-  // a string per warning; with words, two members more per line and seven
-  // values per word. Only a hint: if it fails, the pool grows as usual.
-  size_t values = 2 + 2 * 10 + 7 * static_cast<size_t>(g_lines.count) + static_cast<size_t>(g_warnings.count);
-  if (words) {
-    for (int32_t i = 0; i < g_lines.count; ++i) values += 4 + 7 * static_cast<size_t>(line_word_count(i));
-  }
-  yyjson_mut_doc_set_val_pool_size(doc, values);
+  const size_t count = count_values(words);
+  if (count == 0) return nullptr;
+  yyjson_val *vals = static_cast<yyjson_val *>(malloc(count * sizeof(yyjson_val)));
+  if (!vals) return nullptr;
+  Values v(vals);
+  build(v, words);
   // The writer refuses ill-formed UTF-8, so foreign-encoded lyrics give null.
-  if (build(doc, words)) g_json = yyjson_mut_write_opts(doc, 0, nullptr, nullptr, nullptr);
-  yyjson_mut_doc_free(doc);
+  g_json = yyjson_val_write_opts(vals, 0, nullptr, nullptr, nullptr);
+  free(vals);
   return g_json;
 }
 
