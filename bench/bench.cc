@@ -1,6 +1,6 @@
 // zolrc benchmark: every figure is measured over bytes held in memory and
-// reported next to memcpy over the same amount, measured in the same run, so
-// that the ratios hold on a noisy machine.
+// reported next to memcpy, and memchr per line, over the same bytes, measured
+// in the same run, so that the ratios hold on a noisy machine.
 //
 //   build/zolrc_bench                      all figures
 //   build/zolrc_bench --benchmark_filter=Parse
@@ -428,7 +428,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   double memcpy_bw_ = 0, memchr_bw_ = 0;
 };
 
-// Peak heap of one parse, beyond what was live before it, as a multiple of the input.
+// Peak heap of one parse from an empty store, as a multiple of the input; what
+// stays live after it, of which the entry table is working memory kept for
+// the next parse, not result; and the growth of a second parse of the same
+// input, which reuses that memory.
 void report_peak_heap() {
   const struct {
     const char *name;
@@ -436,18 +439,23 @@ void report_peak_heap() {
   } inputs[] = {{"realistic song", realistic().songs[0]},
                 {"stress song", stress().songs[0]},
                 {"long song, 4 MiB", lrcgen::long_song(4 << 20, 3)},
-                {"long song, 64 MiB", lrcgen::long_song(64 << 20, 4)}};
-  printf("\nPeak heap during zolrc_parse (live heap growth, usable sizes):\n");
+                {"long song, 64 MiB", lrcgen::long_song(64 << 20, 4)},
+                {"repeated, 64 MiB", lrcgen::repeated_song(64 << 20, 5)}};
+  printf("\nPeak heap during zolrc_parse (live heap growth, usable sizes, as multiples of the input):\n");
   for (const auto &in : inputs) {
     zolrc_clear();
     heap::live = heap::peak = 0;
     heap::counting = true;
     zolrc_parse(in.input.data(), in.input.size());
-    const size_t peak = heap::peak, result = heap::live;
+    const size_t peak = heap::peak, live = heap::live;
+    const size_t kept = malloc_usable_size(zolrc::g_entries.items);
+    heap::peak = heap::live;
+    zolrc_parse(in.input.data(), in.input.size());
+    const size_t again = heap::peak - live;
     heap::counting = false;
     const double n = static_cast<double>(in.input.size());
-    printf("  %-20s input %10zu B  peak %5.2fx input  result %5.2fx  peak - result %5.2fx\n", in.name, in.input.size(),
-           peak / n, result / n, (peak - result) / n);
+    printf("  %-18s input %10zu B  peak %5.2fx  after it: result %5.2fx + entry table %5.2fx  second parse +%5.3fx\n",
+           in.name, in.input.size(), peak / n, (live - kept) / n, kept / n, again / n);
   }
   zolrc_clear();
 }
