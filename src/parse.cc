@@ -320,12 +320,12 @@ void sort_lines(LyricLine *lines, size_t n, void *scratch, size_t scratch_bytes)
   if (n <= kSortOnStack) {
     SortScratch stack;
     sort_by_keys(lines, n, stack.bytes);
-  } else if (scratch_bytes / (sizeof(uint64_t) + sizeof(LyricLine)) < n) {
-    qsort(lines, n, sizeof *lines, lyric_cmp);  // slower, but needs no memory
-  } else if (n < kRadixFrom) {
+  } else if (n < kRadixFrom && scratch_bytes / (sizeof(uint64_t) + sizeof(LyricLine)) >= n) {
     sort_by_keys(lines, n, scratch);
-  } else {
+  } else if (scratch_bytes / sizeof(LyricLine) >= n) {
     radix_sort(lines, n, static_cast<LyricLine *>(scratch));
+  } else {
+    qsort(lines, n, sizeof *lines, lyric_cmp);  // slower, but needs no memory
   }
 }
 
@@ -382,9 +382,10 @@ int parse_into_store(const char *text, size_t len, uint32_t flags) {
     set_error_fmt("out of memory");
     return kErrNomem;
   }
-  // The entry table is spent by now, and has room for a key and a line per
-  // line. (The offset moves every start alike, so the order stays as it was.)
-  static_assert(sizeof(TagEntry) >= sizeof(uint64_t) + sizeof(LyricLine) && alignof(TagEntry) >= alignof(LyricLine));
+  // The entry table is spent by now, and has room for a line per line (on
+  // 64-bit targets for a key as well). (The offset moves every start alike,
+  // so the order stays as it was.)
+  static_assert(sizeof(TagEntry) >= sizeof(LyricLine) && alignof(TagEntry) >= alignof(LyricLine));
   if (st.out_of_order) {
     sort_lines(g_lines.items, static_cast<size_t>(g_lines.count), g_entries.items,
                static_cast<size_t>(g_entries.capacity) * sizeof(TagEntry));

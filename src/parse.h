@@ -34,8 +34,9 @@ constexpr size_t kRadixFrom = 2048;
 
 // Sorts lines into the result's order (start, then order in the text); they
 // must come in the order of the text, seq counting from 0. Beyond
-// kSortOnStack lines it needs `scratch` (aligned as malloc aligns) of a key
-// and a line per line, and takes a slower sort needing no memory without it.
+// kSortOnStack lines it needs `scratch` (aligned as malloc aligns) of a line
+// per line, better a key and a line below kRadixFrom lines, and takes a
+// slower sort needing no memory without it.
 void sort_lines(LyricLine *lines, size_t n, void *scratch, size_t scratch_bytes);
 
 // The lenient reading of a three-field tag (digits ':' digits ':' digits,

@@ -63,16 +63,17 @@ TEST(SortLines, MatchesAStableSortByStart) {
                           zolrc::kRadixFrom, 3 * zolrc::kRadixFrom + 5};
   for (int shape = 0; shape < 5; ++shape) {
     for (size_t n : sizes) {
-      for (bool scratch : {true, false}) {  // without scratch, the sort that needs no memory
-        SCOPED_TRACE("shape " + std::to_string(shape) + ", " + std::to_string(n) + " lines" +
-                     (scratch ? "" : ", no scratch"));
+      // Scratch for keys and lines, for lines only (the radix sort takes
+      // over), and none (the sort that needs no memory).
+      for (size_t per_line : {sizeof(uint64_t) + sizeof(LyricLine), sizeof(LyricLine), size_t{0}}) {
+        SCOPED_TRACE("shape " + std::to_string(shape) + ", " + std::to_string(n) + " lines, scratch " +
+                     std::to_string(per_line) + " bytes a line");
         std::vector<LyricLine> got = table(n, shape, rng), want = got;
         std::stable_sort(want.begin(), want.end(),
                          [](const LyricLine &a, const LyricLine &b) { return a.start_ms < b.start_ms; });
-        std::vector<unsigned char> room(n * (sizeof(uint64_t) + sizeof(LyricLine)) + 1);
-        // malloc's alignment, as the parse's entry table has it
-        void *buf = scratch ? std::malloc(room.size()) : nullptr;
-        zolrc::sort_lines(got.data(), n, buf, scratch ? room.size() : 0);
+        const size_t room = n * per_line;
+        void *buf = std::malloc(room + 1);  // malloc's alignment, as the parse's entry table has it
+        zolrc::sort_lines(got.data(), n, buf, room);
         std::free(buf);
         ASSERT_EQ(got.size(), want.size());
         for (size_t i = 0; i < n; ++i) {
