@@ -272,6 +272,26 @@ void sort_by_keys(LyricLine *lines, size_t n, void *scratch) {
   for (size_t k = 0; k < n; ++k) lines[k] = copy[keys[k] & 0xFFFFFFFFu];
 }
 
+// A song out of order is mostly one ascending run with lines placed early:
+// the later times of a group, a chorus's repeats, come with its first. Each
+// line that a later one starts before is lifted aside, and the few lifted
+// are sorted on their own and merged back. Linear but for that small sort;
+// `aside` has room for n lines.
+void lift_and_merge(LyricLine *lines, size_t n, LyricLine *aside) {
+  size_t kept = 0, lifted = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const LyricLine line = lines[k];
+    while (kept > 0 && lines[kept - 1].start_ms > line.start_ms) aside[lifted++] = lines[--kept];
+    lines[kept++] = line;  // kept <= k: nothing unread is overwritten
+  }
+  const auto before = [](const LyricLine &a, const LyricLine &b) {
+    return a.start_ms != b.start_ms ? a.start_ms < b.start_ms : a.seq < b.seq;
+  };
+  std::sort(aside, aside + lifted, before);
+  // From the back, into the room the lifted lines left.
+  for (size_t k = n, i = kept, j = lifted; j > 0;) lines[--k] = i > 0 && before(aside[j - 1], lines[i - 1]) ? lines[--i] : aside[--j];
+}
+
 inline uint32_t radix_key(const LyricLine &l) { return static_cast<uint32_t>(l.start_ms) ^ 0x80000000u; }
 
 // Eleven bits at a time, least significant first, each pass stable, so lines
@@ -314,12 +334,12 @@ void sort_lines(LyricLine *lines, size_t n, void *scratch, size_t scratch_bytes)
   size_t i = 1;
   while (i < n && lines[i - 1].start_ms <= lines[i].start_ms) ++i;
   if (i >= n) return;  // most files are written in time order
-  // A song's worth of lines is sorted on the stack. The lines follow the keys,
-  // so they need no stricter alignment than a key has.
-  static_assert(alignof(SortScratch) % alignof(uint64_t) == 0 && alignof(uint64_t) % alignof(LyricLine) == 0);
+  // A song's worth of lines is sorted with room on the stack; the key sort's
+  // scratch (keys, then lines) needs no stricter alignment than a key has.
+  static_assert(alignof(uint64_t) % alignof(LyricLine) == 0);
   if (n <= kSortOnStack) {
-    SortScratch stack;
-    sort_by_keys(lines, n, stack.bytes);
+    LyricLine aside[kSortOnStack];
+    lift_and_merge(lines, n, aside);
   } else if (n < kRadixFrom && scratch_bytes / (sizeof(uint64_t) + sizeof(LyricLine)) >= n) {
     sort_by_keys(lines, n, scratch);
   } else if (scratch_bytes / sizeof(LyricLine) >= n) {

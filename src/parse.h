@@ -19,15 +19,8 @@ namespace zolrc {
 [[nodiscard]] bool time_tag_ms(const char *tag, size_t n, int32_t *ms);
 [[nodiscard]] bool time_tag_ms_exact(const char *tag, size_t n, int32_t *ms);
 
-// Scratch for sorting up to kSortOnStack lines without the heap: a 64-bit key
-// per line, then a copy of the lines. Aligned for both, whatever the target's
-// alignment of either is (on 32-bit ARM a line needs 4 bytes, a key 8).
+// Up to this many lines are sorted with room on the stack.
 constexpr size_t kSortOnStack = 256;
-// (One alignas with the larger value: GCC 12 for ARM keeps only the last of
-// two alignas(type) specifiers.)
-struct alignas(alignof(uint64_t) > alignof(LyricLine) ? alignof(uint64_t) : alignof(LyricLine)) SortScratch {
-  unsigned char bytes[kSortOnStack * (sizeof(uint64_t) + sizeof(LyricLine))];
-};
 
 // From this many lines on, the sort is a radix sort.
 constexpr size_t kRadixFrom = 2048;

@@ -1,7 +1,5 @@
-// The sort of the line table: its scratch on the stack, which holds 64-bit
-// keys and then lines and must be aligned for both on every target (32-bit
-// ARM included, where a line needs less alignment than a key), and its order
-// against a stable sort, for each of its ways of sorting.
+// The sort of the line table against a stable sort, for each of its ways of
+// sorting: a song's lines lifted and merged, keys, radix, and without memory.
 #include <gtest/gtest.h>
 #include <stdint.h>
 
@@ -12,18 +10,6 @@
 #include <vector>
 
 #include "parse.h"
-
-namespace {
-
-TEST(SortScratch, AlignedForKeysAndLines) {
-  EXPECT_EQ(alignof(zolrc::SortScratch) % alignof(uint64_t), 0u);
-  EXPECT_EQ(alignof(zolrc::SortScratch) % alignof(zolrc::LyricLine), 0u);
-  // The lines start right after kSortOnStack keys.
-  EXPECT_EQ(zolrc::kSortOnStack * sizeof(uint64_t) % alignof(zolrc::LyricLine), 0u);
-  EXPECT_GE(sizeof(zolrc::SortScratch), zolrc::kSortOnStack * (sizeof(uint64_t) + sizeof(zolrc::LyricLine)));
-}
-
-}  // namespace
 
 namespace {
 
@@ -51,6 +37,9 @@ std::vector<LyricLine> table(size_t n, int shape, std::mt19937 &rng) {
       case 4:  // only the highest bits differ
         start = static_cast<int32_t>((rng() % 4) << 29);
         break;
+      case 5:  // a song in time order with its chorus's later times given early, as groups do
+        start = static_cast<int32_t>(i * 2000 + (i % 5 == 1 ? 60000 * (1 + rng() % 3) : 0));
+        break;
     }
     t[i] = LyricLine{nullptr, start, static_cast<int32_t>(i)};
   }
@@ -61,7 +50,7 @@ TEST(SortLines, MatchesAStableSortByStart) {
   std::mt19937 rng(11);
   const size_t sizes[] = {0, 1, 2, 3, zolrc::kSortOnStack, zolrc::kSortOnStack + 1, zolrc::kRadixFrom - 1,
                           zolrc::kRadixFrom, 3 * zolrc::kRadixFrom + 5};
-  for (int shape = 0; shape < 5; ++shape) {
+  for (int shape = 0; shape < 6; ++shape) {
     for (size_t n : sizes) {
       // Scratch for keys and lines, for lines only (the radix sort takes
       // over), and none (the sort that needs no memory).
