@@ -175,7 +175,6 @@ void BM_MemchrLines(benchmark::State &state) {
 }
 BENCHMARK(BM_MemchrLines);
 
-
 // The realistic collection with each scan the build can force; the first row
 // is the one the build uses.
 void BM_Parse_Scan(benchmark::State &state) {

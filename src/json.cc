@@ -114,11 +114,8 @@ void build(Values &v, bool words) {
     const char *key;
     size_t len;
     const char *value;
-  } texts[] = {{"ti", 2, g_ti},
-               {"ar", 2, g_ar},
-               {"al", 2, g_al},
-               {"by", 2, g_by},
-               {"error", 5, g_error[0] ? g_error : nullptr}};
+  } texts[] = {
+      {"ti", 2, g_ti}, {"ar", 2, g_ar}, {"al", 2, g_al}, {"by", 2, g_by}, {"error", 5, g_error[0] ? g_error : nullptr}};
   size_t present = 0;
   for (const auto &t : texts) present += t.value != nullptr;
   yyjson_val *root = v.open(true, 3 + present + 2);

@@ -289,7 +289,8 @@ void lift_and_merge(LyricLine *lines, size_t n, LyricLine *aside) {
   };
   std::sort(aside, aside + lifted, before);
   // From the back, into the room the lifted lines left.
-  for (size_t k = n, i = kept, j = lifted; j > 0;) lines[--k] = i > 0 && before(aside[j - 1], lines[i - 1]) ? lines[--i] : aside[--j];
+  for (size_t k = n, i = kept, j = lifted; j > 0;)
+    lines[--k] = i > 0 && before(aside[j - 1], lines[i - 1]) ? lines[--i] : aside[--j];
 }
 
 inline uint32_t radix_key(const LyricLine &l) { return static_cast<uint32_t>(l.start_ms) ^ 0x80000000u; }
@@ -297,7 +298,7 @@ inline uint32_t radix_key(const LyricLine &l) { return static_cast<uint32_t>(l.s
 // Eleven bits at a time, least significant first, each pass stable, so lines
 // of equal start keep the order of the text; a digit that all starts share
 // costs no pass, so the starts of a song (below 2^22 ms, some seventy
-// minutes) take two passes. Linear in n, where the sort above grows by log n
+// minutes) take two passes. Linear in n, where a comparison sort grows by log n
 // and, for large tables, leaves the caches.
 void radix_sort(LyricLine *lines, size_t n, LyricLine *tmp) {
   constexpr int kBits = 11, kDigits = 3;

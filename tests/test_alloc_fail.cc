@@ -148,8 +148,8 @@ std::string long_unsorted_fixture(int lines) {
 }
 
 TEST(AllocFail, Parse) {
-  const std::string fixtures[] = {sorted_fixture(),          kUnsorted, long_unsorted_fixture(400),
-                                  long_unsorted_fixture(3000), "[00:01]x", kKaraoke};
+  const std::string fixtures[] = {sorted_fixture(), kUnsorted, long_unsorted_fixture(400), long_unsorted_fixture(3000),
+                                  "[00:01]x",       kKaraoke};
   for (const std::string &in : fixtures) {
     const bool ordered = &in == &fixtures[0];
     const Snapshot ref = snapshot(zolrc_parse(in.data(), in.size()));

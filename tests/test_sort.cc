@@ -48,8 +48,15 @@ std::vector<LyricLine> table(size_t n, int shape, std::mt19937 &rng) {
 
 TEST(SortLines, MatchesAStableSortByStart) {
   std::mt19937 rng(11);
-  const size_t sizes[] = {0, 1, 2, 3, zolrc::kSortOnStack, zolrc::kSortOnStack + 1, zolrc::kRadixFrom - 1,
-                          zolrc::kRadixFrom, 3 * zolrc::kRadixFrom + 5};
+  const size_t sizes[] = {0,
+                          1,
+                          2,
+                          3,
+                          zolrc::kSortOnStack,
+                          zolrc::kSortOnStack + 1,
+                          zolrc::kRadixFrom - 1,
+                          zolrc::kRadixFrom,
+                          3 * zolrc::kRadixFrom + 5};
   for (int shape = 0; shape < 6; ++shape) {
     for (size_t n : sizes) {
       // Scratch for keys and lines, for lines only (the radix sort takes

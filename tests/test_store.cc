@@ -152,15 +152,12 @@ namespace {
 // result must be the one a parse after zolrc_clear gives.
 TEST(Store, AParseGivesTheSameResultWhateverCameBefore) {
   std::string big_unsorted, big_sorted;
-  for (int i = 3000; i > 0; --i) big_unsorted += "[" + std::to_string(i % 50) + ":00.5]line " + std::to_string(i) + "\n";
+  for (int i = 3000; i > 0; --i)
+    big_unsorted += "[" + std::to_string(i % 50) + ":00.5]line " + std::to_string(i) + "\n";
   for (int i = 0; i < 3000; ++i) big_sorted += "[" + std::to_string(i) + ":01]" + std::string(i % 40, 'x') + "\n";
   const std::string inputs[] = {
-      big_unsorted,
-      big_sorted,
-      "[ti:T]\n[offset:-20]\n[00:03]c\n[00:01][00:02]<00:01>a <00:02>b\n",
-      "[00:01]short",
-      "[ti:only metadata]",
-      std::string(70000, 'z'),  // no tags: nothing for the arena to hold
+      big_unsorted,   big_sorted,           "[ti:T]\n[offset:-20]\n[00:03]c\n[00:01][00:02]<00:01>a <00:02>b\n",
+      "[00:01]short", "[ti:only metadata]", std::string(70000, 'z'),  // no tags: nothing for the arena to hold
   };
   const auto result = [] {
     const char *lrc = zolrc_result_lrc(0);
