@@ -256,11 +256,14 @@ void apply_offset() {
   for (int32_t i = 0; i < g_lines.count; ++i) g_lines.items[i].start_ms = offset_applied(g_lines.items[i].start_ms);
 }
 
+// A start as an unsigned number in the same order: the sign bit flipped.
+inline uint32_t start_key(const LyricLine &l) { return static_cast<uint32_t>(l.start_ms) ^ 0x80000000u; }
+
 // Lines are appended in text order, so each one's seq is also its index, and
 // sorting the keys (start, seq) as unsigned 64-bit numbers, then gathering,
 // gives exactly the order of lyric_cmp.
 inline uint64_t sort_key(const LyricLine &l) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(l.start_ms) ^ 0x80000000u) << 32) | static_cast<uint32_t>(l.seq);
+  return (static_cast<uint64_t>(start_key(l)) << 32) | static_cast<uint32_t>(l.seq);
 }
 
 void sort_by_keys(LyricLine *lines, size_t n, void *scratch) {
@@ -284,16 +287,12 @@ void lift_and_merge(LyricLine *lines, size_t n, LyricLine *aside) {
     while (kept > 0 && lines[kept - 1].start_ms > line.start_ms) aside[lifted++] = lines[--kept];
     lines[kept++] = line;  // kept <= k: nothing unread is overwritten
   }
-  const auto before = [](const LyricLine &a, const LyricLine &b) {
-    return a.start_ms != b.start_ms ? a.start_ms < b.start_ms : a.seq < b.seq;
-  };
+  const auto before = [](const LyricLine &a, const LyricLine &b) { return lyric_cmp(&a, &b) < 0; };
   std::sort(aside, aside + lifted, before);
   // From the back, into the room the lifted lines left.
   for (size_t k = n, i = kept, j = lifted; j > 0;)
     lines[--k] = i > 0 && before(aside[j - 1], lines[i - 1]) ? lines[--i] : aside[--j];
 }
-
-inline uint32_t radix_key(const LyricLine &l) { return static_cast<uint32_t>(l.start_ms) ^ 0x80000000u; }
 
 // Eleven bits at a time, least significant first, each pass stable, so lines
 // of equal start keep the order of the text; a digit that all starts share
@@ -305,7 +304,7 @@ void radix_sort(LyricLine *lines, size_t n, LyricLine *tmp) {
   constexpr uint32_t kMask = (1u << kBits) - 1;
   uint32_t counts[kDigits][kMask + 1] = {};
   for (size_t k = 0; k < n; ++k) {
-    const uint32_t u = radix_key(lines[k]);
+    const uint32_t u = start_key(lines[k]);
     ++counts[0][u & kMask];
     ++counts[1][(u >> kBits) & kMask];
     ++counts[2][u >> (2 * kBits)];
@@ -314,14 +313,14 @@ void radix_sort(LyricLine *lines, size_t n, LyricLine *tmp) {
   for (int d = 0; d < kDigits; ++d) {
     const int shift = kBits * d;
     uint32_t *c = counts[d];
-    if (c[(radix_key(from[0]) >> shift) & kMask] == n) continue;
+    if (c[(start_key(from[0]) >> shift) & kMask] == n) continue;
     uint32_t at = 0;
     for (uint32_t b = 0; b <= kMask; ++b) {
       const uint32_t here = c[b];
       c[b] = at;
       at += here;
     }
-    for (size_t k = 0; k < n; ++k) to[c[(radix_key(from[k]) >> shift) & kMask]++] = from[k];
+    for (size_t k = 0; k < n; ++k) to[c[(start_key(from[k]) >> shift) & kMask]++] = from[k];
     LyricLine *const done = to;
     to = from;
     from = done;
