@@ -188,10 +188,12 @@ inline void check_words() {
   yyjson_doc_free(doc);
 }
 
-// What the writer must keep: lines, metadata, other tags and status.
+// What the writer must keep: lines (start, end, plain text), their words,
+// metadata, other tags and status. A text may differ only in how its stamps
+// are spelled, which the plain text and the words see through.
 struct Kept {
   int status;
-  std::vector<std::string> lines;  // "start end text"
+  std::vector<std::string> lines;  // "start end plain", then "|start end text" per word
   std::string meta[4];
   bool has_meta[4];
   std::vector<std::string> others;
@@ -207,8 +209,17 @@ inline Kept kept(int status) {
   static const char *const keys[] = {"ti", "ar", "al", "by"};
   Kept k{status, {}, {}, {}, {}};
   for (int32_t i = 0; i < zolrc_line_count(); ++i) {
-    k.lines.push_back(std::to_string(zolrc_line_start_ms(i)) + " " + std::to_string(zolrc_line_end_ms(i)) + " " +
-                      zolrc_line_text(i));
+    std::string line = std::to_string(zolrc_line_start_ms(i)) + " " + std::to_string(zolrc_line_end_ms(i)) + " " +
+                       zolrc_line_plain_text(i);
+    for (int32_t w = 0; w < zolrc_line_word_count(i); ++w) {
+      line += '|';
+      line += std::to_string(zolrc_line_word_start_ms(i, w));
+      line += ' ';
+      line += std::to_string(zolrc_line_word_end_ms(i, w));
+      line += ' ';
+      line += zolrc_line_word_text(i, w);
+    }
+    k.lines.push_back(line);
   }
   for (int m = 0; m < 4; ++m) {
     const char *v = zolrc_meta(keys[m]);
@@ -227,11 +238,21 @@ inline void check_round_trip(int status) {
   const bool has_meta = zolrc_meta("ti") || zolrc_meta("ar") || zolrc_meta("al") || zolrc_meta("by");
   if (n == 0 && !has_meta) return;
   const Kept before = kept(status);
-  const long long lo = n ? zolrc_line_start_ms(0) : 0, hi = n ? zolrc_line_start_ms(n - 1) : 0;
+  // Every written time, word stamps included, must fit one offset. A closing
+  // stamp is seen only as an end, so with words a NULL may also come from it.
+  long long lo = n ? zolrc_line_start_ms(0) : 0, hi = n ? zolrc_line_start_ms(n - 1) : 0;
+  bool words = false;
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t w = 0; w < zolrc_line_word_count(i); ++w) {
+      words = true;
+      lo = std::min<long long>(lo, zolrc_line_word_start_ms(i, w));
+      hi = std::max<long long>(hi, zolrc_line_word_start_ms(i, w));
+    }
+  }
   const bool writable = lo != INT32_MIN && hi - lo <= INT32_MAX;
   for (uint32_t flags : {0u, static_cast<uint32_t>(ZOLRC_LRC_MERGE)}) {
     const char *lrc = zolrc_result_lrc(flags);
-    FUZZ_CHECK((lrc != nullptr) == writable);
+    FUZZ_CHECK(lrc ? writable : !writable || words);
     if (!lrc) return;
     const std::string written = lrc;
     const int again = zolrc_parse(written.data(), written.size());

@@ -408,15 +408,20 @@ ZOLRC_API const char *zolrc_tag_clean_title(const char *title) ZOLRC_NOEXCEPT;
  *
  * Backslash escapes keep every text and value as it is: in texts '\', '[',
  * CR and LF are escaped, in tags '\', ']', CR and LF. Times are written with
- * the offset folded in; when some start is below 0, the smallest [offset:N]
- * that makes every written time 0 or more is added, so those lines read back
- * as they are. Parsing the text gives the same lines (start, end, text, in
- * order), metadata, other tags and status, and no warning but "enhanced:";
- * writing that result gives the same text again.
+ * the offset folded in, word stamps included: a text with stamps is written
+ * from its words, each stamp from the word's start in the form of line times
+ * (<mm:ss.xx> or <mm:ss.xxx>), so every word keeps its time whatever offset
+ * the input had. When some written time is below 0, the smallest [offset:N]
+ * that makes every written time, stamps included, 0 or more is added.
+ * Parsing the text gives the same lines (start, end and plain text, in
+ * order), the same words (start, end, text), metadata, other tags and
+ * status, and no warning but "enhanced:"; a line's text differs from the
+ * original only in how its stamps are spelled. Writing that result gives the
+ * same text again.
  *
  * Returns NULL when memory runs out or when the result cannot be written
- * exactly: a start at INT32_MIN (which may have been cut there) or starts
- * further apart than INT32_MAX. The text is owned by the library and valid
+ * exactly: a time at INT32_MIN (which may have been cut there) or times,
+ * stamps included, further apart than INT32_MAX. The text is owned by the library and valid
  * until the next zolrc_result_lrc, zolrc_parse or zolrc_clear. A result
  * without lines, metadata or other tags gives "".
  */

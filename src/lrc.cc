@@ -1,9 +1,9 @@
 // The result written back as LRC, in a form that reads back to the same
 // lines, metadata and other tags: zolrc_result_lrc.
 //
-// Times are written with the offset folded in; only when some start is below
-// 0 does an [offset:N] come along, the smallest that keeps every written time
-// at 0 or more. Backslash escapes keep every byte that would end or open
+// Times are written with the offset folded in, word stamps included; only
+// when some time is below 0 does an [offset:N] come along, the smallest that
+// keeps every written time at 0 or more. Backslash escapes keep every byte that would end or open
 // something: in texts '\', '[', CR and LF; in tags '\', ']', CR and LF.
 #include <stdint.h>
 #include <stdio.h>
@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include "store.h"
+#include "words.h"
 #include "zolrc.h"
 
 namespace zolrc {
@@ -43,14 +44,15 @@ char *put(char *w, const char *s) {
 }
 
 // [mm:ss.xx] when the milliseconds are a multiple of 10, else [mm:ss.xxx];
-// minutes in two digits or more. Requires 0 <= ms <= INT32_MAX. Written by
-// hand: this runs once per line, and snprintf would be most of the cost.
-char *put_time(char *w, int64_t ms) {
+// minutes in two digits or more; a word stamp the same between '<' and '>'.
+// Requires 0 <= ms <= INT32_MAX. Written by hand: this runs once per line,
+// and snprintf would be most of the cost.
+char *put_time(char *w, int64_t ms, char open = '[', char close = ']') {
   const int64_t m = ms / 60000, s = ms / 1000 % 60, f = ms % 1000;
   char digits[8];
   int n = 0;
   for (int64_t v = m; v > 0 || n < 2; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
-  *w++ = '[';
+  *w++ = open;
   while (n > 0) *w++ = digits[--n];
   *w++ = ':';
   *w++ = static_cast<char>('0' + s / 10);
@@ -59,12 +61,60 @@ char *put_time(char *w, int64_t ms) {
   *w++ = static_cast<char>('0' + f / 100);
   *w++ = static_cast<char>('0' + f / 10 % 10);
   if (f % 10 != 0) *w++ = static_cast<char>('0' + f % 10);
-  *w++ = ']';
+  *w++ = close;
   return w;
 }
 
 // a + b, or SIZE_MAX once any sum has overflowed.
 inline size_t add(size_t a, size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : a + b; }
+
+// The earliest and latest time that will be written: line starts, and the
+// word stamps of texts that have them (a lead word has no stamp of its own).
+void time_range(int64_t *lo, int64_t *hi) {
+  const int32_t n = g_lines.count;
+  *lo = g_lines.items[0].start_ms;
+  *hi = g_lines.items[n - 1].start_ms;
+  auto see = [&](int64_t t) {
+    if (t < *lo) *lo = t;
+    if (t > *hi) *hi = t;
+  };
+  for (int32_t t = 0; t < g_words.text_count; ++t) {
+    const TextWords &tw = g_words.texts[t];
+    for (int32_t k = tw.lead ? 1 : 0; k < tw.count; ++k) see(g_words.words[tw.first + k].start_ms);
+    if (tw.has_close) see(tw.close_ms);
+  }
+}
+
+// Texts with stamps are written from their words, each stamp from its time
+// with `shift` added, so that the words keep their times whatever offset the
+// original carried. One text per entry of the word table, which the lines of
+// a group share; out[t] and len[t] are its escaped form. Null when memory
+// runs out.
+char *write_stamped(int64_t shift, char **out, size_t *len) {
+  size_t size = 0;
+  for (int32_t t = 0; t < g_words.text_count; ++t) {
+    const TextWords &tw = g_words.texts[t];
+    size_t n = 1 + (tw.has_close ? kTimeMax : 0);
+    for (int32_t k = 0; k < tw.count; ++k) n = add(n, kTimeMax + escaped_len(g_words.words[tw.first + k].text, '['));
+    size = add(size, n);
+  }
+  char *block = size == SIZE_MAX ? nullptr : static_cast<char *>(malloc(size ? size : 1));
+  if (!block) return nullptr;
+  char *w = block;
+  for (int32_t t = 0; t < g_words.text_count; ++t) {
+    const TextWords &tw = g_words.texts[t];
+    out[t] = w;
+    for (int32_t k = 0; k < tw.count; ++k) {
+      const Word &word = g_words.words[tw.first + k];
+      if (k > 0 || !tw.lead) w = put_time(w, word.start_ms + shift, '<', '>');
+      w = put_escaped(w, word.text, '[');
+    }
+    if (tw.has_close) w = put_time(w, tw.close_ms + shift, '<', '>');
+    len[t] = static_cast<size_t>(w - out[t]);
+    *w++ = '\0';
+  }
+  return block;
+}
 
 // With merging, a line is written as one more stamp on the line of the first
 // earlier line with the same text, when reading back keeps the order: no line
@@ -114,23 +164,31 @@ bool plan_merge(int32_t *home, int32_t *next) {
 char *write_lrc(bool merge) {
   const int32_t n = g_lines.count;
   const LyricLine *lines = g_lines.items;
-  int64_t shift = 0;  // the offset written, added to every start
+  int64_t shift = 0;  // the offset written, added to every time
   if (n > 0) {
-    const int64_t lo = lines[0].start_ms, hi = lines[n - 1].start_ms;
-    // A start at INT32_MIN may have been cut there; times beyond INT32_MAX
+    int64_t lo, hi;
+    time_range(&lo, &hi);
+    // A time at INT32_MIN may have been cut there; times beyond INT32_MAX
     // would be cut on reading. Neither could read back as it is.
     if (lo == INT32_MIN || hi - lo > INT32_MAX) return nullptr;
     if (lo < 0) shift = -lo;
   }
-  int32_t *home = nullptr, *next = nullptr;
-  if (merge && n > 1) {
-    home = static_cast<int32_t *>(malloc(2 * static_cast<size_t>(n) * sizeof(int32_t)));
-    next = home ? home + n : nullptr;
-    if (!home || !plan_merge(home, next)) {
-      free(home);
-      return nullptr;
-    }
+  // One allocation for the merge plan and the rewritten texts' table.
+  const size_t texts = static_cast<size_t>(g_words.text_count);
+  const size_t ints = merge && n > 1 ? 2 * static_cast<size_t>(n) : 0;
+  void *plan = malloc(ints * sizeof(int32_t) + texts * (sizeof(char *) + sizeof(size_t)) + 1);
+  if (!plan) return nullptr;
+  char **stamped = static_cast<char **>(plan);
+  size_t *stamped_len = reinterpret_cast<size_t *>(stamped + texts);
+  int32_t *home = ints ? reinterpret_cast<int32_t *>(stamped_len + texts) : nullptr;
+  int32_t *next = home ? home + n : nullptr;
+  char *stamped_block = texts ? write_stamped(shift, stamped, stamped_len) : nullptr;
+  if ((texts && !stamped_block) || (home && !plan_merge(home, next))) {
+    free(stamped_block);
+    free(plan);
+    return nullptr;
   }
+  const int32_t *text_of = g_words.line_text;  // per line: its rewritten text, or -1
 
   const struct {
     const char *key;
@@ -144,11 +202,14 @@ char *write_lrc(bool merge) {
   size = add(size, 24);  // [offset:N]
   for (int32_t i = 0; i < n; ++i) {
     size = add(size, kTimeMax);
-    if (!home || home[i] == i) size = add(size, escaped_len(lines[i].text, '[') + 1);
+    if (home && home[i] != i) continue;
+    const int32_t t = text_of ? text_of[i] : -1;
+    size = add(size, (t >= 0 ? stamped_len[t] : escaped_len(lines[i].text, '[')) + 1);
   }
   char *out = size == SIZE_MAX ? nullptr : static_cast<char *>(malloc(size));
   if (!out) {
-    free(home);
+    free(stamped_block);
+    free(plan);
     return nullptr;
   }
 
@@ -171,11 +232,18 @@ char *write_lrc(bool merge) {
     if (home && home[i] != i) continue;  // written with the line it joins
     w = put_time(w, lines[i].start_ms + shift);
     for (int32_t k = next ? next[i] : -1; k >= 0; k = next[k]) w = put_time(w, lines[k].start_ms + shift);
-    w = put_escaped(w, lines[i].text, '[');
+    const int32_t t = text_of ? text_of[i] : -1;
+    if (t >= 0) {
+      memcpy(w, stamped[t], stamped_len[t]);
+      w += stamped_len[t];
+    } else {
+      w = put_escaped(w, lines[i].text, '[');
+    }
     *w++ = '\n';
   }
   *w = '\0';
-  free(home);
+  free(stamped_block);
+  free(plan);
   return out;
 }
 

@@ -161,35 +161,31 @@ void index_words() {
   }
 }
 
-namespace {
-
-const TextWords *text_words(int32_t i) {
+const TextWords *line_words(int32_t i) {
   if (!g_words.line_text) return nullptr;
   const int32_t t = g_words.line_text[i];
   return t < 0 ? nullptr : &g_words.texts[t];
 }
 
-}  // namespace
-
 int32_t line_word_count(int32_t i) {
-  const TextWords *tw = text_words(i);
+  const TextWords *tw = line_words(i);
   return tw ? tw->count : 0;
 }
 
 const char *line_plain_text(int32_t i) {
-  const TextWords *tw = text_words(i);
+  const TextWords *tw = line_words(i);
   return tw ? tw->plain : g_lines.items[i].text;
 }
 
 int32_t word_start_ms(int32_t i, int32_t w) {
-  const TextWords &tw = *text_words(i);
+  const TextWords &tw = *line_words(i);
   return w == 0 && tw.lead ? g_lines.items[i].start_ms : g_words.words[tw.first + w].start_ms;
 }
 
-const char *word_text(int32_t i, int32_t w) { return g_words.words[text_words(i)->first + w].text; }
+const char *word_text(int32_t i, int32_t w) { return g_words.words[line_words(i)->first + w].text; }
 
 int32_t word_end_ms(int32_t i, int32_t w) {
-  const TextWords &tw = *text_words(i);
+  const TextWords &tw = *line_words(i);
   const int32_t start = word_start_ms(i, w);
   int32_t next;
   if (w + 1 < tw.count)

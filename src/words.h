@@ -2,6 +2,8 @@
 #ifndef ZOLRC_WORDS_H
 #define ZOLRC_WORDS_H
 
+#include <stdint.h>
+
 namespace zolrc {
 
 // Cuts the texts of the line table, in input order and with the offset
@@ -10,6 +12,12 @@ namespace zolrc {
 
 // Points each line at its text's words, once the table is sorted.
 void index_words();
+
+struct TextWords;
+
+// The words of line i's text, or null for a line without stamps. Requires a
+// valid index.
+const TextWords *line_words(int32_t i);
 
 }  // namespace zolrc
 

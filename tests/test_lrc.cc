@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../fuzz/check.h"
 #include "helpers.h"
 #include "zolrc.h"
 
@@ -80,7 +81,17 @@ TEST(Writer, Format) {
        "[offset:500]\n[00:00.00]a\n[00:02.00]b\n"},
       {"a group, written line by line", "[00:02][00:01]x\n[00:01]y", "[00:01.00]x\n[00:01.00]y\n[00:02.00]x\n"},
       {"what is not kept", "[ti:a]\n[ti:b]\n[offset:x]\n [bare]\n[00:01]a\n[ti:c]d", "[ti:a]\n[00:01.00]a\n"},
-      {"stamps stay in the text", "[00:01]<00:01>a <00:02>b", "[00:01.00]<00:01>a <00:02>b\n"},
+      {"stamps in the form of line times", "[00:01]<00:01>a <00:02.5>b<00:03.125>",
+       "[00:01.00]<00:01.00>a <00:02.50>b<00:03.125>\n"},
+      {"the offset folded into stamps", "[offset:500]\n[00:10.00]<00:10.00>Hold <00:10.50>on",
+       "[00:09.50]<00:09.50>Hold <00:10.00>on\n"},
+      {"a stamp below 0 sets the offset", "[offset:500]\n[00:01]lead<00:00.20>a",
+       "[offset:300]\n[00:00.80]lead<00:00.00>a\n"},
+      {"a closing stamp below 0 too", "[offset:-500]\n[00:10]a<00:00>\n[offset:1000]",
+       "[00:10.50]a<00:00.50>\n"},
+      {"escapes in word texts, a literal <", "[00:01]a\\[<00:02>b\\\\<x><00:03>c",
+       "[00:01.00]a\\[<00:02.00>b\\\\<x><00:03.00>c\n"},
+      {"a group shares its stamps", "[00:02][00:01]<00:01>x", "[00:01.00]<00:01.00>x\n[00:02.00]<00:01.00>x\n"},
       {"nothing", "", ""},
   };
   for (const auto &c : cases) EXPECT_EQ(lrc_of(c.in), c.out) << c.name;
@@ -110,19 +121,13 @@ void expect_round_trip(const std::string &in, uint32_t flags) {
   if (zolrc_line_count() == 0 && !zolrc_meta("ti") && !zolrc_meta("ar") && !zolrc_meta("al") && !zolrc_meta("by")) {
     return;
   }
-  const std::string json = ztest::result_json();
-  const auto others = other_tags();
+  const fuzz::Kept before = fuzz::kept(status);
   const char *out = zolrc_result_lrc(flags);
   ASSERT_NE(out, nullptr);
   const std::string written = out;
-  EXPECT_EQ(zolrc_parse(written.data(), written.size()), status);
+  const int reread = zolrc_parse(written.data(), written.size());
   // The offset is folded in, and the defects are gone: compare what is kept.
-  auto kept = [](std::string j) {
-    j.erase(j.find("\"offset_ms\":"), j.find(',', j.find("\"offset_ms\":")) + 1 - j.find("\"offset_ms\":"));
-    return j.substr(0, j.find(",\"warnings\""));
-  };
-  EXPECT_EQ(kept(ztest::result_json()), kept(json));
-  EXPECT_EQ(other_tags(), others);
+  EXPECT_TRUE(fuzz::kept(reread) == before) << written;
   for (const std::string &w : ztest::warnings()) EXPECT_EQ(w.rfind("enhanced:", 0), 0u) << w;
   const char *again = zolrc_result_lrc(flags);
   ASSERT_NE(again, nullptr);
@@ -135,6 +140,8 @@ TEST(Writer, RoundTrip) {
       "[offset:2147483647]\n[00:00]far below\n[99999:00]capped",
       "[offset:-2147483648]\n[00:01]saturated\n[ar:a\\]b]",
       "[00:01]a\\\r\\\nb\n[00:01]\n[00:01.0005]",
+      "[offset:-500]\n[00:01]x<00:00.7>a<00:03>\n[00:01][00:05]<00:04.5>b \\<c<00:06>",
+      "[offset:500]\n[00:00.40]<00:00.10>a<00:00.05>b\n[00:02]\\[x\\]<00:02.5>y",
   };
   for (const std::string &in : inputs) {
     for (uint32_t flags : {0u, static_cast<uint32_t>(ZOLRC_LRC_MERGE)}) {
