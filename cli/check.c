@@ -1,6 +1,7 @@
 /* zolrc check: every .lrc file below some paths, parsed and reported. */
 #define _XOPEN_SOURCE 700
 #define _DEFAULT_SOURCE /* struct winsize and TIOCGWINSZ */
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,13 +16,15 @@ static const char kCheckHelp[] =
     "usage: zolrc check [--json] [--strict] [--encoding auto|NAME|none] PATH...\n"
     "  Parses every file named and every .lrc file below the directories named, and\n"
     "  prints one line per file with a problem (path, status, warning count and the\n"
-    "  first warnings), then a summary. With --json, prints one JSON object per file\n"
-    "  instead. Files in UTF-16 or a legacy encoding are read as for parse\n"
+    "  first warnings), each text that no line holds as FILE:LINE:COLUMN with the\n"
+    "  text, then a summary. With --json, prints one JSON object per file instead\n"
+    "  (\"dropped\": line, column, text). Files in UTF-16 or a legacy encoding are read as for parse\n"
     "  (--encoding, default auto), and the summary counts them by encoding. The\n"
     "  reading is lenient as for parse (--strict for the rules alone), and the\n"
     "  summary counts the files that needed it, by kind.\n"
     "  Shows progress on stderr when it is a terminal. Exit status 0 when every\n"
-    "  file parsed, 1 when any failed (or could not be read).\n";
+    "  file parsed, 1 when any failed (or could not be read). Only regular files are\n"
+    "  read: a FIFO or device named is a failure.\n";
 
 enum { kMaxEncodings = 16 };
 
@@ -58,7 +61,8 @@ static void count_encoding(CheckReport *report, const char *name) {
 
 /* One JSON object for a file; `error` is the failure's text, or NULL;
  * `encoding` what it was converted from, or NULL. */
-static void print_json_record(const char *path, int status, const char *error, const char *encoding) {
+static void print_json_record(const char *path, int status, const char *error, const char *encoding,
+                              const Losses *dropped) {
   yyjson_mut_doc *doc = yyjson_mut_doc_new(NULL);
   yyjson_mut_val *root = doc ? yyjson_mut_obj(doc) : NULL;
   char *clean_path = utf8_or_replacement(path);
@@ -80,6 +84,17 @@ static void print_json_record(const char *path, int status, const char *error, c
       char *w = utf8_or_replacement(zolrc_warning(i));
       if (w) yyjson_mut_arr_add_strcpy(doc, warnings, w);
       free(w);
+    }
+    if (dropped->count) {
+      yyjson_mut_val *list = yyjson_mut_obj_add_arr(doc, root, "dropped");
+      for (size_t i = 0; list && i < dropped->count; i++) {
+        yyjson_mut_val *d = yyjson_mut_arr_add_obj(doc, list);
+        if (!d) continue;
+        yyjson_mut_obj_add_uint(doc, d, "line", dropped->items[i].line);
+        yyjson_mut_obj_add_uint(doc, d, "column", dropped->items[i].column);
+        const char *text = strstr(dropped->items[i].text, ": "); /* past what kind of loss it is */
+        yyjson_mut_obj_add_strcpy(doc, d, "text", text ? text + 2 : dropped->items[i].text);
+      }
     }
     json = yyjson_mut_write(doc, 0, NULL);
   }
@@ -148,12 +163,29 @@ static void check_entry(const Entry *e, CheckReport *report, Progress *progress)
   zolrc_clear(); /* a file that cannot be read must not show the previous file's result */
   char reason[256] = "";
   int status;
+  Losses dropped = {0};
   if (e->err) {
     snprintf(reason, sizeof reason, "%s: %s", e->what, strerror(e->err));
     status = ZOLRC_ERR_IO;
   } else {
-    status = zolrc_parse_file_ex(e->path, report->encoding, report->flags);
-    snprintf(reason, sizeof reason, "%s", zolrc_last_error());
+    Input in;
+    const int err = read_input(e->path, &in);
+    if (err) {
+      input_error(&in, err, reason, sizeof reason);
+      status = err == ENOMEM ? ZOLRC_ERR_NOMEM : ZOLRC_ERR_IO;
+    } else {
+      status = parse_input(&in, report->encoding, report->flags);
+      snprintf(reason, sizeof reason, "%s", zolrc_last_error());
+      /* Text that no line holds is lost to every player: each one with its place. */
+      if (zolrc_dropped_text_count() > 0) {
+        size_t len = 0;
+        char *text = input_utf8(&in, &len);
+        if (text) losses_collect(&dropped, text, len, report->flags, LOSS_DROPPED);
+        free(text);
+        if (dropped.count == 0) dropped.incomplete = 1;
+      }
+      input_free(&in);
+    }
   }
   const char *from = e->err ? NULL : converted_from();
   if (from) count_encoding(report, from);
@@ -164,11 +196,13 @@ static void check_entry(const Entry *e, CheckReport *report, Progress *progress)
   }
   for (int k = 0; k < 4; k++) report->lenient[k] += (size_t)kinds[k];
   const int32_t warnings = zolrc_warning_count();
-  count_result(report, status, warnings);
-  if (status == ZOLRC_OK && warnings == 0 && !report->json) return;
+  const int lost = dropped.count > 0 || dropped.incomplete;
+  count_result(report, status, warnings + lost);
+  if (status == ZOLRC_OK && warnings == 0 && !lost && !report->json) return;
   progress_erase(progress);
   if (report->json) {
-    print_json_record(e->path, status, reason, from);
+    print_json_record(e->path, status, reason, from, &dropped);
+    losses_free(&dropped);
     return;
   }
   printf("%s: %s", e->path, status_name(status));
@@ -176,7 +210,11 @@ static void check_entry(const Entry *e, CheckReport *report, Progress *progress)
   printf(", %d warning%s", (int)warnings, warnings == 1 ? "" : "s");
   for (int32_t i = 0; i < warnings && i < 3; i++) printf("%s %s", i ? ";" : ":", zolrc_warning(i));
   if (warnings > 3) printf("; ...");
+  if (lost) printf("%s%d text%s dropped", warnings ? "; " : ": ", (int)zolrc_dropped_text_count(),
+                   zolrc_dropped_text_count() == 1 ? "" : "s");
   printf("\n");
+  losses_print(&dropped, stdout, e->path, "  ");
+  losses_free(&dropped);
 }
 
 int cmd_check(int argc, char **argv) {

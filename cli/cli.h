@@ -37,9 +37,10 @@ char *read_stream(FILE *f, size_t limit, size_t *len);
  * memory runs out. */
 char *utf8_or_replacement(const char *s);
 
-/* Parses FILE, or standard input for "-", read the way files are (UTF-16
- * with a byte-order mark converts), from `encoding` ("auto", a name, or NULL
- * for none), with ZOLRC_PARSE_* flags. Returns the status, after printing any failure on stderr;
+/* Parses FILE (a regular file), or standard input for "-": UTF-16 with a
+ * byte-order mark and well-formed UTF-8 as they are, anything else from
+ * `encoding` ("auto", a name, or NULL for the bytes as they are), with
+ * ZOLRC_PARSE_* flags. Returns the status, after printing any failure on stderr;
  * *parsed tells whether the store holds this input's result (a file that
  * cannot be read or converted leaves none). */
 int load_lyrics(const char *path, const char *encoding, uint32_t flags, int *parsed);
@@ -63,13 +64,66 @@ char *utf8_prefix(const char *encoding, const char *in, size_t len, size_t *out_
 /* mm:ss.cc, with a sign for negative times. */
 void format_time(char *out, size_t size, int32_t ms);
 
-/* Whether s is well-formed UTF-8 throughout. */
+/* Whether s is well-formed UTF-8 throughout; utf8_valid_n over n bytes, NULs included. */
 int utf8_valid(const char *s);
+int utf8_valid_n(const char *s, size_t n);
 
 /* Flushes and closes stdout. Returns `status`, or EXIT_WRITE with a message
  * on stderr when anything written to stdout was lost (a full disk, a closed
  * pipe). */
 int finish_output(int status);
+
+/* The bytes of a lyrics file, or of standard input for "-". */
+typedef struct {
+  char *data;
+  size_t len;
+  const char *why; /* what failed: "cannot open", "not a regular file", ... */
+} Input;
+
+/* Reads a regular file whole (anything else is refused, so a FIFO cannot
+ * block). Returns 0, an errno value, or -1 for a refusal with no errno. */
+int read_input(const char *path, Input *in);
+
+/* "cannot open: No such file or directory", in buf. */
+const char *input_error(const Input *in, int err, char *buf, size_t size);
+
+void input_free(Input *in);
+
+/* Whether the bytes open with a UTF-16 byte-order mark. */
+int utf16_marked(const char *data, size_t len);
+
+/* The encoding to parse the bytes in: "auto" for a UTF-16 mark, NULL for
+ * well-formed UTF-8, else `requested` ("auto", a name, or NULL for the bytes
+ * as they are). *unicode tells whether the bytes decided it. */
+const char *input_encoding(const Input *in, const char *requested, int *unicode);
+
+/* zolrc_parse_as_ex over the bytes, in the encoding input_encoding picks. */
+int parse_input(const Input *in, const char *requested, uint32_t flags);
+
+/* After a parse of `in`, the UTF-8 text that was parsed (converted again
+ * when the parse converted), without a byte-order mark; NULL when memory runs out. */
+char *input_utf8(const Input *in, size_t *len);
+
+/* What a rewrite would lose, each with its place (line 0: not known). */
+typedef struct {
+  size_t line, column;
+  char *text;
+} Loss;
+
+typedef struct {
+  Loss *items;
+  size_t count, capacity;
+  int incomplete; /* memory ran out: not all are listed */
+} Losses;
+
+/* Which losses to look for: the engine's warnings of defects, texts that no
+ * line holds, NUL bytes and backslashes before what needs no escape. */
+enum { LOSS_WARNINGS = 1, LOSS_DROPPED = 2, LOSS_BYTES = 4, LOSS_ALL = 7 };
+
+/* The losses of the current result, whose UTF-8 text is given, in file order. */
+void losses_collect(Losses *l, const char *text, size_t len, uint32_t flags, unsigned kinds);
+void losses_print(const Losses *l, FILE *to, const char *path, const char *prefix);
+void losses_free(Losses *l);
 
 /* A file to work on, or an entry that could not be examined, kept as a
  * failure with the reason (err, an errno value) and `what` failed. */

@@ -72,9 +72,10 @@ static size_t utf8_sequence(const unsigned char *s, size_t n) {
   return len;
 }
 
-int utf8_valid(const char *s) {
+int utf8_valid(const char *s) { return utf8_valid_n(s, strlen(s)); }
+
+int utf8_valid_n(const char *s, size_t n) {
   const unsigned char *p = (const unsigned char *)s;
-  size_t n = strlen(s);
   while (n > 0) {
     const size_t len = utf8_sequence(p, n);
     if (len == 0) return 0;
@@ -135,26 +136,19 @@ static int loader_failed(int status) {
            strncmp(error, "unknown encoding ", 17) == 0));
 }
 
-/* Standard input is read the way files are: UTF-16 with a byte-order mark
- * converts whatever the encoding asked for, as the file loader does. */
-static int parse_stdin(const char *encoding, uint32_t flags) {
-  size_t len = 0;
-  char *data = read_stream(stdin, 0, &len);
-  if (!data) {
-    fprintf(stderr, "zolrc: -: %s: cannot read standard input: %s\n", status_name(ZOLRC_ERR_IO), strerror(errno));
-    return -1;
-  }
-  const unsigned char *b = (const unsigned char *)data;
-  const int marked = len >= 2 && ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE));
-  const int status = zolrc_parse_as_ex(data, len, encoding ? encoding : marked ? "auto" : NULL, flags);
-  free(data);
-  return status;
-}
-
 int load_lyrics(const char *path, const char *encoding, uint32_t flags, int *parsed) {
-  const int status = strcmp(path, "-") == 0 ? parse_stdin(encoding, flags) : zolrc_parse_file_ex(path, encoding, flags);
-  *parsed = status >= 0 && !loader_failed(status);
-  if (status < 0) return ZOLRC_ERR_IO;
+  Input in;
+  const int err = read_input(path, &in);
+  *parsed = 0;
+  if (err) {
+    char why[256];
+    const int status = err == ENOMEM ? ZOLRC_ERR_NOMEM : ZOLRC_ERR_IO;
+    fprintf(stderr, "zolrc: %s: %s: %s\n", path, status_name(status), input_error(&in, err, why, sizeof why));
+    return status;
+  }
+  const int status = parse_input(&in, encoding, flags);
+  input_free(&in);
+  *parsed = !loader_failed(status);
   if (status != ZOLRC_OK) fprintf(stderr, "zolrc: %s: %s: %s\n", path, status_name(status), zolrc_last_error());
   return status;
 }

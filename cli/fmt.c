@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,23 +21,29 @@ static const char kFmtHelp[] =
     "usage: zolrc fmt [-w | --check] [--lossy] [--merge] [--strict] [--encoding E] FILE|DIR...\n"
     "  Writes each file (every .lrc file below a DIR) in normal form: metadata\n"
     "  (ti, ar, al, by), the other tags, then one line per timed line in time order,\n"
-    "  [mm:ss.xx] times with the offset folded in, UTF-8, LF line ends. Prints the\n"
-    "  result; with -w rewrites the files that change, in place; with --check\n"
-    "  writes nothing and lists the files that would change.\n"
+    "  [mm:ss.xx] times with the offset folded in (word stamps too), UTF-8, LF line\n"
+    "  ends. Prints the result; with -w rewrites the files that change, in place;\n"
+    "  with --check writes nothing and lists the files that would change. -w and\n"
+    "  --check end with a summary on stderr.\n"
     "  A file that does not parse is left alone, and so is one whose rewrite would\n"
-    "  lose something (a defect the parse tolerated, a conflicting or unreadable\n"
-    "  metadata tag, text after a tag that is no time tag), unless --lossy is\n"
-    "  given. --merge writes lines with equal text on one line with several times.\n"
-    "  --encoding auto|NAME|none as for parse (default auto): a file in UTF-16 or a\n"
-    "  legacy encoding is written as UTF-8, and the report says so; one whose\n"
-    "  encoding cannot be told is left alone. The reading is lenient as for parse\n"
-    "  (--strict for the rules alone): what it reads leniently ([00:05:64],\n"
-    "  [offset: 500], [Chorus] after a time) is written in standard form, and the\n"
-    "  report names it.\n"
+    "  lose something, unless --lossy is given: a defect the parse tolerated, a\n"
+    "  conflicting or unreadable metadata tag, text after a tag that is no time tag,\n"
+    "  a NUL byte, a backslash before a character that needs no escape. Every loss\n"
+    "  is listed as FILE:LINE:COLUMN with the text. --merge writes lines with equal\n"
+    "  text on one line with several times.\n"
+    "  UTF-8 and UTF-16 with a byte-order mark are read as they are. Any other file\n"
+    "  is converted only from an encoding named with --encoding NAME (written as\n"
+    "  UTF-8, and the report says so); with the default auto it is left alone and\n"
+    "  reported with a guess, since a guess is never written back. The reading is\n"
+    "  lenient as for parse (--strict for the rules alone): what it reads leniently\n"
+    "  ([00:05:64], [offset: 500], [Chorus] after a time) is written in standard\n"
+    "  form, and the report names each reading.\n"
     "  A link to a file has its target rewritten; links to directories are not\n"
-    "  followed.\n"
-    "  Exit status 0; 1 when a file could not be formatted, or with --check when\n"
-    "  any would change.\n";
+    "  followed. A rewrite replaces the file, so a hard link to it keeps the old\n"
+    "  text: the report says \"hard link broken\".\n"
+    "  Exit status 0; 1 when a file could not be formatted. With --check: 0 when\n"
+    "  every file is formatted, 1 when any would change, 2 when any cannot be\n"
+    "  formatted.\n";
 
 enum Mode { PRINT, WRITE, CHECK };
 
@@ -45,7 +52,7 @@ typedef struct {
   int lossy, merge;
   const char *encoding;
   uint32_t flags;
-  size_t changed, failed;
+  size_t changed, unchanged, failed, lossy_refused;
 } Fmt;
 
 /* Reports a file that could not be formatted; returns 0. */
@@ -53,16 +60,6 @@ static int fail(Fmt *f, const char *path, const char *why, const char *detail) {
   fprintf(stderr, "zolrc: %s: %s%s%s\n", path, why, detail ? ": " : "", detail ? detail : "");
   f->failed++;
   return 0;
-}
-
-/* What a rewrite would lose, or NULL: the first warning that is neither about
- * inline stamps nor about the encoding, or text that no line holds. */
-static const char *loss(void) {
-  for (int32_t i = 0; i < zolrc_warning_count(); i++) {
-    const char *w = zolrc_warning(i);
-    if (strncmp(w, "enhanced:", 9) != 0 && strncmp(w, "encoding:", 9) != 0 && !lenient_kind(w)) return w;
-  }
-  return zolrc_dropped_text_count() > 0 ? "text after a tag that is no time tag" : NULL;
 }
 
 static int same_file_state(const struct stat *a, const struct stat *b) {
@@ -130,12 +127,94 @@ static const char *replace_file(const char *target, const struct stat *before, c
   return why;
 }
 
-static int read_bytes(const char *path, char **data, size_t *len) {
-  FILE *f = fopen(path, "rb");
-  if (!f) return 0;
-  *data = read_stream(f, 0, len);
-  fclose(f);
-  return *data != NULL;
+/* Whether the encoding asked for is a guess. */
+static int is_auto(const char *encoding) { return encoding && strncasecmp(encoding, "auto", 4) == 0; }
+
+/* The lenient readings folded into standard LRC: "; read leniently: ...". */
+static void print_readings(void) {
+  const char *sep = "; read leniently: ";
+  for (int32_t i = 0; i < zolrc_warning_count(); i++) {
+    const char *w = zolrc_warning(i);
+    if (!lenient_kind(w)) continue;
+    printf("%s%s", sep, w + 9); /* past "lenient: " */
+    sep = "; ";
+  }
+}
+
+/* Formats one bytes-read file; returns 1, or 0 when it could not be formatted. */
+static int format_input(Fmt *f, const char *path, const char *target, const struct stat *before, const Input *in) {
+  int unicode;
+  const char *encoding = input_encoding(in, f->encoding, &unicode);
+  /* A guess is never written back: the file keeps its bytes until someone names its encoding. */
+  if (!unicode && is_auto(f->encoding)) {
+    const char *guess = zolrc_guess_encoding(in->data, in->len);
+    char why[160];
+    snprintf(why, sizeof why, "not Unicode, looks like %s; name its encoding with --encoding",
+             guess ? guess : "no encoding known");
+    return fail(f, path, "not formatted", why);
+  }
+  zolrc_clear();
+  const int status = zolrc_parse_as_ex(in->data, in->len, encoding, f->flags);
+  if (status != ZOLRC_OK) {
+    char why[64];
+    snprintf(why, sizeof why, "not formatted: %s", status_name(status));
+    return fail(f, path, why, zolrc_last_error());
+  }
+  Losses losses = {0};
+  size_t text_len = 0;
+  char *text = input_utf8(in, &text_len);
+  if (!text) return fail(f, path, "not formatted", "out of memory");
+  losses_collect(&losses, text, text_len, f->flags, LOSS_ALL);
+  free(text);
+  if ((losses.count || losses.incomplete) && !f->lossy) {
+    fail(f, path, "not formatted, it would lose something (--lossy to go on)", NULL);
+    losses_print(&losses, stderr, path, "  ");
+    losses_free(&losses);
+    f->lossy_refused++;
+    return 0;
+  }
+  const char *from = converted_from();
+  const char *lrc = zolrc_result_lrc(f->merge ? ZOLRC_LRC_MERGE : 0);
+  if (!lrc) {
+    losses_free(&losses);
+    return fail(f, path, "not formatted", "the result cannot be written as LRC");
+  }
+  const int lost = losses.count > 0 || losses.incomplete;
+  if (f->mode == PRINT) {
+    fputs(lrc, stdout);
+    if (lost) fprintf(stderr, "zolrc: %s: lost:\n", path);
+    losses_print(&losses, stderr, path, "  ");
+    losses_free(&losses);
+    return 1;
+  }
+  const int changed = in->len != strlen(lrc) || memcmp(in->data, lrc, in->len) != 0;
+  if (!changed) {
+    losses_free(&losses);
+    f->unchanged++;
+    return 1;
+  }
+  f->changed++;
+  if (f->mode == CHECK) {
+    printf("%s\n", path);
+    losses_free(&losses);
+    return 1;
+  }
+  int err = 0;
+  const char *why = replace_file(target, before, lrc, &err);
+  if (why) {
+    losses_free(&losses);
+    f->changed--;
+    return fail(f, path, why, err ? strerror(err) : NULL);
+  }
+  printf("%s: rewritten%s%s%s", path, from ? ", from " : "", from ? from : "", from ? " to UTF-8" : "");
+  /* The new file has its own inode: other names of the old one keep the old text. */
+  if (before->st_nlink > 1) printf(", hard link broken (its other names keep the old text)");
+  if (lost) printf(", lost %zu%s", losses.count, losses.incomplete ? " and more" : "");
+  print_readings();
+  printf("\n");
+  losses_print(&losses, stdout, path, "  lost: ");
+  losses_free(&losses);
+  return 1;
 }
 
 /* Formats one file; returns 1, or 0 when it could not be formatted. */
@@ -156,55 +235,20 @@ static int format_file(Fmt *f, const Entry *e) {
   }
   struct stat before;
   if (stat(target, &before) != 0) return fail(f, path, "cannot stat", strerror(errno));
-
-  zolrc_clear();
-  const int status = zolrc_parse_file_ex(target, f->encoding, f->flags);
-  if (status != ZOLRC_OK) {
-    char why[64];
-    snprintf(why, sizeof why, "not formatted: %s", status_name(status));
-    return fail(f, path, why, zolrc_last_error());
+  Input in;
+  const int err = read_input(target, &in);
+  if (err) {
+    char why[256];
+    return fail(f, path, input_error(&in, err, why, sizeof why), NULL);
   }
-  const int32_t n_warnings = zolrc_warning_count();
-  if (n_warnings > 0 && strncmp(zolrc_warning(n_warnings - 1), "encoding: no encoding fits", 26) == 0)
-    return fail(f, path, "not formatted: its encoding cannot be told", "name it with --encoding");
-  const char *lost = loss();
-  if (lost && !f->lossy) return fail(f, path, "not formatted, it would lose something (--lossy to go on)", lost);
-  const char *from = converted_from();
-  const char *lrc = zolrc_result_lrc(f->merge ? ZOLRC_LRC_MERGE : 0);
-  if (!lrc) return fail(f, path, "not formatted", "the result cannot be written as LRC");
-
-  if (f->mode == PRINT) {
-    fputs(lrc, stdout);
-    if (lost) fprintf(stderr, "zolrc: %s: lost: %s\n", path, lost);
-    return 1;
-  }
-  char *old = NULL;
-  size_t old_len = 0;
-  if (!read_bytes(target, &old, &old_len)) return fail(f, path, "cannot read", strerror(errno));
-  const int changed = old_len != strlen(lrc) || memcmp(old, lrc, old_len) != 0;
-  free(old);
-  if (!changed) return 1;
-  f->changed++;
-  if (f->mode == CHECK) {
-    printf("%s\n", path);
-    return 1;
-  }
-  int err = 0;
-  const char *why = replace_file(target, &before, lrc, &err);
-  if (why) return fail(f, path, why, err ? strerror(err) : NULL);
-  printf("%s: rewritten%s%s%s%s%s", path, from ? ", from " : "", from ? from : "", from ? " to UTF-8" : "",
-         lost ? ", lost: " : "", lost ? lost : "");
-  /* What the lenient reading folded into standard LRC. */
-  for (int32_t i = 0; i < zolrc_warning_count(); i++) {
-    if (lenient_kind(zolrc_warning(i))) printf("; %s", zolrc_warning(i));
-  }
-  printf("\n");
-  return 1;
+  const int ok = format_input(f, path, target, &before, &in);
+  input_free(&in);
+  return ok;
 }
 
 int cmd_fmt(int argc, char **argv) {
   if (wants_help(argc, argv)) return fputs(kFmtHelp, stdout), 0;
-  Fmt f = {PRINT, 0, 0, "auto", ZOLRC_PARSE_LENIENT, 0, 0};
+  Fmt f = {PRINT, 0, 0, "auto", ZOLRC_PARSE_LENIENT, 0, 0, 0, 0};
   Walk files = {0};
   int paths = 0;
   for (int i = 0; i < argc; i++) {
@@ -240,8 +284,15 @@ int cmd_fmt(int argc, char **argv) {
   signal(SIGXFSZ, SIG_IGN);
   for (size_t i = 0; i < files.count && !ferror(stdout); i++) format_file(&f, &files.items[i]);
   zolrc_clear();
-  if (f.mode != PRINT) walk_summary(&files);
-  const int failed = f.failed || files.unreadable_dirs || files.lost || (f.mode == CHECK && f.changed);
+  if (f.mode != PRINT) {
+    walk_summary(&files);
+    const size_t not_formatted = f.failed + files.unreadable_dirs + files.lost;
+    fprintf(stderr, "files %zu, %s %zu, already formatted %zu, cannot be formatted %zu\n", files.count,
+            f.mode == CHECK ? "would change" : "rewritten", f.changed, f.unchanged, not_formatted);
+  }
+  const int failed = f.failed || files.unreadable_dirs || files.lost;
   walk_free(&files);
+  /* As a gate: a file that cannot be formatted is told apart from one that would change. */
+  if (f.mode == CHECK) return failed ? 2 : f.changed ? 1 : 0;
   return failed ? 1 : 0;
 }

@@ -33,7 +33,8 @@ static const char kHelp[] =
     "  title   0, or 1 when the text is not UTF-8\n"
     "  check   0 when every file parsed, 1 when any failed or could not be read\n"
     "  play    the parse status; 128 + N when ended by signal N\n"
-    "  fmt     0; 1 when a file could not be formatted, or would change (--check)\n"
+    "  fmt     0; 1 when a file could not be formatted; with --check 1 when a file\n"
+    "          would change, 2 when one cannot be formatted\n"
     "  64      a usage error\n"
     "  74      the output could not be written\n"
     "Results go to stdout, errors to stderr.\n";

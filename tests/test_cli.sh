@@ -39,7 +39,15 @@ printf '[offset:1000]\n[00:00.50]early\n' >"$work/neg.lrc"
 run "negative times" 0 "${prog[@]}" parse --text "$work/neg.lrc" && expect "negative times" has "$out" "    0  -00:00.50  00:02.50   early"
 run "parse stdin" 0 bash -c "printf '[00:01]x' | $zolrc parse -" && expect "parse stdin" has "$out" '"text":"x"'
 run "parse missing" 4 "${prog[@]}" parse "$work/no such.lrc" &&
-  expect "parse missing" bash -c '[ -z "$0" ] && grep -q "ZOLRC_ERR_IO: cannot open .*no such.lrc" <<<"$1"' "$out" "$err"
+  expect "parse missing" bash -c '[ -z "$0" ] && grep -q "no such.lrc: ZOLRC_ERR_IO: cannot open: No such file or directory$" <<<"$1"' "$out" "$err"
+# Only regular files are read: a directory says why, and a FIFO is refused at once instead of waiting for a writer.
+mkfifo "$work/fifo.lrc"
+run "parse a directory" 4 "${prog[@]}" parse "$work" && expect "parse a directory" has "$err" "ZOLRC_ERR_IO: cannot read: Is a directory"
+for cmd in "parse" "check" "fmt -w" "fmt --check" "play --no-wait"; do
+  run "$cmd a FIFO" "$(case $cmd in check) echo 1;; fmt\ --check) echo 2;; fmt*) echo 1;; *) echo 4;; esac)" \
+    timeout 10 "${prog[@]}" $cmd "$work/fifo.lrc" && expect "$cmd a FIFO" has "$out$err" "fifo.lrc: "
+  expect "$cmd a FIFO says why" has "$out$err" "not a regular file"
+done
 printf '[ti:x]\n' >"$work/meta.lrc"
 run "parse metadata only" 2 "${prog[@]}" parse "$work/meta.lrc" &&
   expect "parse metadata only" bash -c 'grep -q "\"status\":2" <<<"$0" && grep -q "ZOLRC_ERR_EMPTY: LRC has metadata but no lyric lines" <<<"$1"' "$out" "$err"
@@ -61,7 +69,7 @@ run "parse latin-1 as text" 0 "${prog[@]}" parse --text "$work/latin1.lrc" && ex
 odd=$work/$(printf 'no\xffpe.lrc')
 for flag in "" --text; do
   run "parse missing odd name $flag" 4 "${prog[@]}" parse $flag "$odd" &&
-    expect "parse missing odd name $flag" bash -c '[ -z "$0" ] && [ "$1" = "zolrc: $2: ZOLRC_ERR_IO: cannot open $2" ]' "$out" "$err" "$odd"
+    expect "parse missing odd name $flag" bash -c '[ -z "$0" ] && [ "$1" = "zolrc: $2: ZOLRC_ERR_IO: cannot open: No such file or directory" ]' "$out" "$err" "$odd"
 done
 # Standard input is read as files are: UTF-16 with a byte-order mark converts, from a pipe or a redirection.
 python3 -c 'import sys; open(sys.argv[1], "wb").write("[ti:Caf\u00e9]\n[00:01.00]\U0001F600 one\n[00:02]two\n".encode("utf-16"))' "$work/utf16.lrc"
@@ -105,7 +113,7 @@ run "check" 1 "${prog[@]}" check "$lib" "$work/missing.lrc"
 expect "check lines" bash -c '
   grep -q "deep/bad.lrc: ZOLRC_ERR_INVALID (Invalid or empty LRC text. Can.t find any lyrics.), 1 warning: bare: skipped text before .\[. at pos 0" <<<"$0" &&
   grep -q "deep/er/warn.LRC: ZOLRC_OK, 1 warning: bare" <<<"$0" &&
-  grep -q "missing.lrc: ZOLRC_ERR_IO (cannot open .*missing.lrc), 0 warnings" <<<"$0" &&
+  grep -q "missing.lrc: ZOLRC_ERR_IO (cannot open: No such file or directory), 0 warnings" <<<"$0" &&
   ! grep -q "good one" <<<"$0" &&
   grep -q "^files 5, ok 2, with warnings 1, failed 2 (ZOLRC_ERR_INVALID 1, ZOLRC_ERR_IO 1)$" <<<"$0" &&
   [ -z "$1" ]' "$out" "$err"
@@ -199,10 +207,15 @@ printf 'no tags\n' >"$fm/broken.lrc"
 printf ' x\n[00:01]a\n' >"$fm/lossy.lrc"
 printf '[ti:x]words\n[00:01]a\n' >"$fm/dropped.lrc"
 cp "$fm/broken.lrc" "$fm/broken.orig"; cp "$fm/lossy.lrc" "$fm/lossy.orig"; cp "$fm/dropped.lrc" "$fm/dropped.orig"
-run "fmt --check" 1 "${prog[@]}" fmt --check "$fm" &&
+# As a gate, --check tells "would change" (1) from "cannot be formatted" (2), and sums up on stderr.
+run "fmt --check" 2 "${prog[@]}" fmt --check "$fm" &&
   expect "fmt --check" bash -c '[ "$0" = "$1/messy.lrc" ] && grep -q "broken.lrc: not formatted: ZOLRC_ERR_INVALID" <<<"$2" &&
-    grep -q "lossy.lrc: not formatted, it would lose something (--lossy to go on): bare: skipped text" <<<"$2" &&
-    grep -q "dropped.lrc: not formatted, it would lose something (--lossy to go on): text after a tag that is no time tag" <<<"$2"' "$out" "$fm" "$err"
+    grep -q "lossy.lrc: not formatted, it would lose something (--lossy to go on)$" <<<"$2" &&
+    grep -q "^  .*/lossy.lrc:1:1: bare: skipped text before .\[.:  x$" <<<"$2" &&
+    grep -q "^  .*/dropped.lrc:1:7: text after a tag that is no time tag: words$" <<<"$2" &&
+    grep -q "^files 5, would change 1, already formatted 1, cannot be formatted 3$" <<<"$2"' "$out" "$fm" "$err"
+run "fmt --check, only changes" 1 "${prog[@]}" fmt --check "$fm/messy.lrc" "$fm/fine.lrc" &&
+  expect "fmt --check, only changes" has "$err" "files 2, would change 1, already formatted 1, cannot be formatted 0"
 run "fmt -w" 1 "${prog[@]}" fmt -w "$fm"
 expect "fmt -w" bash -c '[ "$0" = "$1/messy.lrc: rewritten" ] && [ "$(cat "$1/messy.lrc")" = "$2" ] &&
   [ "$(stat -c %a "$1/messy.lrc")" = 640 ] && cmp -s "$1/broken.lrc" "$1/broken.orig" &&
@@ -210,14 +223,20 @@ expect "fmt -w" bash -c '[ "$0" = "$1/messy.lrc: rewritten" ] && [ "$(cat "$1/me
   [ -z "$(find "$1" -name "*.zolrc-*")" ]' "$out" "$fm" "$normal"
 run "fmt --check after -w" 0 "${prog[@]}" fmt --check "$fm/messy.lrc" "$fm/fine.lrc" && expect "fmt --check after -w" [ -z "$out" ]
 run "fmt -w --lossy" 0 "${prog[@]}" fmt -w --lossy "$fm/lossy.lrc" "$fm/dropped.lrc" &&
-  expect "fmt -w --lossy" bash -c 'grep -q "lossy.lrc: rewritten, lost: bare: skipped text" <<<"$0" &&
+  expect "fmt -w --lossy" bash -c 'grep -q "lossy.lrc: rewritten, lost 1$" <<<"$0" &&
+    grep -q "^  lost: .*/lossy.lrc:1:1: bare: skipped text before .\[.:  x$" <<<"$0" &&
     [ "$(cat "$1/dropped.lrc")" = "$(printf "[ti:x]\n[00:01.00]a")" ]' "$out" "$fm"
 python3 -c 'import sys; open(sys.argv[1], "wb").write("[ti:Caf\u00e9]\n[00:01]\u00e9t\u00e9\n".encode("utf-16"))' "$fm/wide.lrc"
 run "fmt utf-16" 0 "${prog[@]}" fmt -w "$fm/wide.lrc" &&
   expect "fmt utf-16" bash -c 'grep -q "wide.lrc: rewritten, from UTF-16LE to UTF-8$" <<<"$0" &&
     [ "$(cat "$1/wide.lrc")" = "$(printf "[ti:Caf\xc3\xa9]\n[00:01.00]\xc3\xa9t\xc3\xa9")" ]' "$out" "$fm"
 cp "$enc_lib/gb18030.lrc" "$fm/gbk.lrc"
-run "fmt legacy encoding" 0 "${prog[@]}" fmt -w "$fm/gbk.lrc" &&
+# A guess is never written back: the file is left alone until its encoding is named.
+cp "$fm/gbk.lrc" "$fm/gbk.orig"
+run "fmt guessed encoding" 1 "${prog[@]}" fmt -w "$fm/gbk.lrc" &&
+  expect "fmt guessed encoding" bash -c 'grep -q "gbk.lrc: not formatted: not Unicode, looks like GB18030; name its encoding with --encoding" <<<"$0" &&
+    cmp -s "$1/gbk.lrc" "$1/gbk.orig"' "$err" "$fm"
+run "fmt legacy encoding" 0 "${prog[@]}" fmt -w --encoding GB18030 "$fm/gbk.lrc" &&
   expect "fmt legacy encoding" bash -c 'grep -q "gbk.lrc: rewritten, from GB18030 to UTF-8$" <<<"$0" &&
     grep -q "^\[00:01.00\]举头望明月，低头思故乡。$" "$1/gbk.lrc"' "$out" "$fm"
 # A link to a file: the file is rewritten, the link stays a link.
@@ -259,14 +278,54 @@ run "parse --strict" 0 "${prog[@]}" parse --strict "$len_lib/a.lrc" &&
     grep -qF "meta: unparseable offset '"'"' 500'"'"'" <<<"$0"' "$out"
 run "check lenient" 0 "${prog[@]}" check "$len_lib" &&
   expect "check lenient" bash -c 'grep -q "^lenient readings: hours 1, colon hundredths 1, offset blanks 1, bracketed text 2$" <<<"$0"' "$out"
-# Strictly, the hours line of b.lrc is dropped without a word.
+# Strictly, the hours line of b.lrc is dropped, and check shows where and what.
 run "check --strict" 0 "${prog[@]}" check --strict "$len_lib/b.lrc" "$len_lib/c.lrc" &&
-  expect "check --strict" bash -c '! grep -q "lenient readings" <<<"$0" && grep -q "^files 2, ok 2, with warnings 0, failed 0" <<<"$0"' "$out"
+  expect "check --strict" bash -c '! grep -q "lenient readings" <<<"$0" && grep -q "^files 2, ok 1, with warnings 1, failed 0" <<<"$0" &&
+    grep -q "b.lrc: ZOLRC_OK, 0 warnings: 1 text dropped$" <<<"$0" && grep -q "^  .*/b.lrc:2:13: text after a tag that is no time tag: hours$" <<<"$0"' "$out"
 run "fmt -w lenient" 0 "${prog[@]}" fmt -w "$len_lib" &&
-  expect "fmt -w lenient" bash -c 'grep -q "a.lrc: rewritten; lenient: bracketed text kept in the line: \[Drum Solo\]; lenient: blanks around the offset value ignored: .500.; lenient: \[00:00:50\] read as minutes:seconds:hundredths$" <<<"$0" &&
+  expect "fmt -w lenient" bash -c 'grep -q "a.lrc: rewritten; read leniently: bracketed text kept in the line: \[Drum Solo\]; blanks around the offset value ignored: .500.; \[00:00:50\] read as minutes:seconds:hundredths$" <<<"$0" &&
     [ "$(cat "$1/a.lrc")" = "$(printf "[00:00.00]hundredths\n[00:01.50] \\\\[Drum Solo]")" ]' "$out" "$len_lib"
 run "check after fmt" 0 "${prog[@]}" check --strict "$len_lib" &&
   expect "check after fmt" bash -c 'grep -q "^files 3, ok 3, with warnings 0, failed 0$" <<<"$0"' "$out"
+
+# fmt never changes what a file means: what a rewrite would drop is refused, each loss with its place.
+ls_lib=$work/losses
+mkdir -p "$ls_lib"
+printf '[00:01.00]abc\0def\n[00:02.00]g\n' >"$ls_lib/nul.lrc"
+printf '[00:01.00]C:\\Users\\me\n[ti:a\\b]\n[00:02]ok \\[ \\\\ \\\n' >"$ls_lib/escapes.lrc"
+printf ' stray\n[ti:x]words\n[ti:y]\n[00:01]a\n' >"$ls_lib/several.lrc"
+cp -r "$ls_lib" "$work/losses.orig"
+run "fmt refuses losses" 1 "${prog[@]}" fmt -w "$ls_lib" &&
+  expect "fmt refuses losses" bash -c 'grep -q "^  .*/nul.lrc:1:14: a NUL byte, and the text after it on its line: def$" <<<"$0" &&
+    grep -q "^  .*/escapes.lrc:1:13: a backslash before a character that needs no escape: .U$" <<<"$0" &&
+    grep -q "^  .*/escapes.lrc:1:19: a backslash before a character that needs no escape: .m$" <<<"$0" &&
+    grep -q "^  .*/escapes.lrc:2:6: a backslash before a character that needs no escape: .b$" <<<"$0" &&
+    [ "$(grep -c "escapes.lrc:3" <<<"$0")" = 0 ] &&
+    grep -q "^  .*/several.lrc:1:1: bare: skipped text before .\[.:  stray$" <<<"$0" &&
+    grep -q "^  .*/several.lrc:2:7: text after a tag that is no time tag: words$" <<<"$0" &&
+    grep -q "^  .*/several.lrc:3: meta: conflicting ti (.x. vs .y.)$" <<<"$0" &&
+    diff -r "$1" "$2" >/dev/null' "$err" "$ls_lib" "$work/losses.orig"
+# Word stamps keep their times through a rewrite with an offset.
+printf '[offset:500]\n[00:10.00]<00:10.00>Hold <00:10.50>on\n' >"$ls_lib/words.lrc"
+run "fmt words and offset" 0 "${prog[@]}" fmt -w "$ls_lib/words.lrc" &&
+  expect "fmt words and offset" [ "$(cat "$ls_lib/words.lrc")" = "[00:09.50]<00:09.50>Hold <00:10.00>on" ]
+# A rewrite replaces the file, so other hard links keep the old text: the report says so.
+printf '[00:02]b\n[00:01]a\n' >"$ls_lib/linked.lrc"
+ln "$ls_lib/linked.lrc" "$work/other-name.lrc"
+run "fmt hard link" 0 "${prog[@]}" fmt -w "$ls_lib/linked.lrc" &&
+  expect "fmt hard link" bash -c 'grep -q "linked.lrc: rewritten, hard link broken (its other names keep the old text)$" <<<"$0" &&
+    [ "$(cat "$1")" = "$(printf "[00:02]b\n[00:01]a")" ]' "$out" "$work/other-name.lrc"
+# --encoding NAME applies only to files that are neither UTF-8 nor marked: one name serves a mixed collection.
+mix=$work/mixed
+mkdir -p "$mix"
+printf '[00:01]caf\xc3\xa9\n' >"$mix/utf8.lrc"
+printf '[00:01]caf\xe9\n' >"$mix/latin1.lrc"
+python3 -c 'import sys; open(sys.argv[1], "wb").write("[00:01]caf\u00e9\n".encode("utf-16"))' "$mix/wide.lrc"
+run "check mixed collection" 0 "${prog[@]}" check --encoding windows-1252 "$mix" &&
+  expect "check mixed collection" has "$out" "converted to UTF-8: windows-1252 1, UTF-16LE 1"
+for f in utf8 latin1 wide; do
+  run "parse mixed $f" 0 "${prog[@]}" parse --encoding windows-1252 "$mix/$f.lrc" && expect "parse mixed $f" has "$out" '"text":"café"'
+done
 
 # Output that cannot be written fails the command, as with cat.
 full() {  # full NAME CMD...: stdout is a full disk
