@@ -12,7 +12,7 @@
 #include "cli.h"
 #include "zolrc.h"
 
-static const char kCheckHelp[] =
+const char kCheckHelp[] =
     "usage: zolrc check [--json] [--strict] [--encoding auto|NAME|none] PATH...\n"
     "  Parses every file named and every .lrc file below the directories named, and\n"
     "  prints one line per file with a problem (path, status, warning count and the\n"
@@ -218,31 +218,33 @@ static void check_entry(const Entry *e, CheckReport *report, Progress *progress)
 }
 
 int cmd_check(int argc, char **argv) {
-  if (wants_help(argc, argv)) return fputs(kCheckHelp, stdout), 0;
   CheckReport report = {0};
   report.encoding = "auto";
   report.flags = ZOLRC_PARSE_LENIENT;
   Walk files = {0};
   int paths = 0;
-  for (int i = 0; i < argc; i++) {
-    const int e = encoding_option(argc, argv, &i, &report.encoding);
-    if (e < 0) {
-      walk_free(&files);
-      return usage_error(kCheckHelp, "--encoding needs auto, none or a name");
-    }
-    if (e > 0) continue;
-    if (strcmp(argv[i], "--strict") == 0) {
+  /* Options first, all of them: a bad one must stop the command before any walk. */
+  Args a = args_start("check", argc, argv);
+  while (args_next(&a)) {
+    if (a.operand) {
+      paths++;
+    } else if (arg_help(&a)) {
+      return fputs(kCheckHelp, stdout), 0;
+    } else if (arg_flag(&a, "--strict")) {
       report.flags = 0;
-      continue;
-    }
-    if (strcmp(argv[i], "--json") == 0) {
+    } else if (arg_flag(&a, "--json")) {
       report.json = 1;
-      continue;
+    } else if (!arg_encoding(&a, &report.encoding)) {
+      return arg_unknown(&a);
     }
-    paths++;
-    walk_path(&files, argv[i]);
   }
-  if (paths == 0) return usage_error(kCheckHelp, "check needs at least one PATH");
+  if (a.failed) return EXIT_USAGE;
+  if (paths == 0) return usage_error("check", "check needs at least one PATH");
+  a = args_start("check", argc, argv);
+  while (args_next(&a)) {
+    if (a.operand) walk_path(&files, a.operand);
+    else if (arg_value(&a, "--encoding")) continue; /* past its value */
+  }
 
   Progress progress = {isatty(STDERR_FILENO), 0, 0, files.count};
   size_t i = 0;

@@ -18,15 +18,51 @@ int cmd_check(int argc, char **argv);
 int cmd_play(int argc, char **argv);
 int cmd_fmt(int argc, char **argv);
 
+/* The help texts of the commands. */
+extern const char kParseHelp[], kDetectHelp[], kTitleHelp[], kCheckHelp[], kPlayHelp[], kFmtHelp[];
+
+/* The help text of a command, or NULL for an unknown name. */
+const char *command_help(const char *cmd);
+
 /* "ZOLRC_OK", "ZOLRC_ERR_INVALID", ... for a status; "unknown status" otherwise. */
 const char *status_name(int status);
 enum { kStatusCount = 6 };
 
-/* Whether --help or -h is among the arguments. */
-int wants_help(int argc, char **argv);
+/* The arguments of a command, walked one at a time:
+ *   Args a = args_start("parse", argc, argv);
+ *   while (args_next(&a)) {
+ *     if (a.operand) ...;                        an operand
+ *     else if (arg_flag(&a, "--text")) ...;       an option without value
+ *     else if (arg_value(&a, "--from")) a.value;  --from X or --from=X
+ *     else return arg_unknown(&a);
+ *   }
+ *   if (a.failed) return EXIT_USAGE;
+ * A malformed option (a value missing or not wanted) is reported once, ends
+ * the walk and sets `failed`. */
+typedef struct {
+  const char *cmd;
+  int argc;
+  char **argv;
+  int i;
+  int options_ended, failed;
+  const char *operand;      /* the current argument when it is an operand, else NULL */
+  size_t name_len;          /* of the current option's name */
+  const char *inline_value; /* what followed '=' */
+  const char *value;        /* set by arg_value */
+} Args;
 
-/* Prints the complaint and the command's help on stderr; returns EXIT_USAGE. */
-int usage_error(const char *help, const char *what);
+Args args_start(const char *cmd, int argc, char **argv);
+int args_next(Args *a);
+int arg_flag(Args *a, const char *name);
+int arg_value(Args *a, const char *name);
+int arg_help(Args *a); /* --help or -h */
+/* --encoding auto|NAME|none: *encoding is the name, or NULL for none. */
+int arg_encoding(Args *a, const char **encoding);
+/* Reports the current option as unknown (unless already reported); returns EXIT_USAGE. */
+int arg_unknown(Args *a);
+
+/* One line on stderr with the hint to the command's help; returns EXIT_USAGE. */
+int usage_error(const char *cmd, const char *what);
 
 /* Reads a whole stream into a new buffer; NULL on failure. At most `limit`
  * bytes when limit > 0. */
@@ -48,11 +84,6 @@ int load_lyrics(const char *path, const char *encoding, uint32_t flags, int *par
 /* The kind of lenient reading a warning reports ("hours", "colon hundredths",
  * "offset blanks", "bracketed text"), or NULL for another warning. */
 const char *lenient_kind(const char *warning);
-
-/* Takes "--encoding X" or "--encoding=X" at argv[*i] (moving *i past it):
- * X is "auto", "none" (NULL) or a name. 1 when taken, 0 when argv[*i] is
- * another argument, -1 when the value is missing. */
-int encoding_option(int argc, char **argv, int *i, const char **encoding);
 
 /* The encoding the last parse converted from ("GB18030", "UTF-16LE"), or NULL. */
 const char *converted_from(void);
@@ -81,8 +112,10 @@ typedef struct {
 } Input;
 
 /* Reads a regular file whole (anything else is refused, so a FIFO cannot
- * block). Returns 0, an errno value, or -1 for a refusal with no errno. */
+ * block). Returns 0, an errno value, or -1 for a refusal with no errno.
+ * read_input_limited reads at most `limit` bytes. */
 int read_input(const char *path, Input *in);
+int read_input_limited(const char *path, size_t limit, Input *in);
 
 /* "cannot open: No such file or directory", in buf. */
 const char *input_error(const Input *in, int err, char *buf, size_t size);

@@ -16,17 +16,6 @@ const char *status_name(int status) {
   return (status >= 0 && status < kStatusCount) ? kStatusNames[status] : "unknown status";
 }
 
-int wants_help(int argc, char **argv) {
-  for (int i = 0; i < argc; i++)
-    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) return 1;
-  return 0;
-}
-
-int usage_error(const char *help, const char *what) {
-  fprintf(stderr, "zolrc: %s\n%s", what, help);
-  return EXIT_USAGE;
-}
-
 char *read_stream(FILE *f, size_t limit, size_t *len) {
   size_t cap = 1 << 16, n = 0;
   char *buf = malloc(cap);
@@ -151,21 +140,6 @@ int load_lyrics(const char *path, const char *encoding, uint32_t flags, int *par
   *parsed = !loader_failed(status);
   if (status != ZOLRC_OK) fprintf(stderr, "zolrc: %s: %s: %s\n", path, status_name(status), zolrc_last_error());
   return status;
-}
-
-int encoding_option(int argc, char **argv, int *i, const char **encoding) {
-  const char *arg = argv[*i], *value = NULL;
-  if (strcmp(arg, "--encoding") == 0) {
-    if (*i + 1 >= argc) return -1;
-    value = argv[++*i];
-  } else if (strncmp(arg, "--encoding=", 11) == 0) {
-    value = arg + 11;
-  } else {
-    return 0;
-  }
-  if (!value[0]) return -1;
-  *encoding = strcmp(value, "none") == 0 ? NULL : value;
-  return 1;
 }
 
 const char *lenient_kind(const char *warning) {

@@ -8,7 +8,7 @@
 #include "cli.h"
 #include "zolrc.h"
 
-static const char kDetectHelp[] =
+const char kDetectHelp[] =
     "usage: zolrc detect [--encoding auto|NAME|none] FILE|-\n"
     "  Prints \"lrc\" when the first 8 KiB of text hold a time tag or a\n"
     "  ti/ar/al/by/offset tag, else \"not lrc\". Text in UTF-16 with a byte-order\n"
@@ -21,24 +21,29 @@ static const char kDetectHelp[] =
 enum { kWindow = 8192, kRead = 4 * 8192 };
 
 int cmd_detect(int argc, char **argv) {
-  if (wants_help(argc, argv)) return fputs(kDetectHelp, stdout), 0;
   const char *path = NULL, *encoding = "auto";
-  for (int i = 0; i < argc; i++) {
-    const int e = encoding_option(argc, argv, &i, &encoding);
-    if (e < 0) return usage_error(kDetectHelp, "--encoding needs auto, none or a name");
-    if (e > 0) continue;
-    if (path) return usage_error(kDetectHelp, "detect takes one FILE, or - for standard input");
-    path = argv[i];
+  Args a = args_start("detect", argc, argv);
+  while (args_next(&a)) {
+    if (a.operand) {
+      if (path) return usage_error("detect", "detect takes one FILE, or - for standard input");
+      path = a.operand;
+    } else if (arg_help(&a)) {
+      return fputs(kDetectHelp, stdout), 0;
+    } else if (!arg_encoding(&a, &encoding)) {
+      return arg_unknown(&a);
+    }
   }
-  if (!path) return usage_error(kDetectHelp, "detect takes one FILE, or - for standard input");
-  FILE *f = strcmp(path, "-") == 0 ? stdin : fopen(path, "rb");
-  size_t len = 0;
-  char *data = f ? read_stream(f, encoding ? kRead : kWindow + 3, &len) : NULL;
-  if (f && f != stdin) fclose(f);
-  if (!data) {
-    fprintf(stderr, "zolrc: %s: %s: cannot read: %s\n", path, status_name(ZOLRC_ERR_IO), strerror(errno));
+  if (a.failed) return EXIT_USAGE;
+  if (!path) return usage_error("detect", "detect takes one FILE, or - for standard input");
+  Input in;
+  const int err = read_input_limited(path, encoding ? kRead : kWindow + 3, &in);
+  if (err) {
+    char why[256];
+    fprintf(stderr, "zolrc: %s: %s: %s\n", path, status_name(ZOLRC_ERR_IO), input_error(&in, err, why, sizeof why));
     return ZOLRC_ERR_IO;
   }
+  char *data = in.data;
+  size_t len = in.len;
   /* The guess looks at what was read. When the read stopped at its limit, the
    * last character may be cut in two, which would make a UTF-8 text look like
    * no UTF-8: the guess leaves out the trailing bytes of a multibyte sequence. */

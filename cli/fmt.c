@@ -17,7 +17,7 @@
 #include "cli.h"
 #include "zolrc.h"
 
-static const char kFmtHelp[] =
+const char kFmtHelp[] =
     "usage: zolrc fmt [-w | --check] [--lossy] [--merge] [--strict] [--encoding E] FILE|DIR...\n"
     "  Writes each file (every .lrc file below a DIR) in normal form: metadata\n"
     "  (ti, ar, al, by), the other tags, then one line per timed line in time order,\n"
@@ -247,37 +247,38 @@ static int format_file(Fmt *f, const Entry *e) {
 }
 
 int cmd_fmt(int argc, char **argv) {
-  if (wants_help(argc, argv)) return fputs(kFmtHelp, stdout), 0;
   Fmt f = {PRINT, 0, 0, "auto", ZOLRC_PARSE_LENIENT, 0, 0, 0, 0};
   Walk files = {0};
   int paths = 0;
-  for (int i = 0; i < argc; i++) {
-    const int e = encoding_option(argc, argv, &i, &f.encoding);
-    if (e < 0) {
-      walk_free(&files);
-      return usage_error(kFmtHelp, "--encoding needs auto, none or a name");
-    }
-    if (e > 0) continue;
-    if (strcmp(argv[i], "-w") == 0 || strcmp(argv[i], "--write") == 0) {
-      if (f.mode == CHECK) return usage_error(kFmtHelp, "-w and --check exclude each other");
-      f.mode = WRITE;
-    } else if (strcmp(argv[i], "--check") == 0) {
-      if (f.mode == WRITE) return usage_error(kFmtHelp, "-w and --check exclude each other");
-      f.mode = CHECK;
-    } else if (strcmp(argv[i], "--lossy") == 0) {
-      f.lossy = 1;
-    } else if (strcmp(argv[i], "--strict") == 0) {
-      f.flags = 0;
-    } else if (strcmp(argv[i], "--merge") == 0) {
-      f.merge = 1;
-    } else {
+  /* Options first, all of them: a bad one must stop the command before any file is touched. */
+  Args a = args_start("fmt", argc, argv);
+  while (args_next(&a)) {
+    if (a.operand) {
       paths++;
-      walk_path(&files, argv[i]);
+    } else if (arg_help(&a)) {
+      return fputs(kFmtHelp, stdout), 0;
+    } else if (arg_flag(&a, "-w") || arg_flag(&a, "--write")) {
+      if (f.mode == CHECK) return usage_error("fmt", "-w and --check exclude each other");
+      f.mode = WRITE;
+    } else if (arg_flag(&a, "--check")) {
+      if (f.mode == WRITE) return usage_error("fmt", "-w and --check exclude each other");
+      f.mode = CHECK;
+    } else if (arg_flag(&a, "--lossy")) {
+      f.lossy = 1;
+    } else if (arg_flag(&a, "--strict")) {
+      f.flags = 0;
+    } else if (arg_flag(&a, "--merge")) {
+      f.merge = 1;
+    } else if (!arg_encoding(&a, &f.encoding)) {
+      return arg_unknown(&a);
     }
   }
-  if (paths == 0) {
-    walk_free(&files);
-    return usage_error(kFmtHelp, "fmt needs at least one FILE or DIR");
+  if (a.failed) return EXIT_USAGE;
+  if (paths == 0) return usage_error("fmt", "fmt needs at least one FILE or DIR");
+  a = args_start("fmt", argc, argv);
+  while (args_next(&a)) {
+    if (a.operand) walk_path(&files, a.operand);
+    else if (arg_value(&a, "--encoding")) continue; /* past its value */
   }
   /* Past a size limit, a write fails (and the temporary file is removed)
    * instead of the program being killed with the file half written. */

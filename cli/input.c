@@ -13,10 +13,12 @@
 #include "cli.h"
 #include "zolrc.h"
 
-int read_input(const char *path, Input *in) {
+int read_input(const char *path, Input *in) { return read_input_limited(path, 0, in); }
+
+int read_input_limited(const char *path, size_t limit, Input *in) {
   *in = (Input){NULL, 0, NULL};
   if (strcmp(path, "-") == 0) {
-    in->data = read_stream(stdin, 0, &in->len);
+    in->data = read_stream(stdin, limit, &in->len);
     if (!in->data) in->why = "cannot read standard input";
     return in->data ? 0 : errno ? errno : ENOMEM;
   }
@@ -41,7 +43,7 @@ int read_input(const char *path, Input *in) {
   } else {
     FILE *f = fdopen(fd, "rb");
     if (f) {
-      in->data = read_stream(f, 0, &in->len);
+      in->data = read_stream(f, limit, &in->len);
       if (!in->data) {
         in->why = "cannot read";
         err = errno ? errno : ENOMEM;

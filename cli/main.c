@@ -23,7 +23,7 @@ static const char kHelp[] =
     "  fmt [-w | --check] [--lossy] [--merge] FILE|DIR...\n"
     "                          write LRC files in normal form: print, rewrite or check\n"
     "\n"
-    "Options: --help, --version\n"
+    "Options: --help, --version; zolrc help COMMAND shows a command's help\n"
     "\n"
     "Exit status:\n"
     "  parse   the parse status: 0 ZOLRC_OK, 1 ZOLRC_ERR_INVALID, 2 ZOLRC_ERR_EMPTY,\n"
@@ -40,8 +40,13 @@ static const char kHelp[] =
     "Results go to stdout, errors to stderr.\n";
 
 static int run(int argc, char **argv) {
-  if (argc < 2) return usage_error(kHelp, "no command given");
+  if (argc < 2) return fprintf(stderr, "zolrc: no command given\n%s", kHelp), EXIT_USAGE;
   const char *cmd = argv[1];
+  if (strcmp(cmd, "help") == 0 && argc > 2) {
+    const char *help = command_help(argv[2]);
+    if (!help) return fprintf(stderr, "zolrc: unknown command '%s' (see 'zolrc --help')\n", argv[2]), EXIT_USAGE;
+    return fputs(help, stdout), 0;
+  }
   if (strcmp(cmd, "--help") == 0 || strcmp(cmd, "-h") == 0 || strcmp(cmd, "help") == 0) return fputs(kHelp, stdout), 0;
   if (strcmp(cmd, "--version") == 0) return printf("zolrc %s\n", ZOLRC_VERSION), 0;
   if (strcmp(cmd, "parse") == 0) return cmd_parse(argc - 2, argv + 2);
@@ -50,8 +55,18 @@ static int run(int argc, char **argv) {
   if (strcmp(cmd, "check") == 0) return cmd_check(argc - 2, argv + 2);
   if (strcmp(cmd, "play") == 0) return cmd_play(argc - 2, argv + 2);
   if (strcmp(cmd, "fmt") == 0) return cmd_fmt(argc - 2, argv + 2);
-  fprintf(stderr, "zolrc: unknown command '%s'\n", cmd);
-  return usage_error(kHelp, "see the commands above");
+  fprintf(stderr, "zolrc: unknown command '%s' (see 'zolrc --help')\n", cmd);
+  return EXIT_USAGE;
+}
+
+const char *command_help(const char *cmd) {
+  static const struct {
+    const char *name, *help;
+  } helps[] = {{"parse", kParseHelp}, {"detect", kDetectHelp}, {"title", kTitleHelp},
+               {"check", kCheckHelp}, {"play", kPlayHelp},     {"fmt", kFmtHelp}};
+  for (size_t i = 0; i < sizeof helps / sizeof helps[0]; i++)
+    if (strcmp(helps[i].name, cmd) == 0) return helps[i].help;
+  return NULL;
 }
 
 int main(int argc, char **argv) { return finish_output(run(argc, argv)); }

@@ -7,7 +7,7 @@
 #include "cli.h"
 #include "zolrc.h"
 
-static const char kParseHelp[] =
+const char kParseHelp[] =
     "usage: zolrc parse [--text | --words] [--strict] [--encoding auto|NAME|none] FILE|-\n"
     "  Parses LRC lyrics from FILE or from standard input, and prints the result as\n"
     "  one JSON text. The text is UTF-8, UTF-16 with a byte-order mark, or, with the\n"
@@ -53,26 +53,28 @@ static void print_table(int status) {
 }
 
 int cmd_parse(int argc, char **argv) {
-  if (wants_help(argc, argv)) return fputs(kParseHelp, stdout), 0;
   int text = 0, words = 0;
   uint32_t flags = ZOLRC_PARSE_LENIENT;
   const char *path = NULL, *encoding = "auto";
-  for (int i = 0; i < argc; i++) {
-    const int e = encoding_option(argc, argv, &i, &encoding);
-    if (e < 0) return usage_error(kParseHelp, "--encoding needs auto, none or a name");
-    if (e > 0) continue;
-    if (strcmp(argv[i], "--strict") == 0)
+  Args a = args_start("parse", argc, argv);
+  while (args_next(&a)) {
+    if (a.operand) {
+      if (path) return usage_error("parse", "parse takes one FILE");
+      path = a.operand;
+    } else if (arg_help(&a)) {
+      return fputs(kParseHelp, stdout), 0;
+    } else if (arg_flag(&a, "--strict")) {
       flags = 0;
-    else if (strcmp(argv[i], "--text") == 0)
+    } else if (arg_flag(&a, "--text")) {
       text = 1;
-    else if (strcmp(argv[i], "--words") == 0)
+    } else if (arg_flag(&a, "--words")) {
       words = 1;
-    else if (!path)
-      path = argv[i];
-    else
-      return usage_error(kParseHelp, "parse takes one FILE");
+    } else if (!arg_encoding(&a, &encoding)) {
+      return arg_unknown(&a);
+    }
   }
-  if (!path) return usage_error(kParseHelp, "parse needs a FILE, or - for standard input");
+  if (a.failed) return EXIT_USAGE;
+  if (!path) return usage_error("parse", "parse needs a FILE, or - for standard input");
 
   int parsed = 0;
   const int status = load_lyrics(path, encoding, flags, &parsed);

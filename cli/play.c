@@ -22,7 +22,7 @@
 #include "cli.h"
 #include "zolrc.h"
 
-static const char kPlayHelp[] =
+const char kPlayHelp[] =
     "usage: zolrc play [--from TIME] [--speed X] [--no-wait] [--strict] [--encoding E] FILE|-\n"
     "  Plays the lyrics' timing. In a terminal: the lines around the current one,\n"
     "  the current line highlighted and its current word marked, a clock and a\n"
@@ -37,23 +37,40 @@ static const char kPlayHelp[] =
 
 /* ---- options and time ------------------------------------------------- */
 
+/* Whether s[0..n) is a plain decimal number: digits, perhaps one '.' and more
+ * digits. strtod alone would also take "nan", "inf", hex and exponents. */
+static int plain_decimal(const char *s, size_t n) {
+  size_t digits = 0, dots = 0;
+  for (size_t i = 0; i < n; i++) {
+    if (s[i] >= '0' && s[i] <= '9')
+      digits++;
+    else if (s[i] == '.' && dots++ == 0)
+      continue;
+    else
+      return 0;
+  }
+  return digits > 0;
+}
+
 /* Seconds ("75.5") or minutes and seconds ("1:15.5") into ms; -1 if neither. */
 static long long parse_time(const char *s) {
-  char *end = NULL;
   const char *colon = strchr(s, ':');
-  double minutes = 0, seconds;
+  double minutes = 0;
   if (colon) {
-    errno = 0;
-    minutes = strtod(s, &end);
-    if (errno || end != colon || minutes < 0 || s[0] == '-' || s[0] == '+') return -1;
+    if (!plain_decimal(s, (size_t)(colon - s)) || memchr(s, '.', (size_t)(colon - s))) return -1;
+    minutes = strtod(s, NULL);
     s = colon + 1;
   }
-  if (!s[0] || s[0] == '-' || s[0] == '+') return -1;
-  errno = 0;
-  seconds = strtod(s, &end);
-  if (errno || *end || seconds < 0) return -1;
-  const double ms = (minutes * 60 + seconds) * 1000 + 0.5;
+  if (!plain_decimal(s, strlen(s))) return -1;
+  const double ms = (minutes * 60 + strtod(s, NULL)) * 1000 + 0.5;
   return ms > 2147483647.0 ? -1 : (long long)ms;
+}
+
+/* A speed factor from 0.01 to 100; -1 otherwise. */
+static double parse_speed(const char *s) {
+  if (!plain_decimal(s, strlen(s))) return -1;
+  const double v = strtod(s, NULL);
+  return v >= 0.01 && v <= 100 ? v : -1;
 }
 
 static double now_seconds(void) {
@@ -393,38 +410,32 @@ static int play_terminal(const char *name, int32_t from, double speed) {
 }
 
 int cmd_play(int argc, char **argv) {
-  if (wants_help(argc, argv)) return fputs(kPlayHelp, stdout), 0;
   const char *path = NULL, *encoding = "auto";
   long long from = -1;
   double speed = 1;
   int wait = 1;
   uint32_t flags = ZOLRC_PARSE_LENIENT;
-  for (int i = 0; i < argc; i++) {
-    const int e = encoding_option(argc, argv, &i, &encoding);
-    if (e < 0) return usage_error(kPlayHelp, "--encoding needs auto, none or a name");
-    if (e > 0) continue;
-    if (strcmp(argv[i], "--from") == 0 || strcmp(argv[i], "--speed") == 0) {
-      if (i + 1 == argc) return usage_error(kPlayHelp, "an option needs a value");
-      const char *v = argv[++i];
-      if (argv[i - 1][2] == 'f') {
-        if ((from = parse_time(v)) < 0) return usage_error(kPlayHelp, "--from takes seconds or mm:ss");
-      } else {
-        char *end = NULL;
-        speed = strtod(v, &end);
-        if (!v[0] || *end || !(speed >= 0.01 && speed <= 100))
-          return usage_error(kPlayHelp, "--speed takes 0.01 to 100");
-      }
-    } else if (strcmp(argv[i], "--no-wait") == 0) {
+  Args a = args_start("play", argc, argv);
+  while (args_next(&a)) {
+    if (a.operand) {
+      if (path) return usage_error("play", "play takes one FILE");
+      path = a.operand;
+    } else if (arg_help(&a)) {
+      return fputs(kPlayHelp, stdout), 0;
+    } else if (arg_value(&a, "--from")) {
+      if ((from = parse_time(a.value)) < 0) return usage_error("play", "--from takes seconds or mm:ss");
+    } else if (arg_value(&a, "--speed")) {
+      if ((speed = parse_speed(a.value)) < 0) return usage_error("play", "--speed takes 0.01 to 100");
+    } else if (arg_flag(&a, "--no-wait")) {
       wait = 0;
-    } else if (strcmp(argv[i], "--strict") == 0) {
+    } else if (arg_flag(&a, "--strict")) {
       flags = 0;
-    } else if (!path) {
-      path = argv[i];
-    } else {
-      return usage_error(kPlayHelp, "play takes one FILE");
+    } else if (!arg_encoding(&a, &encoding)) {
+      return arg_unknown(&a);
     }
   }
-  if (!path) return usage_error(kPlayHelp, "play needs a FILE, or - for standard input");
+  if (a.failed) return EXIT_USAGE;
+  if (!path) return usage_error("play", "play needs a FILE, or - for standard input");
   int parsed = 0;
   const int status = load_lyrics(path, encoding, flags, &parsed);
   if (status != ZOLRC_OK) return status; /* nothing timed to play */

@@ -8,15 +8,26 @@
 #include "cli.h"
 #include "zolrc.h"
 
-static const char kTitleHelp[] =
+const char kTitleHelp[] =
     "usage: zolrc title TEXT\n"
     "  Prints {\"title\":CLEANED,\"artists\":[NAMES]} for a song title: the title without\n"
     "  track number, brackets, featuring part or web address, and the names after its\n"
     "  featuring or joining separator. Exit status 0, or 1 when TEXT is not UTF-8.\n";
 int cmd_title(int argc, char **argv) {
-  if (wants_help(argc, argv)) return fputs(kTitleHelp, stdout), 0;
-  if (argc != 1) return usage_error(kTitleHelp, "title takes one TEXT");
-  const char *title = argv[0];
+  const char *title = NULL;
+  Args a = args_start("title", argc, argv);
+  while (args_next(&a)) {
+    if (a.operand) {
+      if (title) return usage_error("title", "title takes one TEXT (-- before one that starts with -)");
+      title = a.operand;
+    } else if (arg_help(&a)) {
+      return fputs(kTitleHelp, stdout), 0;
+    } else {
+      return arg_unknown(&a);
+    }
+  }
+  if (a.failed) return EXIT_USAGE;
+  if (!title) return usage_error("title", "title takes one TEXT");
   /* Cleaning may cut off the very bytes that are not UTF-8: judge the input. */
   if (!utf8_valid(title)) {
     fprintf(stderr, "zolrc: the title is not well-formed UTF-8\n");

@@ -186,8 +186,27 @@ run "check all ok" 0 "${prog[@]}" check "$lib/a b" && expect "check all ok" [ "$
 
 run "no command" 64 "${prog[@]}" && expect "no command" has "$err" "usage: zolrc COMMAND"
 run "unknown command" 64 "${prog[@]}" frobnicate && expect "unknown command" has "$err" "unknown command 'frobnicate'"
-run "parse without file" 64 "${prog[@]}" parse && expect "parse without file" has "$err" "usage: zolrc parse"
-run "check without path" 64 "${prog[@]}" check --json && expect "check without path" has "$err" "usage: zolrc check"
+run "parse without file" 64 "${prog[@]}" parse && expect "parse without file" has "$err" "see 'zolrc parse --help'"
+run "check without path" 64 "${prog[@]}" check --json && expect "check without path" has "$err" "see 'zolrc check --help'"
+# Options: an unknown one is a usage error of one line with a hint, never a path; --opt=value and
+# --opt value alike; -- ends the options.
+for cmd in parse detect title check play fmt; do
+  run "$cmd --bogus" 64 "${prog[@]}" $cmd --bogus "$example" &&
+    expect "$cmd --bogus" bash -c '[ -z "$0" ] && [ "$1" = "zolrc $2: unknown option '"'"'--bogus'"'"' (see '"'"'zolrc $2 --help'"'"')" ]' "$out" "$err" "$cmd"
+  run "help $cmd" 0 "${prog[@]}" help $cmd && expect "help $cmd" has "$out" "usage: zolrc $cmd"
+done
+run "parse --version" 64 "${prog[@]}" parse --version && expect "parse --version" has "$err" "unknown option '--version'"
+run "parse --text=x" 64 "${prog[@]}" parse --text=x "$example" && expect "parse --text=x" has "$err" "--text takes no value"
+run "parse --encoding=X" 0 "${prog[@]}" parse --encoding=none --text "$example" && expect "parse --encoding=X" has "$out" "ZOLRC_OK"
+cp "$example" "$work/-dash.lrc"
+# From its own directory, so that the name really starts with '-'.
+abs_prog=("${prog[@]}")
+abs_prog[-1]=$(cd "$(dirname "${prog[-1]}")" && pwd)/$(basename "${prog[-1]}")
+run "parse -- -dash" 0 bash -c 'cd "$0" && exec "$@" parse --text -- -dash.lrc' "$work" "${abs_prog[@]}" &&
+  expect "parse -- -dash" has "$out" "ZOLRC_OK"
+run "title -- -x" 0 "${prog[@]}" title -- "-x feat. Y" && expect "title -- -x" has "$out" '"artists":["Y"]'
+run "check --bogus walks nothing" 64 "${prog[@]}" check --bogus "$work" && expect "check --bogus walks nothing" [ -z "$out" ]
+run "help unknown" 64 "${prog[@]}" help nope && expect "help unknown" has "$err" "unknown command 'nope'"
 for cmd in parse detect title check play fmt; do
   run "$cmd --help" 0 "${prog[@]}" "$cmd" --help && expect "$cmd --help" has "$out" "usage: zolrc $cmd"
 done
@@ -263,7 +282,7 @@ cp "$fm/ro/big.lrc" "$fm/big.orig"
 run "fmt full disk" 1 bash -c "ulimit -f 1; exec $zolrc fmt -w '$fm/ro/big.lrc'" &&
   expect "fmt full disk" bash -c 'grep -q "big.lrc: cannot write the new text: File too large" <<<"$0" &&
     cmp -s "$1/ro/big.lrc" "$1/big.orig" && [ -z "$(find "$1" -name "*.zolrc-*")" ]' "$err" "$fm"
-run "fmt usage" 64 "${prog[@]}" fmt -w --check "$fm/fine.lrc" && expect "fmt usage" has "$err" "usage: zolrc fmt"
+run "fmt usage" 64 "${prog[@]}" fmt -w --check "$fm/fine.lrc" && expect "fmt usage" has "$err" "-w and --check exclude each other (see 'zolrc fmt --help')"
 
 # The lenient reading is the program's default; --strict reads by the rules.
 len_lib=$work/len_lib
@@ -408,9 +427,12 @@ took=$(( ($(date +%s%N) - started) / 1000000 ))
 expect "play waits (${took} ms)" bash -c '[ "$0" -ge 150 ] && [ "$0" -lt 1900 ] && [ "$(wc -l <<<"$1")" -eq 6 ]' "$took" "$out"
 run "play stdin" 0 bash -c "cat '$work/karaoke.lrc' | $zolrc play --no-wait -" && expect "play stdin" has "$out" "00:02.00 line 3 three"
 run "play nothing timed" 2 "${prog[@]}" play "$work/meta.lrc" && expect "play nothing timed" [ -z "$out" ]
-for bad in "--from x" "--from -1" "--speed 0" "--speed fast" "--from"; do
-  run "play $bad" 64 "${prog[@]}" play $bad "$work/karaoke.lrc" && expect "play $bad" has "$err" "usage: zolrc play"
+# Only finite, plain numbers: strtod alone takes nan and inf, and nan as a time is undefined.
+for bad in "--from x" "--from -1" "--speed 0" "--speed fast" "--from nan" "--from nan:00" "--from 1:nan" "--from inf" \
+  "--from 0x10" "--from 1e3" "--speed nan" "--speed inf" "--from"; do
+  run "play $bad" 64 "${prog[@]}" play $bad "$work/karaoke.lrc" && expect "play $bad" has "$err" "see 'zolrc play --help'"
 done
+run "play --speed=2" 0 "${prog[@]}" play --no-wait --speed=2 --from=1:00 "$work/karaoke.lrc"
 
 # play in a terminal, as a person sees it: the current line in reverse video
 # with its current word bold and underlined; space pauses the clock, right
