@@ -97,62 +97,75 @@ static void song_span(int32_t *first, int32_t *last) {
 
 /* ---- events, when stdout is no terminal -------------------------------- */
 
-typedef struct {
-  int32_t ms;
-  int32_t line;
-  int32_t word; /* -1 for the line itself */
-} Event;
-
-static int event_cmp(const void *a, const void *b) {
-  const Event *x = a, *y = b;
-  if (x->ms != y->ms) return x->ms < y->ms ? -1 : 1;
-  if (x->line != y->line) return x->line < y->line ? -1 : 1;
-  return x->word < y->word ? -1 : x->word > y->word;
+static int int32_cmp(const void *a, const void *b) {
+  const int32_t x = *(const int32_t *)a, y = *(const int32_t *)b;
+  return (x > y) - (x < y);
 }
 
-static void print_event(const Event *e) {
+static void print_line(int32_t ms, int32_t line) {
   char t[24];
-  format_time(t, sizeof t, e->ms);
-  if (e->word < 0)
-    printf("%s line %d %s\n", t, (int)e->line, zolrc_line_plain_text(e->line));
-  else
-    printf("%s word %d.%d %s\n", t, (int)e->line, (int)e->word, zolrc_line_word_text(e->line, e->word));
-  fflush(stdout);
+  format_time(t, sizeof t, ms);
+  printf("%s line %d %s\n", t, (int)line, zolrc_line_plain_text(line));
 }
 
+static void print_word(int32_t ms, int32_t line, int32_t word) {
+  char t[24];
+  format_time(t, sizeof t, ms);
+  printf("%s word %d.%d %s\n", t, (int)line, (int)word, zolrc_line_word_text(line, word));
+}
+
+/* A line that becomes current is shown with the lines that share its start
+ * (a translation under the original). */
+static void print_lines_from(int32_t ms, int32_t line) {
+  const int32_t n = zolrc_line_count(), start = zolrc_line_start_ms(line);
+  for (int32_t i = line; i < n && zolrc_line_start_ms(i) == start; i++) print_line(ms, i);
+}
+
+/* The events are exactly the changes of what zolrc_line_at and zolrc_word_at
+ * make current, which can change only at a line or word start: a word whose
+ * stamp goes back before another is never current, and a word that starts
+ * before its line becomes current with the line. */
 static int play_events(int32_t from, double speed, int wait) {
   const int32_t n = zolrc_line_count();
   size_t count = 0;
   for (int32_t i = 0; i < n; i++) count += 1 + (size_t)zolrc_line_word_count(i);
-  Event *events = malloc((count ? count : 1) * sizeof *events);
-  if (!events) {
+  int32_t *times = malloc((count ? count : 1) * sizeof *times);
+  if (!times) {
     fprintf(stderr, "zolrc: out of memory\n");
     return ZOLRC_ERR_NOMEM;
   }
   size_t k = 0;
   for (int32_t i = 0; i < n; i++) {
-    events[k++] = (Event){zolrc_line_start_ms(i), i, -1};
-    for (int32_t w = 0; w < zolrc_line_word_count(i); w++) events[k++] = (Event){zolrc_line_word_start_ms(i, w), i, w};
+    times[k++] = zolrc_line_start_ms(i);
+    for (int32_t w = 0; w < zolrc_line_word_count(i); w++) times[k++] = zolrc_line_word_start_ms(i, w);
   }
-  qsort(events, count, sizeof *events, event_cmp);
+  qsort(times, count, sizeof *times, int32_cmp);
 
-  /* What is on screen at the start position comes first, at its own time:
-   * the current line, the lines sharing its start (a translation), its word. */
-  const int32_t current = zolrc_line_at(from);
-  if (current >= 0 && zolrc_line_start_ms(current) < from) {
-    for (int32_t i = current; i < n && zolrc_line_start_ms(i) == zolrc_line_start_ms(current); i++)
-      print_event(&(Event){zolrc_line_start_ms(i), i, -1});
-    const int32_t w = zolrc_word_at(current, from);
-    if (w >= 0 && zolrc_line_word_start_ms(current, w) < from)
-      print_event(&(Event){zolrc_line_word_start_ms(current, w), current, w});
+  /* What is on screen at the start position comes first, at its own time. */
+  int32_t line = zolrc_line_at(from), word = line >= 0 ? zolrc_word_at(line, from) : -1;
+  if (line >= 0) {
+    const int32_t line_start = zolrc_line_start_ms(line);
+    print_lines_from(line_start, line);
+    if (word >= 0) {
+      const int32_t word_start = zolrc_line_word_start_ms(line, word);
+      print_word(word_start > line_start ? word_start : line_start, line, word);
+    }
   }
+  fflush(stdout);
   const double t0 = now_seconds();
   for (size_t i = 0; i < count && !ferror(stdout); i++) {
-    if (events[i].ms < from) continue;
-    if (wait) sleep_seconds(t0 + (double)(events[i].ms - from) / 1000.0 / speed - now_seconds());
-    print_event(&events[i]);
+    const int32_t t = times[i];
+    if (t <= from || (i > 0 && times[i - 1] == t)) continue;
+    const int32_t now_line = zolrc_line_at(t), now_word = now_line >= 0 ? zolrc_word_at(now_line, t) : -1;
+    if (now_line == line && now_word == word) continue;
+    if (wait) sleep_seconds(t0 + (double)(t - from) / 1000.0 / speed - now_seconds());
+    if (now_line != line && now_line >= 0) print_lines_from(t, now_line);
+    if (now_word >= 0) print_word(t, now_line, now_word);
+    fflush(stdout);
+    line = now_line;
+    word = now_word;
   }
-  free(events);
+  free(times);
   return ZOLRC_OK;
 }
 

@@ -405,10 +405,21 @@ printf '[00:00.50]one\n[00:01]<00:01>two <00:01.50>words<00:01.80>\n[00:01]trans
 run "play events" 0 "${prog[@]}" play --no-wait "$work/karaoke.lrc" &&
   expect "play events" [ "$out" = "00:00.50 line 0 one
 00:01.00 line 1 two words
-00:01.00 word 1.0 two 
 00:01.00 line 2 translated
+00:01.00 word 1.0 two 
 00:01.50 word 1.1 words
 00:02.00 line 3 three" ]
+# Events are what lookup makes current: a word whose stamp goes back is never current, and one that
+# starts before its line (and before the start of play) becomes current with the line.
+printf '[00:03.00]lead<00:03.20>x<00:02.90>y\n' >"$work/back.lrc"
+run "play stamps backwards" 0 "${prog[@]}" play --no-wait "$work/back.lrc" &&
+  expect "play stamps backwards" [ "$out" = "00:03.00 line 0 leadxy
+00:03.00 word 0.0 lead
+00:03.20 word 0.1 x" ]
+printf '[offset:500][00:01]<00:00.2>a\n' >"$work/early.lrc"
+run "play word before its line" 0 "${prog[@]}" play --no-wait "$work/early.lrc" &&
+  expect "play word before its line" [ "$out" = "00:00.50 line 0 a
+00:00.50 word 0.0 a" ]
 run "play --from" 0 "${prog[@]}" play --no-wait --from 1.6 "$work/karaoke.lrc" &&
   expect "play --from" [ "$out" = "00:01.00 line 1 two words
 00:01.00 line 2 translated
