@@ -190,43 +190,60 @@ static jobject collect(JNIEnv *env, int status) {
   jclass lyrics = g_lyrics;
   jmethodID make = g_from_native;
   const int32_t n = zolrc_line_count(), nw = zolrc_warning_count(), no = zolrc_other_tag_count();
-  int32_t words = 0, worded = 0;
+  /* Counted in size_t: the lines of a group share one text, so a few MB of
+   * input can hold more words than an int32 counts. */
+  size_t words = 0, plains = 0;
   size_t bytes = strlen(zolrc_last_error());
+  /* The lines of a group share one text, and sorted they mostly come one
+   * after another: a text is measured once for such a run. */
+  const char *prev = NULL;
+  size_t text_len = 0, plain_len = 0;
   for (int32_t i = 0; i < n; i++) {
-    const int32_t c = zolrc_line_word_count(i);
-    words += c;
-    worded += c > 0;
-    bytes += strlen(zolrc_line_text(i));
-    if (c > 0) bytes += strlen(zolrc_line_plain_text(i));
+    words += (size_t)zolrc_line_word_count(i);
+    const char *text = zolrc_line_text(i);
+    if (text != prev) {
+      const char *plain = zolrc_line_plain_text(i);
+      text_len = strlen(text);
+      /* a line with stamps, or one whose only stamp closes it */
+      plain_len = strcmp(plain, text) != 0 ? strlen(plain) + 1 : 0;
+      prev = text;
+    }
+    bytes += text_len + (plain_len ? plain_len - 1 : 0);
+    plains += plain_len != 0;
   }
-  /* Numbers: n, words, warnings, other tags, offset, status, dropped texts; starts, ends and
-   * word counts of lines; starts and ends of words. */
-  const size_t n_ints = 7 + 3 * (size_t)n + 2 * (size_t)words;
-  const size_t n_strings = 1 + (size_t)n + (size_t)worded + (size_t)words + 4 + (size_t)nw + (size_t)no;
-  jint *ints = malloc(n_ints * sizeof(jint));
-  Strings st = {malloc(bytes + 64), 0, bytes + 64, malloc(2 * n_strings * sizeof(jint)), 0, n_strings, 0};
+  /* Numbers: n, words, warnings, other tags, offset, status, dropped texts; starts, ends, word
+   * counts and whether a plain text follows, of lines; starts and ends of words. */
+  const size_t n_ints = 7 + 4 * (size_t)n + 2 * words;
+  const size_t n_strings = 1 + (size_t)n + plains + words + 4 + (size_t)nw + (size_t)no;
+  /* A Java array holds at most INT32_MAX elements. */
+  const int fits = n_ints <= INT32_MAX && n_strings <= INT32_MAX / 2 && bytes <= (size_t)INT32_MAX - 64;
+  jint *ints = fits ? malloc(n_ints * sizeof(jint)) : NULL;
+  Strings st = {fits ? malloc(bytes + 64) : NULL, 0, bytes + 64, fits ? malloc(2 * n_strings * sizeof(jint)) : NULL,
+                0, n_strings, 0};
   jobject result = NULL;
   if (!ints || !st.bytes || !st.bounds) {
     throw_oom(env);
     goto done;
   }
-  ints[0] = n, ints[1] = words, ints[2] = nw, ints[3] = no, ints[4] = zolrc_offset_ms(), ints[5] = status;
+  ints[0] = n, ints[1] = (jint)words, ints[2] = nw, ints[3] = no, ints[4] = zolrc_offset_ms(), ints[5] = status;
   ints[6] = zolrc_dropped_text_count();
-  jint *starts = ints + 7, *ends = starts + n, *counts = ends + n, *word_starts = counts + n,
-       *word_ends = word_starts + words;
+  jint *starts = ints + 7, *ends = starts + n, *counts = ends + n, *has_plain = counts + n,
+       *word_starts = has_plain + n, *word_ends = word_starts + words;
   add_string(&st, zolrc_last_error());
-  for (int32_t i = 0, k = 0; i < n; i++) {
+  size_t k = 0;
+  for (int32_t i = 0; i < n; i++) {
     starts[i] = zolrc_line_start_ms(i);
     ends[i] = zolrc_line_end_ms(i);
     counts[i] = zolrc_line_word_count(i);
+    has_plain[i] = strcmp(zolrc_line_plain_text(i), zolrc_line_text(i)) != 0;
     for (int32_t w = 0; w < counts[i]; w++, k++) {
       word_starts[k] = zolrc_line_word_start_ms(i, w);
       word_ends[k] = zolrc_line_word_end_ms(i, w);
     }
     add_string(&st, zolrc_line_text(i));
   }
-  for (int32_t i = 0; i < n; i++) { /* a line without words is its own plain text */
-    if (counts[i] > 0) add_string(&st, zolrc_line_plain_text(i));
+  for (int32_t i = 0; i < n; i++) { /* otherwise a line is its own plain text */
+    if (has_plain[i]) add_string(&st, zolrc_line_plain_text(i));
   }
   for (int32_t i = 0; i < n; i++) {
     for (int32_t w = 0; w < counts[i]; w++) add_string(&st, zolrc_line_word_text(i, w));

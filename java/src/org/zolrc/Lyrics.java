@@ -95,20 +95,21 @@ public final class Lyrics {
 
   /**
    * The whole result as the native side hands it over, in one call: the numbers in {@code v}
-   * (counts, offset, status, dropped texts, then line starts, ends and word counts, then word
-   * starts and ends)
+   * (counts, offset, status, dropped texts, then line starts, ends, word counts and whether a
+   * plain text of its own follows, then word starts and ends)
    * and every string's UTF-8 bytes in {@code utf8}, at the (start, length) pairs of
    * {@code bounds}.
    */
   static Lyrics fromNative(int[] v, byte[] utf8, int[] bounds) {
     int n = v[0], words = v[1], nw = v[2], no = v[3], offsetMs = v[4], status = v[5], dropped = v[6];
-    int starts = 7, ends = starts + n, counts = ends + n, wordStarts = counts + n, wordEnds = wordStarts + words;
+    int starts = 7, ends = starts + n, counts = ends + n, hasPlain = counts + n, wordStarts = hasPlain + n;
+    int wordEnds = wordStarts + words;
     Strings s = new Strings(utf8, bounds);
     String error = s.next();
     String[] texts = new String[n];
     for (int i = 0; i < n; i++) texts[i] = s.next();
     String[] plains = new String[n];
-    for (int i = 0; i < n; i++) plains[i] = v[counts + i] > 0 ? s.next() : texts[i];
+    for (int i = 0; i < n; i++) plains[i] = v[hasPlain + i] != 0 ? s.next() : texts[i];
     Line[] lines = new Line[n];
     for (int i = 0, w = 0; i < n; i++) {
       Word[] ws = new Word[v[counts + i]];

@@ -3,6 +3,7 @@ package org.zolrc;
 import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertFalse;
 import static org.junit.Assert.assertNull;
+import static org.junit.Assert.assertThrows;
 import static org.junit.Assert.assertTrue;
 
 import java.io.IOException;
@@ -226,6 +227,26 @@ public class ZolrcTest {
       System.arraycopy(t, 0, song, 7, t.length);
       assertEquals(java.util.Arrays.toString(t), new String(t, StandardCharsets.UTF_8), Zolrc.parse(song).lines.get(0).text);
     }
+  }
+
+  @Test
+  public void aLineWhoseOnlyStampClosesIt() {
+    Line l = Zolrc.parse(utf8("[00:01]<00:02>")).lines.get(0);
+    assertEquals("<00:02>", l.text);
+    assertEquals("", l.plainText);
+    assertTrue(l.words.isEmpty());
+  }
+
+  @Test
+  public void moreWordsThanAJavaArrayHolds() {
+    // 2.1 M time tags share one text of 2,000 stamps: 2^32 + 1,704 words, which an int32 count
+    // would wrap to a small number, and past any int[].
+    StringBuilder b = new StringBuilder();
+    for (int i = 0; i < 2_147_484; i++) b.append("[0:0]");
+    for (int i = 0; i < 2000; i++) b.append("<0:0>a");
+    byte[] song = utf8(b.toString());
+    assertThrows(OutOfMemoryError.class, () -> Zolrc.parse(song));
+    assertEquals(1, Zolrc.parse(utf8("[00:01]after")).lines.size());  // and the binding goes on
   }
 
   @Test
