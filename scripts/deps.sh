@@ -17,12 +17,24 @@ YYJSON_VERSION=0.10.0+ds-1+b1
 SUDO=
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 
-have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-have_version() { [ "$(dpkg-query -W -f='${Version}' "$1" 2>/dev/null || true)" = "$2" ]; }
+# With foreign architectures added, a bare name matches the package of every
+# architecture, and dpkg-query prints a field once for each: a library is
+# asked for by the native architecture, unless the name already gives one.
+native=$(dpkg --print-architecture)
+have() { dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+have_version() {
+  local name=$1
+  case $name in *:*) ;; *) name=$name:$native ;; esac
+  [ "$(dpkg-query -W -f='${Version}' "$name" 2>/dev/null || true)" = "$2" ]
+}
+
+# Another apt or dpkg (an unattended upgrade, a second build) may hold the
+# lock: apt waits for it this long instead of failing at once.
+apt_wait=(-o DPkg::Lock::Timeout=300)
 
 updated=0
 apt_update() {
-  if [ "$updated" -eq 0 ]; then $SUDO apt-get update -qq; updated=1; fi
+  if [ "$updated" -eq 0 ]; then $SUDO apt-get "${apt_wait[@]}" update -qq; updated=1; fi
 }
 
 # The archive address comes from the sources the machine already has, so the
@@ -102,6 +114,6 @@ if [ ${#missing[@]} -gt 0 ] || [ ${#yy[@]} -gt 0 ]; then
   [ ${#yy[@]} -gt 0 ] && add_trixie_suite
   apt_update
   # Exact versions only: never "-t trixie", which could replace Debian 12's libc.
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get "${apt_wait[@]}" install -y -qq --no-install-recommends \
     "${missing[@]}" "${yy[@]}"
 fi

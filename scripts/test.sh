@@ -12,7 +12,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-build=$root/build
+# Not build/: that is the README's tree, and trees inside it would share its
+# subdirectories (cli, tests, java) and their install scripts.
+build=$root/out
 fuzz_seconds=${FUZZ_SECONDS:-60}
 quick=${ZOLRC_QUICK:-0}
 

@@ -168,7 +168,9 @@ TEST(AllocFail, Parse) {
 TEST(AllocFail, ParseAfterAParse) {
   const std::string small = kUnsorted, large = long_unsorted_fixture(3000) + std::string(70000, ' ');
   const std::pair<const std::string *, const std::string *> pairs[] = {{&large, &small}, {&small, &large}};
-  for (const auto &[first, second] : pairs) {
+  // Named copies, not structured bindings: clang before 16 cannot capture those in a lambda.
+  for (const auto &pair : pairs) {
+    const std::string *first = pair.first, *second = pair.second;
     const Snapshot ref = snapshot(zolrc_parse(second->data(), second->size()));
     ASSERT_EQ(ref.status, ZOLRC_OK);
     for (fault::Mode mode : kModes) {

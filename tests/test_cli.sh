@@ -272,7 +272,16 @@ chmod 644 "$fm/ro/f.lrc"
 chmod 555 "$fm/ro"
 as_user=()
 [ "$(id -u)" = 0 ] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-run "fmt read-only directory" 1 "${as_user[@]}" "${prog[@]}" fmt -w "$fm/ro/f.lrc" &&
+# The program and its library, copied where that user can reach them: the build tree may sit in a
+# folder only root can enter (a clone in a mktemp -d).
+user_bin=$fm/bin
+mkdir "$user_bin"
+cp "${prog[-1]}" "$user_bin/zolrc"
+cp -P "$(dirname "${prog[-1]}")"/libzolrc_engine.so* "$user_bin/" 2>/dev/null || true
+chmod -R a+rX "$user_bin"
+user_prog=("${prog[@]}")
+user_prog[-1]=$user_bin/zolrc
+run "fmt read-only directory" 1 "${as_user[@]}" env LD_LIBRARY_PATH="$user_bin" "${user_prog[@]}" fmt -w "$fm/ro/f.lrc" &&
   expect "fmt read-only directory" bash -c 'grep -q "f.lrc: cannot create a temporary file beside it: Permission denied" <<<"$0" &&
     cmp -s "$1/ro/f.lrc" "$1/ro.orig" && [ -z "$(ls -A "$1/ro" | grep -v "^f.lrc$")" ]' "$err" "$fm"
 chmod 755 "$fm/ro"
