@@ -14,7 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const int status = zolrc_tag_parse_title(title.c_str());
   FUZZ_CHECK(status == ZOLRC_OK);
   const int32_t n = zolrc_tag_artist_count();
-  for (int32_t i = 0; i < n; ++i) FUZZ_CHECK(zolrc_tag_artist(i) && strlen(zolrc_tag_artist(i)) <= len);
+  for (int32_t i = 0; i < n; ++i) {
+    FUZZ_CHECK(zolrc_tag_artist(i) && strlen(zolrc_tag_artist(i)) <= len);
+    FUZZ_CHECK(!strpbrk(zolrc_tag_artist(i), "()[]{}"));  // a bracket closes the names
+  }
   FUZZ_CHECK(zolrc_tag_artist(n) == nullptr);
 
   const char *clean = zolrc_tag_clean_title(title.c_str());

@@ -361,8 +361,13 @@ ZOLRC_API const char *zolrc_result_json_ex(uint32_t flags) ZOLRC_NOEXCEPT;
  * Splits the artist names that follow a featuring or joining separator out of
  * `title`: "ft." "FT." "Ft." "ft" "Ft" "FT" "feat" "Feat" "FEAT" "featuring"
  * "Featuring" "FEATURING" "feat." "Feat." "FEAT." "/" "," "&", exact case,
- * standing as a space-separated word; the first of that list found decides.
- * Brackets are ignored: "Song (feat. Bob & Alice)" gives "Bob", "Alice".
+ * standing as a space-separated word (brackets left out when telling the
+ * words apart); the first of that list found decides. The names are the
+ * words after the separator, past any bracket characters right after it and
+ * up to the next bracket character: "Song (feat. Bob & Alice)" gives "Bob",
+ * "Alice"; "Song (feat. A) (Live)" and "Song feat. A (Live)" give "A". (An
+ * earlier release read on through the brackets, giving "A Live": a bracket
+ * now closes the names.)
  *
  * Returns ZOLRC_OK (also when there are no names), ZOLRC_ERR_NULL for a NULL
  * title, or ZOLRC_ERR_NOMEM (names found before the failure stay readable).

@@ -126,9 +126,23 @@ Span next_word(const char *&s) {
   return true;
 }
 
-// The artist names of a bracket-free title, stored in one block that the
-// store keeps; status 0, or 5 when memory runs out (names stored before stay).
-int find_artists(char *title) {
+// Where the byte after the n-th non-bracket byte of `title` is: the place in
+// the title of a position in its bracket-free copy.
+const char *after_unbracketed(const char *title, size_t n) {
+  const char *p = title;
+  for (; n > 0; ++p) {
+    if (!is_bracket(*p)) --n;
+  }
+  return p;
+}
+
+// The artist names of a title, stored in one block that the store keeps;
+// status 0, or 5 when memory runs out (names stored before stay). The
+// separator is found in `copy`, the title without its brackets; the names are
+// read from the title itself after it, past the brackets right after it and
+// up to the next bracket, so that "(Live)" after "(feat. A)" is no name.
+int find_artists(char *copy, const char *original) {
+  char *title = copy;
   // Where each separator first stands as a whole space-separated token; a
   // separator's letters inside a longer word ("Gift") do not count.
   const char *first_at[kSepCount] = {};
@@ -147,8 +161,17 @@ int find_artists(char *title) {
   while (chosen < kSepCount && !first_at[chosen]) ++chosen;
   if (chosen == kSepCount) return kOk;
   const char *chosen_at = first_at[chosen];
-  char *rest = title + (chosen_at - title) + strlen(g_seps[chosen]);
-  while (*rest == ' ') ++rest;
+  char *rest = const_cast<char *>(
+      after_unbracketed(original, static_cast<size_t>(chosen_at - title) + strlen(g_seps[chosen])));
+  while (*rest == ' ' || is_bracket(*rest)) ++rest;
+  // The copy has served its purpose: the names are read from the title's own
+  // bytes, ended at the next bracket.
+  const char *end = rest;
+  while (*end && !is_bracket(*end)) ++end;
+  const size_t kept = static_cast<size_t>(end - rest);
+  memmove(title, rest, kept);
+  title[kept] = '\0';
+  rest = title;
   if (!*rest) return kOk;
 
   // Names are joined with single spaces, so they can be longer than their
@@ -254,7 +277,7 @@ ZOLRC_API int zolrc_tag_parse_title(const char *title) noexcept {
   clear_tag_artists();
   if (!title) return kErrNull;
   if (!copy) return kErrNomem;
-  const int status = find_artists(copy);
+  const int status = find_artists(copy, title);
   free(copy);
   return status;
 }

@@ -27,7 +27,7 @@ TEST(Artists, Table) {
       {"Song featuring Bob, Alice/Carol & Dan", {"Bob", "Alice", "Carol", "Dan"}},
       {"Song FEAT. A & B", {"A", "B"}},
       {"Song feat. A feat. B", {"A", "B"}},
-      {"Song (feat. Bob) [Remix]", {"Bob Remix"}},
+      {"Song (feat. Bob) [Remix]", {"Bob"}},
       {"Song feat.  A  B", {"A B"}},
       {"Song feat A&B", {"A&B"}},
       {"A & B feat. C", {"C"}},       // the table's order decides, not the position
@@ -65,6 +65,16 @@ TEST(Artists, Table) {
       {"Gift ft Bob", {"Bob"}},
       {"Lefty ft Bob", {"Bob"}},
       {"Soft/Loud feat. Bob", {"Bob"}},
+      // A bracket closes the names; brackets right after the separator are skipped.
+      {"Song (feat. A) (Live)", {"A"}},
+      {"Song (feat. Someone) [Official Video]", {"Someone"}},
+      {"Song (feat. Bob & Alice)", {"Bob", "Alice"}},
+      {"Song feat. A (Live)", {"A"}},
+      {"Song feat. (A & B) x", {"A", "B"}},
+      {"Song [ft. A]", {"A"}},
+      {"Song fe(at B (Live)", {"B"}},  // a separator with a bracket inside still separates
+      {"Song feat. (Live)", {"Live"}},
+      {"Song feat. ()", {}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.title);
