@@ -190,10 +190,13 @@ inline void check_words() {
 
 // What the writer must keep: lines (start, end, plain text), their words,
 // metadata, other tags and status. A text may differ only in how its stamps
-// are spelled, which the plain text and the words see through.
+// are spelled, which the plain text and the words see through. Numbers and
+// texts are gathered in two flat arrays, which is cheap enough to run twice
+// per round trip on every input.
 struct Kept {
   int status;
-  std::vector<std::string> lines;  // "start end plain", then "|start end text" per word
+  std::vector<int32_t> numbers;  // per line: start, end, word count, then start and end of each word
+  std::string texts;             // per line: plain text, then each word's, each ended by a NUL
   std::string meta[4];
   bool has_meta[4];
   std::vector<std::string> others;
@@ -201,25 +204,24 @@ struct Kept {
     for (int k = 0; k < 4; ++k) {
       if (has_meta[k] != o.has_meta[k] || meta[k] != o.meta[k]) return false;
     }
-    return status == o.status && lines == o.lines && others == o.others;
+    return status == o.status && numbers == o.numbers && texts == o.texts && others == o.others;
   }
 };
 
 inline Kept kept(int status) {
   static const char *const keys[] = {"ti", "ar", "al", "by"};
-  Kept k{status, {}, {}, {}, {}};
+  Kept k{status, {}, {}, {}, {}, {}};
   for (int32_t i = 0; i < zolrc_line_count(); ++i) {
-    std::string line = std::to_string(zolrc_line_start_ms(i)) + " " + std::to_string(zolrc_line_end_ms(i)) + " " +
-                       zolrc_line_plain_text(i);
-    for (int32_t w = 0; w < zolrc_line_word_count(i); ++w) {
-      line += '|';
-      line += std::to_string(zolrc_line_word_start_ms(i, w));
-      line += ' ';
-      line += std::to_string(zolrc_line_word_end_ms(i, w));
-      line += ' ';
-      line += zolrc_line_word_text(i, w);
+    const int32_t words = zolrc_line_word_count(i);
+    k.numbers.push_back(zolrc_line_start_ms(i));
+    k.numbers.push_back(zolrc_line_end_ms(i));
+    k.numbers.push_back(words);
+    k.texts.append(zolrc_line_plain_text(i)).push_back('\0');
+    for (int32_t w = 0; w < words; ++w) {
+      k.numbers.push_back(zolrc_line_word_start_ms(i, w));
+      k.numbers.push_back(zolrc_line_word_end_ms(i, w));
+      k.texts.append(zolrc_line_word_text(i, w)).push_back('\0');
     }
-    k.lines.push_back(line);
   }
   for (int m = 0; m < 4; ++m) {
     const char *v = zolrc_meta(keys[m]);
@@ -261,11 +263,6 @@ inline void check_round_trip(int status) {
     FUZZ_CHECK(zolrc_dropped_text_count() == 0);
     const char *rewritten = zolrc_result_lrc(flags);
     FUZZ_CHECK(rewritten && written == rewritten);  // a fixed point
-    if (flags == 0) {
-      // Back to the first result's form, for the merged round.
-      const char *plain = zolrc_result_lrc(0);
-      FUZZ_CHECK(plain && written == plain);
-    }
   }
 }
 

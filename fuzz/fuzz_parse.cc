@@ -1,4 +1,6 @@
-// zolrc_parse on any bytes, then every accessor and the JSON text.
+// zolrc_parse on any bytes, then every accessor, the words and the JSON text.
+// The writer's round trip and the lenient reading have targets of their own,
+// so that this one stays fast on song-sized inputs.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -27,14 +29,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::check_words();
     FUZZ_CHECK(zolrc_result_json_ex(0) == nullptr);
   }
-  fuzz::check_round_trip(status);
-
-  // The lenient reading: its own invariants, and what it writes reads back
-  // strictly to the same result.
-  const std::string bytes(reinterpret_cast<const char *>(data), size);
-  const int lenient = fuzz::check_lenient(bytes.data(), bytes.size());
-  fuzz::check_result(lenient);
-  fuzz::check_words();
-  fuzz::check_round_trip(lenient);
   return 0;
 }

@@ -21,20 +21,39 @@ namespace {
 // The longest time tag written: "[35791:23.647]" for INT32_MAX.
 constexpr size_t kTimeMax = 16;
 
-inline bool needs_escape(char c, char closer) { return c == '\\' || c == closer || c == '\r' || c == '\n'; }
+// The bytes that take a backslash: for texts ('[' closes nothing there but
+// opens a tag), and for tags.
+constexpr const char *kTextEscapes = "\\[\r\n";
+constexpr const char *kTagEscapes = "\\]\r\n";
 
+inline const char *escapes_for(char closer) { return closer == '[' ? kTextEscapes : kTagEscapes; }
+
+// Runs of bytes that need no escape are measured and copied whole: strcspn
+// and memcpy do that many bytes at a time.
 size_t escaped_len(const char *s, char closer) {
+  const char *set = escapes_for(closer);
   size_t n = 0;
-  for (; *s; ++s) n += needs_escape(*s, closer) ? 2 : 1;
-  return n;
+  for (;;) {
+    const size_t run = strcspn(s, set);
+    n += run;
+    s += run;
+    if (!*s) return n;
+    n += 2;
+    ++s;
+  }
 }
 
 char *put_escaped(char *w, const char *s, char closer) {
-  for (; *s; ++s) {
-    if (needs_escape(*s, closer)) *w++ = '\\';
-    *w++ = *s;
+  const char *set = escapes_for(closer);
+  for (;;) {
+    const size_t run = strcspn(s, set);
+    memcpy(w, s, run);
+    w += run;
+    s += run;
+    if (!*s) return w;
+    *w++ = '\\';
+    *w++ = *s++;
   }
-  return w;
 }
 
 char *put(char *w, const char *s) {
