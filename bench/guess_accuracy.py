@@ -91,12 +91,16 @@ def main():
             counts = dict.fromkeys(cols, 0)
             for start in range(STARTS):
                 data = song(enc, start * 3, n)
+                if data.isascii():
+                    counts["ascii"] = counts.get("ascii", 0) + 1  # the same in every encoding: no truth to find
+                    continue
                 got = lib.zolrc_guess_encoding(data, len(data))
                 name = got.decode() if got else "none"
                 counts[name if name in counts else "other"] += 1
                 total += 1
                 right += name == enc
-            print(enc + " | " + " | ".join(str(counts[c]) for c in cols))
+            ascii_note = " (%d ASCII-only left out)" % counts["ascii"] if "ascii" in counts else ""
+            print(enc + " | " + " | ".join(str(counts[c]) for c in cols) + ascii_note)
     print("\nright: %d of %d" % (right, total))
 
 

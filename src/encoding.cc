@@ -39,6 +39,11 @@ const char *const kNames[] = {
 // apart, which is why a host that knows its users' language gives its own.
 const char *const kFallbacks[] = {"GB18030", "BIG5", "SHIFT_JIS", "EUC-KR", "WINDOWS-1252"};
 
+// The fallbacks for a text whose bytes read as no double-byte encoding's
+// common characters: a code page is then the likelier answer ("\xDCber"
+// pairs as GB18030 too, as a rare character).
+const char *const kCodePageFirst[] = {"WINDOWS-1252", "GB18030", "BIG5", "SHIFT_JIS", "EUC-KR"};
+
 bool same_name(const char *a, size_t a_len, const char *b) {
   size_t i = 0;
   for (; i < a_len && b[i]; ++i) {
@@ -126,6 +131,89 @@ Fit converts(const char *from, const char *text, size_t len) {
   return ok ? kFits : kDoesNotFit;
 }
 
+// How a text reads in one of the East Asian double-byte encodings, from its
+// bytes alone: whether every byte above 0x7F takes part in a lead and trail
+// pair the encoding allows, and how many of those pairs fall where its common
+// characters are (the first level of hanzi, kanji or hangul, kana,
+// punctuation). A short text that converts from a code page as well is only
+// told apart this way: uchardet needs a few lines to see a language, and
+// Windows-1252 takes nearly any bytes.
+struct DoubleByte {
+  const char *name;
+  bool (*lead)(unsigned c);
+  bool (*trail)(unsigned c);
+  bool (*common)(unsigned lead, unsigned trail);
+  bool (*single)(unsigned c);  // a byte above 0x7F that stands alone (half-width kana)
+};
+
+constexpr bool in(unsigned c, unsigned lo, unsigned hi) { return c >= lo && c <= hi; }
+
+const DoubleByte kDoubleBytes[] = {
+    {"GB18030", [](unsigned c) { return in(c, 0x81, 0xFE); },
+     [](unsigned c) { return in(c, 0x40, 0x7E) || in(c, 0x80, 0xFE); },
+     [](unsigned l, unsigned t) { return (in(l, 0xB0, 0xD7) || in(l, 0xA1, 0xA3)) && in(t, 0xA1, 0xFE); },
+     [](unsigned) { return false; }},
+    {"BIG5", [](unsigned c) { return in(c, 0xA1, 0xF9); },
+     [](unsigned c) { return in(c, 0x40, 0x7E) || in(c, 0xA1, 0xFE); },
+     [](unsigned l, unsigned) { return in(l, 0xA4, 0xC6) || in(l, 0xA1, 0xA3); }, [](unsigned) { return false; }},
+    {"SHIFT_JIS", [](unsigned c) { return in(c, 0x81, 0x9F) || in(c, 0xE0, 0xFC); },
+     [](unsigned c) { return in(c, 0x40, 0x7E) || in(c, 0x80, 0xFC); },
+     [](unsigned l, unsigned) { return in(l, 0x81, 0x83) || in(l, 0x88, 0x98); },
+     [](unsigned c) { return in(c, 0xA1, 0xDF); }},
+    {"EUC-KR", [](unsigned c) { return in(c, 0xA1, 0xFE); }, [](unsigned c) { return in(c, 0xA1, 0xFE); },
+     [](unsigned l, unsigned) { return in(l, 0xB0, 0xC8) || l == 0xA1; }, [](unsigned) { return false; }},
+};
+
+// The share of common pairs, in percent; -1 when the bytes do not pair or
+// there is no pair at all.
+int common_share(const DoubleByte &e, const unsigned char *p, size_t n) {
+  size_t pairs = 0, common = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned c = p[i];
+    if (c < 0x80 || e.single(c)) continue;
+    if (!e.lead(c) || i + 1 == n || !e.trail(p[i + 1])) return -1;
+    ++pairs;
+    common += e.common(c, p[i + 1]);
+    ++i;
+  }
+  return pairs ? static_cast<int>(common * 100 / pairs) : -1;
+}
+
+// From this share of common pairs on, a text is taken to be in a double-byte
+// encoding rather than in a code page that also converts it.
+constexpr int kCommonShare = 75;
+
+bool is_double_byte(const char *name) {
+  for (const DoubleByte &e : kDoubleBytes) {
+    if (strcmp(e.name, name) == 0) return true;
+  }
+  return strcmp(name, "EUC-JP") == 0 || strcmp(name, "ISO-2022-JP") == 0;
+}
+
+// The double-byte encoding the text reads best in, when it reads well enough
+// and converts from it; ties go to the earlier of kDoubleBytes (the order of
+// the fallbacks). Null otherwise.
+const char *plausible_double_byte(const char *text, size_t len, Fit *fit) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+  int best_share = -1;
+  const DoubleByte *best = nullptr;
+  for (const DoubleByte &e : kDoubleBytes) {
+    const int share = common_share(e, p, len);
+    if (share < kCommonShare || share <= best_share) continue;
+    const Fit f = converts(e.name, text, len);
+    if (f == kOutOfMemory) {
+      *fit = kOutOfMemory;
+      return nullptr;
+    }
+    if (f == kFits) {
+      best_share = share;
+      best = &e;
+    }
+  }
+  *fit = best ? kFits : kDoesNotFit;
+  return best ? best->name : nullptr;
+}
+
 // What the detector proposes, in the table's spelling, or null; false when
 // it ran out of memory.
 bool detected(const char *text, size_t len, const char **proposal) {
@@ -160,7 +248,21 @@ Fit guess_into(const char *text, size_t len, const char *list, char *out, size_t
   }
   const char *proposal = nullptr;
   if (!detected(text, len, &proposal)) return kOutOfMemory;
-  if (proposal && strcmp(proposal, "UTF-8") != 0) {
+  if (proposal && strcmp(proposal, "UTF-8") == 0) proposal = nullptr;
+  // A proposal of a code page (or none) for text whose bytes pair as a
+  // double-byte encoding's common characters: the double-byte reading wins,
+  // as it does among the fallbacks below, where a code page comes last.
+  const char *const *fallbacks = kFallbacks;
+  if (!list && (!proposal || !is_double_byte(proposal))) {
+    Fit fit;
+    if (const char *name = plausible_double_byte(text, len, &fit)) {
+      snprintf(out, n, "%s", name);
+      return kFits;
+    }
+    if (fit == kOutOfMemory) return kOutOfMemory;
+    fallbacks = kCodePageFirst;
+  }
+  if (proposal) {
     const Fit fit = converts(proposal, text, len);
     if (fit != kDoesNotFit) {
       snprintf(out, n, "%s", proposal);
@@ -181,8 +283,9 @@ Fit guess_into(const char *text, size_t len, const char *list, char *out, size_t
       memcpy(out, name, item_len);
       out[item_len] = '\0';
     } else {
+      static_assert(sizeof kFallbacks == sizeof kCodePageFirst, "the same names in two orders");
       if (fallback == sizeof kFallbacks / sizeof kFallbacks[0]) return kDoesNotFit;
-      snprintf(out, n, "%s", kFallbacks[fallback++]);
+      snprintf(out, n, "%s", fallbacks[fallback++]);
     }
     const Fit fit = converts(out, text, len);
     if (fit != kDoesNotFit) return fit;

@@ -189,6 +189,31 @@ TEST(Encoding, AutoConvertsMarksAndLegacyText) {
   }
 }
 
+TEST(Encoding, ShortTextsThatACodePageAlsoConverts) {
+  // One or two lines: too little for the detector, and each converts from
+  // Windows-1252 (or GB18030) as well. A double-byte reading whose pairs are
+  // common characters wins; text that pairs only as rare ones is a code page's.
+  const struct {
+    const char *utf8, *encoding;
+  } cases[] = {
+      {"[00:01]床前明月光\n", "BIG5"},
+      {"[00:01]舉頭望明月\n[00:02]低頭思故鄉\n", "BIG5"},
+      {"[00:01]低头思故乡\n", "GB18030"},
+      {"[00:01]黄河入海流\n", "GB18030"},
+      {"[00:01]古池や\n", "SHIFT_JIS"},
+      {"[00:01]夏草や\n", "SHIFT_JIS"},
+      {"[00:01]菜の花や\n", "SHIFT_JIS"},
+      {"[00:01]Über allen Gipfeln\n", "WINDOWS-1252"},
+      {"[00:01]La fenêtre s'ouvre sur l'été\n", "WINDOWS-1252"},
+      {"[00:01]Blessent mon cœur\n", "WINDOWS-1252"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.utf8);
+    const std::string bytes = encode(c.utf8, c.encoding);
+    EXPECT_STREQ(zolrc_guess_encoding(bytes.data(), bytes.size()), c.encoding);
+  }
+}
+
 TEST(Encoding, AHostsOwnList) {
   // Two Shift-JIS lines; the list puts the host's guess first, and a name
   // that does not fit is passed over.
