@@ -26,6 +26,20 @@ mapfile -t archs < <(dpkg --print-foreign-architectures)
 PATH=$work/bin:$PATH bash "$root/scripts/deps.sh" --test "${archs[@]}" >"$work/deps.out" 2>&1
 check "deps.sh asks nothing of apt when all is there (architectures: ${archs[*]:-none})" [ ! -s "$work/calls" ]
 
+# When something is missing, apt is asked to wait for a dpkg lock that another apt holds, instead
+# of failing at once. A dpkg-query that finds nothing makes everything missing; the stand-in apt-get
+# fails, so nothing is installed. (Only where the low-pinned suite is set up already, since deps.sh
+# would otherwise write it.)
+if [ -f /etc/apt/sources.list.d/zolrc-trixie.sources ] && [ -f /etc/apt/preferences.d/zolrc-trixie ]; then
+  printf '#!/bin/sh\nexit 1\n' >"$work/bin/dpkg-query"
+  chmod +x "$work/bin/dpkg-query"
+  : >"$work/calls"
+  PATH=$work/bin:$PATH bash "$root/scripts/deps.sh" >/dev/null 2>&1
+  check "deps.sh makes apt wait for the lock" grep -q "^apt-get -o DPkg::Lock::Timeout=[0-9]* " "$work/calls"
+  rm "$work/bin/dpkg-query"
+  : >"$work/calls"
+fi
+
 # scripts/zolrc builds its own tree outside build/, which is the README's: a
 # tree inside it shares its subdirectories and install scripts.
 touch "$work/marker"
