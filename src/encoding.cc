@@ -138,30 +138,34 @@ Fit converts(const char *from, const char *text, size_t len) {
 // punctuation). A short text that converts from a code page as well is only
 // told apart this way: uchardet needs a few lines to see a language, and
 // Windows-1252 takes nearly any bytes.
-struct DoubleByte {
-  const char *name;
-  bool (*lead)(unsigned c);
-  bool (*trail)(unsigned c);
-  bool (*common)(unsigned lead, unsigned trail);
-  bool (*single)(unsigned c);  // a byte above 0x7F that stands alone (half-width kana)
+// (Byte ranges in a table, not functions: an indirect call would need the
+// C++ runtime's sanitizer checks in an engine that links as C.)
+struct Range {
+  unsigned char lo, hi;
 };
 
-constexpr bool in(unsigned c, unsigned lo, unsigned hi) { return c >= lo && c <= hi; }
+struct DoubleByte {
+  const char *name;
+  Range lead[2], trail[2];
+  Range common[3];    // leads of common characters
+  bool common_trail;  // those take a trail of 0xA1 and up only
+  Range single;       // bytes above 0x7F that stand alone (half-width kana); {0, 0} for none
+};
+
+constexpr bool in(unsigned c, Range r) { return c >= r.lo && c <= r.hi && r.hi != 0; }
+constexpr bool in(unsigned c, const Range (&rs)[2]) { return in(c, rs[0]) || in(c, rs[1]); }
+constexpr bool in(unsigned c, const Range (&rs)[3]) { return in(c, rs[0]) || in(c, rs[1]) || in(c, rs[2]); }
 
 const DoubleByte kDoubleBytes[] = {
-    {"GB18030", [](unsigned c) { return in(c, 0x81, 0xFE); },
-     [](unsigned c) { return in(c, 0x40, 0x7E) || in(c, 0x80, 0xFE); },
-     [](unsigned l, unsigned t) { return (in(l, 0xB0, 0xD7) || in(l, 0xA1, 0xA3)) && in(t, 0xA1, 0xFE); },
-     [](unsigned) { return false; }},
-    {"BIG5", [](unsigned c) { return in(c, 0xA1, 0xF9); },
-     [](unsigned c) { return in(c, 0x40, 0x7E) || in(c, 0xA1, 0xFE); },
-     [](unsigned l, unsigned) { return in(l, 0xA4, 0xC6) || in(l, 0xA1, 0xA3); }, [](unsigned) { return false; }},
-    {"SHIFT_JIS", [](unsigned c) { return in(c, 0x81, 0x9F) || in(c, 0xE0, 0xFC); },
-     [](unsigned c) { return in(c, 0x40, 0x7E) || in(c, 0x80, 0xFC); },
-     [](unsigned l, unsigned) { return in(l, 0x81, 0x83) || in(l, 0x88, 0x98); },
-     [](unsigned c) { return in(c, 0xA1, 0xDF); }},
-    {"EUC-KR", [](unsigned c) { return in(c, 0xA1, 0xFE); }, [](unsigned c) { return in(c, 0xA1, 0xFE); },
-     [](unsigned l, unsigned) { return in(l, 0xB0, 0xC8) || l == 0xA1; }, [](unsigned) { return false; }},
+    {"GB18030", {{0x81, 0xFE}, {0, 0}}, {{0x40, 0x7E}, {0x80, 0xFE}}, {{0xB0, 0xD7}, {0xA1, 0xA3}, {0, 0}}, true, {0, 0}},
+    {"BIG5", {{0xA1, 0xF9}, {0, 0}}, {{0x40, 0x7E}, {0xA1, 0xFE}}, {{0xA4, 0xC6}, {0xA1, 0xA3}, {0, 0}}, false, {0, 0}},
+    {"SHIFT_JIS",
+     {{0x81, 0x9F}, {0xE0, 0xFC}},
+     {{0x40, 0x7E}, {0x80, 0xFC}},
+     {{0x81, 0x83}, {0x88, 0x98}, {0, 0}},
+     false,
+     {0xA1, 0xDF}},
+    {"EUC-KR", {{0xA1, 0xFE}, {0, 0}}, {{0xA1, 0xFE}, {0, 0}}, {{0xB0, 0xC8}, {0xA1, 0xA1}, {0, 0}}, false, {0, 0}},
 };
 
 // The share of common pairs, in percent; -1 when the bytes do not pair or
@@ -170,10 +174,10 @@ int common_share(const DoubleByte &e, const unsigned char *p, size_t n) {
   size_t pairs = 0, common = 0;
   for (size_t i = 0; i < n; ++i) {
     const unsigned c = p[i];
-    if (c < 0x80 || e.single(c)) continue;
-    if (!e.lead(c) || i + 1 == n || !e.trail(p[i + 1])) return -1;
+    if (c < 0x80 || in(c, e.single)) continue;
+    if (!in(c, e.lead) || i + 1 == n || !in(p[i + 1], e.trail)) return -1;
     ++pairs;
-    common += e.common(c, p[i + 1]);
+    common += in(c, e.common) && (!e.common_trail || p[i + 1] >= 0xA1);
     ++i;
   }
   return pairs ? static_cast<int>(common * 100 / pairs) : -1;
