@@ -95,16 +95,20 @@ size_t word_len(const char *s, bool commas_and_slashes) {
 
 bool is_bracket(char c) { return c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}'; }
 
-// A copy of the title with the six bracket bytes taken out.
-char *copy_without_brackets(const char *title) {
+// A copy of the title with the six bracket bytes taken out, followed in the
+// same block by a copy of the whole title (at *whole): both stay readable
+// when the title was one of the names that the call releases.
+char *copy_without_brackets(const char *title, const char **whole) {
   const size_t n = strlen(title);
-  char *out = static_cast<char *>(malloc(n + 1));
+  char *out = static_cast<char *>(malloc(2 * n + 2));
   if (!out) return nullptr;
   size_t w = 0;
   for (size_t i = 0; i < n; ++i) {
     if (!is_bracket(title[i])) out[w++] = title[i];
   }
   out[w] = '\0';
+  memcpy(out + n + 1, title, n + 1);
+  *whole = out + n + 1;
   return out;
 }
 
@@ -273,11 +277,12 @@ using namespace zolrc;
 extern "C" {
 
 ZOLRC_API int zolrc_tag_parse_title(const char *title) noexcept {
-  char *copy = title ? copy_without_brackets(title) : nullptr;
+  const char *whole = nullptr;
+  char *copy = title ? copy_without_brackets(title, &whole) : nullptr;
   clear_tag_artists();
   if (!title) return kErrNull;
   if (!copy) return kErrNomem;
-  const int status = find_artists(copy, title);
+  const int status = find_artists(copy, whole);
   free(copy);
   return status;
 }

@@ -212,6 +212,12 @@ TEST(TitleLifetimes, TitleFunctionsTouchOnlyTheirOwnResult) {
   EXPECT_EQ(ztest::result_json(), json);
   EXPECT_STREQ(zolrc_last_error(), "");
 
+  // One of the previous names is a valid title too, though the call releases it first.
+  ASSERT_EQ(zolrc_tag_parse_title("Song (feat. Al & Bo Cy) (Live)"), ZOLRC_OK);
+  ASSERT_EQ(artists(), (Names{"Al", "Bo Cy"}));
+  ASSERT_EQ(zolrc_tag_parse_title(zolrc_tag_artist(1)), ZOLRC_OK);
+  EXPECT_EQ(artists(), Names{});
+
   // A parse or a clear empties both title results.
   zolrc_tag_parse_title("a & b");
   const char *clean = zolrc_tag_clean_title("x");
