@@ -13,23 +13,33 @@
 #include "zolrc.h"
 
 const char kCheckHelp[] =
-    "usage: zolrc check [--json] [--strict] [--encoding auto|NAME|none] PATH...\n"
-    "  Parses every file named and every .lrc file below the directories named, and\n"
-    "  prints one line per file with a problem (path, status, warning count and the\n"
-    "  first warnings), each text that no line holds as FILE:LINE:COLUMN with the\n"
-    "  text, then a summary. With --json, prints one JSON object per file instead\n"
-    "  (\"dropped\": line, column, text). Files in UTF-16 or a legacy encoding are read as for parse\n"
-    "  (--encoding, default auto), and the summary counts them by encoding. The\n"
-    "  reading is lenient as for parse (--strict for the rules alone), and the\n"
-    "  summary counts the files that needed it, by kind.\n"
+    "usage: zolrc check [--quiet | --summary] [--json] [--strict] [--encoding auto|NAME|none] PATH...\n"
+    "  Parses every file named and every .lrc file below the directories named. For\n"
+    "  each file with a problem it prints a line (path, status, number of problems)\n"
+    "  and then every problem as FILE:LINE:COLUMN: TEXT (LINE alone, or neither,\n"
+    "  where the place is not known; COLUMN counts characters): each defect the\n"
+    "  parse tolerated, each lenient reading, each text that no line holds. Inline\n"
+    "  word timings are no problem. Then a summary. --quiet prints only the files\n"
+    "  that failed, and the summary; --summary the summary alone. With --json, one\n"
+    "  JSON object per file instead (\"problems\": line, column, text).\n"
+    "  Files in UTF-16 or a legacy encoding are read as for parse (--encoding,\n"
+    "  default auto); a conversion is a note (FILE: note: converted from X to\n"
+    "  UTF-8), and the summary counts them by encoding; with --encoding none a file\n"
+    "  that is not UTF-8 has the note that its text is shown as bytes. The reading\n"
+    "  is lenient as for parse, and the summary counts the files that needed it, by\n"
+    "  kind; --strict reads by the rules alone and counts a conversion as a problem.\n"
     "  Shows progress on stderr when it is a terminal. Exit status 0 when every\n"
     "  file parsed, 1 when any failed (or could not be read). Only regular files are\n"
     "  read: a FIFO or device named is a failure.\n";
 
 enum { kMaxEncodings = 16 };
 
+enum Show { SHOW_ALL, SHOW_FAILED, SHOW_SUMMARY };
+
 typedef struct {
   int json;
+  enum Show show;
+  int strict_notes; /* --strict: a conversion is a problem, not a note */
   const char *encoding;
   size_t files, ok, warned, failed;
   size_t by_status[kStatusCount];
@@ -62,7 +72,7 @@ static void count_encoding(CheckReport *report, const char *name) {
 /* One JSON object for a file; `error` is the failure's text, or NULL;
  * `encoding` what it was converted from, or NULL. */
 static void print_json_record(const char *path, int status, const char *error, const char *encoding,
-                              const Losses *dropped) {
+                              const Losses *problems, const char *note) {
   yyjson_mut_doc *doc = yyjson_mut_doc_new(NULL);
   yyjson_mut_val *root = doc ? yyjson_mut_obj(doc) : NULL;
   char *clean_path = utf8_or_replacement(path);
@@ -85,17 +95,15 @@ static void print_json_record(const char *path, int status, const char *error, c
       if (w) yyjson_mut_arr_add_strcpy(doc, warnings, w);
       free(w);
     }
-    if (dropped->count) {
-      yyjson_mut_val *list = yyjson_mut_obj_add_arr(doc, root, "dropped");
-      for (size_t i = 0; list && i < dropped->count; i++) {
-        yyjson_mut_val *d = yyjson_mut_arr_add_obj(doc, list);
-        if (!d) continue;
-        yyjson_mut_obj_add_uint(doc, d, "line", dropped->items[i].line);
-        yyjson_mut_obj_add_uint(doc, d, "column", dropped->items[i].column);
-        const char *text = strstr(dropped->items[i].text, ": "); /* past what kind of loss it is */
-        yyjson_mut_obj_add_strcpy(doc, d, "text", text ? text + 2 : dropped->items[i].text);
-      }
+    yyjson_mut_val *list = yyjson_mut_obj_add_arr(doc, root, "problems");
+    for (size_t i = 0; list && i < problems->count; i++) {
+      yyjson_mut_val *d = yyjson_mut_arr_add_obj(doc, list);
+      if (!d) continue;
+      if (problems->items[i].line) yyjson_mut_obj_add_uint(doc, d, "line", problems->items[i].line);
+      if (problems->items[i].column) yyjson_mut_obj_add_uint(doc, d, "column", problems->items[i].column);
+      yyjson_mut_obj_add_strcpy(doc, d, "text", problems->items[i].text);
     }
+    if (note && note[0]) yyjson_mut_obj_add_strcpy(doc, root, "note", note);
     json = yyjson_mut_write(doc, 0, NULL);
   }
   if (json)
@@ -159,11 +167,41 @@ static void count_result(CheckReport *report, int status, int32_t warnings) {
     report->ok++;
 }
 
+/* The problems of the file just parsed: every warning that is a defect (by
+ * its place in the file), every text no line holds; and its notes: what it
+ * was converted from, or that its bytes are shown as they are. */
+static void gather(const Input *in, const CheckReport *report, Losses *problems, char *note, size_t note_size) {
+  size_t len = 0;
+  char *text = input_utf8(in, &len);
+  if (text) {
+    losses_collect(problems, text, len, report->flags, LOSS_WARNINGS | LOSS_DROPPED | LOSS_LENIENT);
+  } else {
+    problems->incomplete = 1;
+  }
+  free(text);
+  const char *from = converted_from();
+  int unicode;
+  input_encoding(in, report->encoding, &unicode);
+  note[0] = '\0';
+  if (from)
+    snprintf(note, note_size, "converted from %s to UTF-8", from);
+  else if (!unicode && !report->encoding)
+    snprintf(note, note_size, "not UTF-8; its text is shown as bytes");
+  for (int32_t i = 0; i < zolrc_warning_count(); i++) {
+    if (strncmp(zolrc_warning(i), "encoding: no encoding fits", 26) == 0) losses_add(problems, 0, 0, zolrc_warning(i));
+  }
+  /* Read strictly, a conversion is a problem too: the file is not in the encoding players expect. */
+  if (report->strict_notes && note[0]) {
+    losses_add(problems, 0, 0, note);
+    note[0] = '\0';
+  }
+}
+
 static void check_entry(const Entry *e, CheckReport *report, Progress *progress) {
   zolrc_clear(); /* a file that cannot be read must not show the previous file's result */
-  char reason[256] = "";
+  char reason[256] = "", note[96] = "";
   int status;
-  Losses dropped = {0};
+  Losses problems = {0};
   if (e->err) {
     snprintf(reason, sizeof reason, "%s: %s", e->what, strerror(e->err));
     status = ZOLRC_ERR_IO;
@@ -176,14 +214,7 @@ static void check_entry(const Entry *e, CheckReport *report, Progress *progress)
     } else {
       status = parse_input(&in, report->encoding, report->flags);
       snprintf(reason, sizeof reason, "%s", zolrc_last_error());
-      /* Text that no line holds is lost to every player: each one with its place. */
-      if (zolrc_dropped_text_count() > 0) {
-        size_t len = 0;
-        char *text = input_utf8(&in, &len);
-        if (text) losses_collect(&dropped, text, len, report->flags, LOSS_DROPPED);
-        free(text);
-        if (dropped.count == 0) dropped.incomplete = 1;
-      }
+      gather(&in, report, &problems, note, sizeof note);
       input_free(&in);
     }
   }
@@ -195,26 +226,31 @@ static void check_entry(const Entry *e, CheckReport *report, Progress *progress)
     for (int k = 0; kind && k < 4; k++) kinds[k] |= strcmp(kind, kLenientKinds[k]) == 0;
   }
   for (int k = 0; k < 4; k++) report->lenient[k] += (size_t)kinds[k];
-  const int32_t warnings = zolrc_warning_count();
-  const int lost = dropped.count > 0 || dropped.incomplete;
-  count_result(report, status, warnings + lost);
-  if (status == ZOLRC_OK && warnings == 0 && !lost && !report->json) return;
-  progress_erase(progress);
+  const size_t count = problems.count + (problems.incomplete != 0);
+  count_result(report, status, (int32_t)(count > INT32_MAX ? INT32_MAX : count));
   if (report->json) {
-    print_json_record(e->path, status, reason, from, &dropped);
-    losses_free(&dropped);
+    progress_erase(progress);
+    print_json_record(e->path, status, reason, from, &problems, note);
+    losses_free(&problems);
     return;
   }
-  printf("%s: %s", e->path, status_name(status));
-  if (status != ZOLRC_OK) printf(" (%s)", reason);
-  printf(", %d warning%s", (int)warnings, warnings == 1 ? "" : "s");
-  for (int32_t i = 0; i < warnings && i < 3; i++) printf("%s %s", i ? ";" : ":", zolrc_warning(i));
-  if (warnings > 3) printf("; ...");
-  if (lost) printf("%s%d text%s dropped", warnings ? "; " : ": ", (int)zolrc_dropped_text_count(),
-                   zolrc_dropped_text_count() == 1 ? "" : "s");
-  printf("\n");
-  losses_print(&dropped, stdout, e->path, "  ");
-  losses_free(&dropped);
+  const int shown = report->show == SHOW_ALL ? status != ZOLRC_OK || count > 0 || note[0]
+                    : report->show == SHOW_FAILED ? status != ZOLRC_OK
+                                                  : 0;
+  if (!shown) {
+    losses_free(&problems);
+    return;
+  }
+  progress_erase(progress);
+  if (status != ZOLRC_OK || count > 0) {
+    printf("%s: %s", e->path, status_name(status));
+    if (status != ZOLRC_OK) printf(" (%s)", reason);
+    if (count) printf(", %zu problem%s", count, count == 1 ? "" : "s");
+    printf("\n");
+    losses_print(&problems, stdout, e->path, "  ");
+  }
+  if (note[0] && report->show == SHOW_ALL) printf("%s: note: %s\n", e->path, note);
+  losses_free(&problems);
 }
 
 int cmd_check(int argc, char **argv) {
@@ -232,6 +268,11 @@ int cmd_check(int argc, char **argv) {
       return fputs(kCheckHelp, stdout), 0;
     } else if (arg_flag(&a, "--strict")) {
       report.flags = 0;
+      report.strict_notes = 1;
+    } else if (arg_flag(&a, "--quiet") || arg_flag(&a, "-q")) {
+      report.show = SHOW_FAILED;
+    } else if (arg_flag(&a, "--summary")) {
+      report.show = SHOW_SUMMARY;
     } else if (arg_flag(&a, "--json")) {
       report.json = 1;
     } else if (!arg_encoding(&a, &report.encoding)) {

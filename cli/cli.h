@@ -151,11 +151,13 @@ typedef struct {
 
 /* Which losses to look for: the engine's warnings of defects, texts that no
  * line holds, NUL bytes and backslashes before what needs no escape. */
-enum { LOSS_WARNINGS = 1, LOSS_DROPPED = 2, LOSS_BYTES = 4, LOSS_ALL = 7 };
+enum { LOSS_WARNINGS = 1, LOSS_DROPPED = 2, LOSS_BYTES = 4, LOSS_ALL = 7, LOSS_LENIENT = 8 };
 
 /* The losses of the current result, whose UTF-8 text is given, in file order. */
 void losses_collect(Losses *l, const char *text, size_t len, uint32_t flags, unsigned kinds);
 void losses_print(const Losses *l, FILE *to, const char *path, const char *prefix);
+/* Adds one, at line 0 when its place is not known. */
+void losses_add(Losses *l, size_t line, size_t column, const char *text);
 void losses_free(Losses *l);
 
 /* A file to work on, or an entry that could not be examined, kept as a

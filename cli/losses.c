@@ -281,7 +281,7 @@ static void add_warning(Losses *l, const char *w, const char *text, size_t len, 
     locate(text, len, at, &line, &column);
     char *rest = rest_of_line(text, len, at);
     char *what = malloc(strlen(w) + (rest ? strlen(rest) : 0) + 4);
-    if (what) sprintf(what, "%.*s: %s", (int)(pos - w), w, rest ? rest : "");
+    if (what) sprintf(what, "%.*s%s%s", (int)(pos - w), w, rest && rest[0] ? ": " : "", rest ? rest : "");
     add(l, line, column, "%s", what ? what : w);
     free(what);
     free(rest);
@@ -323,15 +323,18 @@ void losses_collect(Losses *l, const char *text, size_t len, uint32_t flags, uns
   const int lenient = (flags & ZOLRC_PARSE_LENIENT) != 0;
   for (int32_t i = 0; (kinds & LOSS_WARNINGS) && i < zolrc_warning_count(); i++) {
     const char *w = zolrc_warning(i);
-    if (strncmp(w, "enhanced:", 9) == 0 || strncmp(w, "encoding:", 9) == 0 || lenient_kind(w)) continue;
+    if (strncmp(w, "enhanced:", 9) == 0 || strncmp(w, "encoding:", 9) == 0) continue;
+    if (lenient_kind(w) && !(kinds & LOSS_LENIENT)) continue;
     add_warning(l, w, text, len, lenient);
   }
   /* The engine counts the dropped texts; without any, the scan need not look for them. */
   if (zolrc_dropped_text_count() == 0) kinds &= ~(unsigned)LOSS_DROPPED;
   Scan s = {l, text, len, lenient, NULL, kinds};
   if (kinds & (LOSS_DROPPED | LOSS_BYTES)) scan(&s);
-  qsort(l->items, l->count, sizeof *l->items, by_place);
+  if (l->count > 1) qsort(l->items, l->count, sizeof *l->items, by_place); /* items is NULL when empty */
 }
+
+void losses_add(Losses *l, size_t line, size_t column, const char *text) { add(l, line, column, "%s", text); }
 
 void losses_free(Losses *l) {
   for (size_t i = 0; i < l->count; i++) free(l->items[i].text);

@@ -111,9 +111,10 @@ printf 'not looked at' >"$lib/notes.txt"
 ln -s "$lib" "$lib/deep/loop"
 run "check" 1 "${prog[@]}" check "$lib" "$work/missing.lrc"
 expect "check lines" bash -c '
-  grep -q "deep/bad.lrc: ZOLRC_ERR_INVALID (Invalid or empty LRC text. Can.t find any lyrics.), 1 warning: bare: skipped text before .\[. at pos 0" <<<"$0" &&
-  grep -q "deep/er/warn.LRC: ZOLRC_OK, 1 warning: bare" <<<"$0" &&
-  grep -q "missing.lrc: ZOLRC_ERR_IO (cannot open: No such file or directory), 0 warnings" <<<"$0" &&
+  grep -q "deep/bad.lrc: ZOLRC_ERR_INVALID (Invalid or empty LRC text. Can.t find any lyrics.), 1 problem$" <<<"$0" &&
+  grep -q "^  .*deep/bad.lrc:1:1: bare: skipped text before .\[.: no tags here$" <<<"$0" &&
+  grep -q "deep/er/warn.LRC: ZOLRC_OK, 1 problem$" <<<"$0" &&
+  grep -q "missing.lrc: ZOLRC_ERR_IO (cannot open: No such file or directory)$" <<<"$0" &&
   ! grep -q "good one" <<<"$0" &&
   grep -q "^files 5, ok 2, with warnings 1, failed 2 (ZOLRC_ERR_INVALID 1, ZOLRC_ERR_IO 1)$" <<<"$0" &&
   [ -z "$1" ]' "$out" "$err"
@@ -138,8 +139,8 @@ mkdir "$deep"
   printf '[00:01]x\n' >far.lrc)
 run "check broken entries" 1 "${prog[@]}" check "$odd_lib"
 expect "check broken entries" bash -c '
-  grep -q "dangling.lrc: ZOLRC_ERR_IO (broken link: No such file or directory), 0 warnings" <<<"$0" &&
-  grep -q "/d0*4[0-9]: ZOLRC_ERR_IO (cannot stat: File name too long), 0 warnings" <<<"$0" &&
+  grep -q "dangling.lrc: ZOLRC_ERR_IO (broken link: No such file or directory)$" <<<"$0" &&
+  grep -q "/d0*4[0-9]: ZOLRC_ERR_IO (cannot stat: File name too long)$" <<<"$0" &&
   ! grep -q dangling.txt <<<"$0" &&
   grep -q "^files 3, ok 1, with warnings 0, failed 2 (ZOLRC_ERR_IO 2)$" <<<"$0"' "$out"
 run "check broken entries json" 1 "${prog[@]}" check --json "$odd_lib"
@@ -170,8 +171,16 @@ open(d + "/utf16.lrc", "wb").write("[00:01]x\n".encode("utf-16"))
 open(d + "/utf8.lrc", "wb").write("[00:01]plain\n".encode())
 PY
 run "check encodings" 0 "${prog[@]}" check "$enc_lib" &&
-  expect "check encodings" bash -c 'grep -q "^files 7, ok 1, with warnings 6, failed 0$" <<<"$0" &&
-    grep -q "^converted to UTF-8: BIG5 1, WINDOWS-1252 1, EUC-KR 1, GB18030 1, SHIFT_JIS 1, UTF-16LE 1$" <<<"$0"' "$out"
+  expect "check encodings" bash -c 'grep -q "^files 7, ok 7, with warnings 0, failed 0$" <<<"$0" &&
+    grep -q "^converted to UTF-8: BIG5 1, WINDOWS-1252 1, EUC-KR 1, GB18030 1, SHIFT_JIS 1, UTF-16LE 1$" <<<"$0" &&
+    grep -q "/big5.lrc: note: converted from BIG5 to UTF-8$" <<<"$0"' "$out"
+# A conversion is a note, unless --strict; with --encoding none, a file that is not UTF-8 says so.
+run "check encodings --strict" 0 "${prog[@]}" check --strict "$enc_lib" &&
+  expect "check encodings --strict" bash -c 'grep -q "^files 7, ok 1, with warnings 6, failed 0$" <<<"$0" &&
+    grep -q "^  .*/big5.lrc: converted from BIG5 to UTF-8$" <<<"$0"' "$out"
+run "check --encoding none" 0 "${prog[@]}" check --encoding none "$enc_lib" &&
+  expect "check --encoding none" bash -c 'grep -q "/big5.lrc: note: not UTF-8; its text is shown as bytes$" <<<"$0" &&
+    grep -q "/utf16.lrc: note: converted from UTF-16LE to UTF-8$" <<<"$0" && ! grep -q "utf8.lrc" <<<"$0"' "$out"
 run "check encodings json" 0 "${prog[@]}" check --json "$enc_lib" &&
   expect "check encodings json" python3 -c '
 import json, sys
@@ -309,7 +318,25 @@ run "check lenient" 0 "${prog[@]}" check "$len_lib" &&
 # Strictly, the hours line of b.lrc is dropped, and check shows where and what.
 run "check --strict" 0 "${prog[@]}" check --strict "$len_lib/b.lrc" "$len_lib/c.lrc" &&
   expect "check --strict" bash -c '! grep -q "lenient readings" <<<"$0" && grep -q "^files 2, ok 1, with warnings 1, failed 0" <<<"$0" &&
-    grep -q "b.lrc: ZOLRC_OK, 0 warnings: 1 text dropped$" <<<"$0" && grep -q "^  .*/b.lrc:2:13: text after a tag that is no time tag: hours$" <<<"$0"' "$out"
+    grep -q "b.lrc: ZOLRC_OK, 1 problem$" <<<"$0" && grep -q "^  .*/b.lrc:2:13: text after a tag that is no time tag: hours$" <<<"$0"' "$out"
+# Every problem of a file, by line and column; word timings are no problem; --quiet and --summary.
+rep_lib=$work/rep_lib
+mkdir -p "$rep_lib"
+printf ' x\n[00:01]a\n[ti:a]\n[ti:b]\n[00:02]b\n[bad tag\n y\n' >"$rep_lib/many.lrc"
+printf '[00:01]<00:01>word <00:02>timed\n' >"$rep_lib/karaoke.lrc"
+printf 'junk\n' >"$rep_lib/bad.lrc"
+run "check every problem" 1 "${prog[@]}" check "$rep_lib" &&
+  expect "check every problem" bash -c 'grep -q "many.lrc: ZOLRC_OK, 4 problems$" <<<"$0" &&
+    grep -q "^  .*/many.lrc:1:1: bare: skipped text before .\[.:  x$" <<<"$0" &&
+    grep -q "^  .*/many.lrc:4: meta: conflicting ti (.a. vs .b.)$" <<<"$0" &&
+    grep -q "^  .*/many.lrc:6:9: tag: unterminated$" <<<"$0" &&
+    grep -q "^  .*/many.lrc:7:1: bare: skipped text before .\[.:  y$" <<<"$0" &&
+    ! grep -q karaoke <<<"$0" && grep -q "^files 3, ok 1, with warnings 1, failed 1" <<<"$0"' "$out"
+run "check --quiet" 1 "${prog[@]}" check --quiet "$rep_lib" &&
+  expect "check --quiet" bash -c '! grep -q many.lrc <<<"$0" && grep -q "bad.lrc: ZOLRC_ERR_INVALID" <<<"$0" &&
+    grep -q "^files 3, ok 1, with warnings 1, failed 1" <<<"$0"' "$out"
+run "check --summary" 1 "${prog[@]}" check --summary "$rep_lib" &&
+  expect "check --summary" [ "$out" = "files 3, ok 1, with warnings 1, failed 1 (ZOLRC_ERR_INVALID 1)" ]
 run "fmt -w lenient" 0 "${prog[@]}" fmt -w "$len_lib" &&
   expect "fmt -w lenient" bash -c 'grep -q "a.lrc: rewritten; read leniently: bracketed text kept in the line: \[Drum Solo\]; blanks around the offset value ignored: .500.; \[00:00:50\] read as minutes:seconds:hundredths$" <<<"$0" &&
     [ "$(cat "$1/a.lrc")" = "$(printf "[00:00.00]hundredths\n[00:01.50] \\\\[Drum Solo]")" ]' "$out" "$len_lib"
