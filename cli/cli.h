@@ -160,6 +160,42 @@ void losses_print(const Losses *l, FILE *to, const char *path, const char *prefi
 void losses_add(Losses *l, size_t line, size_t column, const char *text);
 void losses_free(Losses *l);
 
+/* The tags and texts of LRC text as the engine's tokenizer groups them: each
+ * tag (escapes resolved; `timed` when it is a time tag; `group` numbers the
+ * groups of tags that share a text), and each group's text. */
+typedef struct {
+  void (*tag)(void *ctx, const char *tag, size_t n, int timed, size_t group);
+  void (*text)(void *ctx, const char *text, size_t n, int timed);
+  void *ctx;
+} ScanHooks;
+void lrc_scan(const char *text, size_t len, int lenient, const ScanHooks *hooks);
+
+/* What a rewrite of the file just parsed (bytes `in`, UTF-8 text `utf8`)
+ * into `lrc` changes, as a list from "time form", "tag order", "blanks in
+ * tags", "line ends", "byte-order mark", "encoding", "offset folded into
+ * times", "merged lines"; "" when none of these. */
+void describe_changes(const Input *in, const char *utf8, size_t len, const char *lrc, uint32_t flags, int merge,
+                      char *out, size_t size);
+
+/* The normal form `lrc` with every time t (lines and words, the offset
+ * folded in) written as round(t * stretch) + shift, in a new buffer; NULL with
+ * *why when a time would leave 0 .. INT32_MAX or memory runs out. */
+char *retime(const char *lrc, double stretch, long long shift, const char **why);
+
+/* A unified diff from old to new, as diff -u writes it, both named `name`.
+ * 0 when memory runs out. */
+int unified_diff(FILE *to, const char *name, const char *old, size_t old_len, const char *new_text, size_t new_len);
+
+/* Whether s[0..n) is digits with at most one '.': strtod alone would also
+ * take "nan", "inf", hex and exponents. */
+int plain_decimal(const char *s, size_t n);
+
+/* Seconds ("75.5") or minutes and seconds ("1:15.5") into ms; -1 if neither. */
+long long parse_time_ms(const char *s);
+
+/* A signed time: seconds (-1.5) or minutes and seconds (+1:02.5), into ms. */
+int parse_signed_ms(const char *s, long long *ms);
+
 /* A file to work on, or an entry that could not be examined, kept as a
  * failure with the reason (err, an errno value) and `what` failed. */
 typedef struct {

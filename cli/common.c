@@ -142,6 +142,43 @@ int load_lyrics(const char *path, const char *encoding, uint32_t flags, int *par
   return status;
 }
 
+/* Whether s[0..n) is a plain decimal number: digits, perhaps one '.' and more
+ * digits. strtod alone would also take "nan", "inf", hex and exponents. */
+int plain_decimal(const char *s, size_t n) {
+  size_t digits = 0, dots = 0;
+  for (size_t i = 0; i < n; i++) {
+    if (s[i] >= '0' && s[i] <= '9')
+      digits++;
+    else if (s[i] == '.' && dots++ == 0)
+      continue;
+    else
+      return 0;
+  }
+  return digits > 0;
+}
+
+/* Seconds ("75.5") or minutes and seconds ("1:15.5") into ms; -1 if neither. */
+long long parse_time_ms(const char *s) {
+  const char *colon = strchr(s, ':');
+  double minutes = 0;
+  if (colon) {
+    if (!plain_decimal(s, (size_t)(colon - s)) || memchr(s, '.', (size_t)(colon - s))) return -1;
+    minutes = strtod(s, NULL);
+    s = colon + 1;
+  }
+  if (!plain_decimal(s, strlen(s))) return -1;
+  const double ms = (minutes * 60 + strtod(s, NULL)) * 1000 + 0.5;
+  return ms > 2147483647.0 ? -1 : (long long)ms;
+}
+
+int parse_signed_ms(const char *s, long long *ms) {
+  const int negative = s[0] == '-';
+  const long long v = parse_time_ms(s + (s[0] == '-' || s[0] == '+'));
+  if (v < 0) return 0;
+  *ms = negative ? -v : v;
+  return 1;
+}
+
 const char *lenient_kind(const char *warning) {
   if (strncmp(warning, "lenient: ", 9) != 0) return NULL;
   if (strstr(warning, "read as hours:minutes:seconds")) return "hours";

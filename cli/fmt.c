@@ -18,19 +18,28 @@
 #include "zolrc.h"
 
 const char kFmtHelp[] =
-    "usage: zolrc fmt [-w | --check] [--lossy] [--merge] [--strict] [--encoding E] FILE|DIR...\n"
-    "  Writes each file (every .lrc file below a DIR) in normal form: metadata\n"
-    "  (ti, ar, al, by), the other tags, then one line per timed line in time order,\n"
-    "  [mm:ss.xx] times with the offset folded in (word stamps too), UTF-8, LF line\n"
-    "  ends. Prints the result; with -w rewrites the files that change, in place;\n"
-    "  with --check writes nothing and lists the files that would change. -w and\n"
-    "  --check end with a summary on stderr.\n"
+    "usage: zolrc fmt [-w | --check] [--diff] [--lossy] [--merge] [--shift=TIME] [--stretch=FACTOR]\n"
+    "                 [--strict] [--encoding E] FILE|DIR|-...\n"
+    "  Writes each file (every .lrc file below a DIR; standard input for -) in\n"
+    "  normal form: metadata (ti, ar, al, by), the other tags, then one line per\n"
+    "  timed line in time order, [mm:ss.xx] times with the offset folded in (word\n"
+    "  stamps too), UTF-8, LF line ends. Prints the result (several files each\n"
+    "  under a line ==> FILE <==); with -w rewrites the files that change, in\n"
+    "  place, and names what changed (time form, tag order, blanks in tags, line\n"
+    "  ends, byte-order mark, encoding, offset folded into times, merged lines);\n"
+    "  with --check writes nothing and lists the files that would change. --diff\n"
+    "  prints a unified diff of each change instead (with -w it also rewrites, and\n"
+    "  the report goes to stderr). -w and --check end with a summary on stderr.\n"
     "  A file that does not parse is left alone, and so is one whose rewrite would\n"
     "  lose something, unless --lossy is given: a defect the parse tolerated, a\n"
     "  conflicting or unreadable metadata tag, text after a tag that is no time tag,\n"
     "  a NUL byte, a backslash before a character that needs no escape. Every loss\n"
     "  is listed as FILE:LINE:COLUMN with the text. --merge writes lines with equal\n"
     "  text on one line with several times.\n"
+    "  --shift=TIME moves every time, lines and words, by signed seconds or mm:ss\n"
+    "  (--shift=-0.25, --shift=+1:02); --stretch=FACTOR scales every time (1.25\n"
+    "  for a version slowed to 80 %); a file where a time would fall below 0 is\n"
+    "  left alone.\n"
     "  UTF-8 and UTF-16 with a byte-order mark are read as they are. Any other file\n"
     "  is converted only from an encoding named with --encoding NAME (written as\n"
     "  UTF-8, and the report says so); with the default auto it is left alone and\n"
@@ -47,18 +56,29 @@ const char kFmtHelp[] =
 
 enum Mode { PRINT, WRITE, CHECK };
 
+/* Why a file was not formatted, for the summary. */
+enum Reason { R_UNREADABLE, R_NOT_PARSED, R_NOT_UNICODE, R_WOULD_LOSE, R_NOT_WRITABLE, R_RETIME, R_REPLACE, kReasons };
+static const char *const kReasonNames[kReasons] = {"cannot be read",     "does not parse",       "not Unicode",
+                                                   "would lose something", "cannot be written as LRC", "times out of range",
+                                                   "cannot be replaced"};
+
 typedef struct {
   enum Mode mode;
-  int lossy, merge;
+  int lossy, merge, diff;
   const char *encoding;
   uint32_t flags;
-  size_t changed, unchanged, failed, lossy_refused;
+  double stretch;   /* --stretch, 1 without */
+  long long shift;  /* --shift in ms */
+  size_t files, files_done; /* files to print, and printed: a header goes between them */
+  size_t changed, unchanged, failed;
+  size_t by_reason[kReasons];
 } Fmt;
 
 /* Reports a file that could not be formatted; returns 0. */
-static int fail(Fmt *f, const char *path, const char *why, const char *detail) {
+static int fail(Fmt *f, enum Reason reason, const char *path, const char *why, const char *detail) {
   fprintf(stderr, "zolrc: %s: %s%s%s\n", path, why, detail ? ": " : "", detail ? detail : "");
   f->failed++;
+  f->by_reason[reason]++;
   return 0;
 }
 
@@ -131,12 +151,12 @@ static const char *replace_file(const char *target, const struct stat *before, c
 static int is_auto(const char *encoding) { return encoding && strncasecmp(encoding, "auto", 4) == 0; }
 
 /* The lenient readings folded into standard LRC: "; read leniently: ...". */
-static void print_readings(void) {
+static void print_readings(FILE *to) {
   const char *sep = "; read leniently: ";
   for (int32_t i = 0; i < zolrc_warning_count(); i++) {
     const char *w = zolrc_warning(i);
     if (!lenient_kind(w)) continue;
-    printf("%s%s", sep, w + 9); /* past "lenient: " */
+    fprintf(to, "%s%s", sep, w + 9); /* past "lenient: " */
     sep = "; ";
   }
 }
@@ -151,70 +171,90 @@ static int format_input(Fmt *f, const char *path, const char *target, const stru
     char why[160];
     snprintf(why, sizeof why, "not Unicode, looks like %s; name its encoding with --encoding",
              guess ? guess : "no encoding known");
-    return fail(f, path, "not formatted", why);
+    return fail(f, R_NOT_UNICODE, path, "not formatted", why);
   }
   zolrc_clear();
   const int status = zolrc_parse_as_ex(in->data, in->len, encoding, f->flags);
   if (status != ZOLRC_OK) {
     char why[64];
     snprintf(why, sizeof why, "not formatted: %s", status_name(status));
-    return fail(f, path, why, zolrc_last_error());
+    return fail(f, R_NOT_PARSED, path, why, zolrc_last_error());
   }
   Losses losses = {0};
   size_t text_len = 0;
   char *text = input_utf8(in, &text_len);
-  if (!text) return fail(f, path, "not formatted", "out of memory");
+  if (!text) return fail(f, R_UNREADABLE, path, "not formatted", "out of memory");
   losses_collect(&losses, text, text_len, f->flags, LOSS_ALL);
-  free(text);
   if ((losses.count || losses.incomplete) && !f->lossy) {
-    fail(f, path, "not formatted, it would lose something (--lossy to go on)", NULL);
+    free(text);
+    fail(f, R_WOULD_LOSE, path, "not formatted, it would lose something (--lossy to go on)", NULL);
     losses_print(&losses, stderr, path, "  ");
     losses_free(&losses);
-    f->lossy_refused++;
     return 0;
   }
+  const int lost = losses.count > 0 || losses.incomplete;
+  const char *written = zolrc_result_lrc(f->merge ? ZOLRC_LRC_MERGE : 0);
+  char kinds[256] = "";
+  if (written) describe_changes(in, text, text_len, written, f->flags, f->merge, kinds, sizeof kinds);
+  free(text);
   const char *from = converted_from();
-  const char *lrc = zolrc_result_lrc(f->merge ? ZOLRC_LRC_MERGE : 0);
+  char *lrc = written ? strdup(written) : NULL;
   if (!lrc) {
     losses_free(&losses);
-    return fail(f, path, "not formatted", "the result cannot be written as LRC");
+    return fail(f, R_NOT_WRITABLE, path, "not formatted", "the result cannot be written as LRC");
   }
-  const int lost = losses.count > 0 || losses.incomplete;
-  if (f->mode == PRINT) {
+  if (f->stretch != 1 || f->shift != 0) {
+    const char *why = NULL;
+    char *moved = retime(lrc, f->stretch, f->shift, &why);
+    free(lrc);
+    if (!moved) {
+      losses_free(&losses);
+      return fail(f, R_RETIME, path, "not formatted", why);
+    }
+    lrc = moved;
+  }
+  const size_t lrc_len = strlen(lrc);
+  const int changed = in->len != lrc_len || memcmp(in->data, lrc, in->len) != 0;
+  int ok = 1;
+  if (f->mode == PRINT && !f->diff) {
+    /* Several files, each under a line that names it, as head prints them. */
+    if (f->files > 1) printf("%s==> %s <==\n", f->files_done++ ? "\n" : "", path);
     fputs(lrc, stdout);
     if (lost) fprintf(stderr, "zolrc: %s: lost:\n", path);
     losses_print(&losses, stderr, path, "  ");
-    losses_free(&losses);
-    return 1;
-  }
-  const int changed = in->len != strlen(lrc) || memcmp(in->data, lrc, in->len) != 0;
-  if (!changed) {
-    losses_free(&losses);
+  } else if (!changed) {
     f->unchanged++;
-    return 1;
+  } else {
+    f->changed++;
+    if (f->diff && !unified_diff(stdout, path, in->data, in->len, lrc, lrc_len)) fprintf(stderr, "zolrc: %s: out of memory for the diff\n", path);
+    if (f->mode == CHECK) {
+      if (!f->diff) printf("%s\n", path);
+    } else if (f->mode == WRITE) {
+      int err = 0;
+      const char *why = replace_file(target, before, lrc, &err);
+      if (why) {
+        f->changed--;
+        ok = fail(f, R_REPLACE, path, why, err ? strerror(err) : NULL);
+      } else {
+        /* With --diff, stdout is the diff: the report goes to stderr. */
+        FILE *to = f->diff ? stderr : stdout;
+        fprintf(to, "%s: rewritten", path);
+        if (kinds[0]) fprintf(to, " (%s)", kinds);
+        if (from) fprintf(to, ", from %s to UTF-8", from);
+        if (f->shift) fprintf(to, ", times shifted by %+lld ms", f->shift);
+        if (f->stretch != 1) fprintf(to, ", times stretched by %g", f->stretch);
+        /* The new file has its own inode: other names of the old one keep the old text. */
+        if (before->st_nlink > 1) fprintf(to, ", hard link broken (its other names keep the old text)");
+        if (lost) fprintf(to, ", lost %zu%s", losses.count, losses.incomplete ? " and more" : "");
+        print_readings(to);
+        fprintf(to, "\n");
+        losses_print(&losses, to, path, "  lost: ");
+      }
+    }
   }
-  f->changed++;
-  if (f->mode == CHECK) {
-    printf("%s\n", path);
-    losses_free(&losses);
-    return 1;
-  }
-  int err = 0;
-  const char *why = replace_file(target, before, lrc, &err);
-  if (why) {
-    losses_free(&losses);
-    f->changed--;
-    return fail(f, path, why, err ? strerror(err) : NULL);
-  }
-  printf("%s: rewritten%s%s%s", path, from ? ", from " : "", from ? from : "", from ? " to UTF-8" : "");
-  /* The new file has its own inode: other names of the old one keep the old text. */
-  if (before->st_nlink > 1) printf(", hard link broken (its other names keep the old text)");
-  if (lost) printf(", lost %zu%s", losses.count, losses.incomplete ? " and more" : "");
-  print_readings();
-  printf("\n");
-  losses_print(&losses, stdout, path, "  lost: ");
+  free(lrc);
   losses_free(&losses);
-  return 1;
+  return ok;
 }
 
 /* Formats one file; returns 1, or 0 when it could not be formatted. */
@@ -222,24 +262,36 @@ static int format_file(Fmt *f, const Entry *e) {
   if (e->err) {
     char why[128];
     snprintf(why, sizeof why, "%s", e->what);
-    return fail(f, e->path, why, strerror(e->err));
+    return fail(f, R_UNREADABLE, e->path, why, strerror(e->err));
   }
   const char *path = e->path;
+  if (strcmp(path, "-") == 0) { /* standard input, formatted to standard output */
+    Input in;
+    const int err = read_input("-", &in);
+    if (err) {
+      char why[256];
+      return fail(f, R_UNREADABLE, path, input_error(&in, err, why, sizeof why), NULL);
+    }
+    const struct stat none = {0};
+    const int ok = format_input(f, "-", "-", &none, &in);
+    input_free(&in);
+    return ok;
+  }
   /* A link to a file: the file it names is rewritten, and the link stays. */
   char resolved[PATH_MAX];
   struct stat link_st;
   const char *target = path;
   if (f->mode == WRITE && lstat(path, &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
-    if (!realpath(path, resolved)) return fail(f, path, "cannot follow the link", strerror(errno));
+    if (!realpath(path, resolved)) return fail(f, R_UNREADABLE, path, "cannot follow the link", strerror(errno));
     target = resolved;
   }
   struct stat before;
-  if (stat(target, &before) != 0) return fail(f, path, "cannot stat", strerror(errno));
+  if (stat(target, &before) != 0) return fail(f, R_UNREADABLE, path, "cannot stat", strerror(errno));
   Input in;
   const int err = read_input(target, &in);
   if (err) {
     char why[256];
-    return fail(f, path, input_error(&in, err, why, sizeof why), NULL);
+    return fail(f, R_UNREADABLE, path, input_error(&in, err, why, sizeof why), NULL);
   }
   const int ok = format_input(f, path, target, &before, &in);
   input_free(&in);
@@ -247,7 +299,8 @@ static int format_file(Fmt *f, const Entry *e) {
 }
 
 int cmd_fmt(int argc, char **argv) {
-  Fmt f = {PRINT, 0, 0, "auto", ZOLRC_PARSE_LENIENT, 0, 0, 0, 0};
+  Fmt f = {.mode = PRINT, .encoding = "auto", .flags = ZOLRC_PARSE_LENIENT, .stretch = 1};
+  int stdin_named = 0;
   Walk files = {0};
   int paths = 0;
   /* Options first, all of them: a bad one must stop the command before any file is touched. */
@@ -255,8 +308,18 @@ int cmd_fmt(int argc, char **argv) {
   while (args_next(&a)) {
     if (a.operand) {
       paths++;
+      stdin_named |= strcmp(a.operand, "-") == 0;
     } else if (arg_help(&a)) {
       return fputs(kFmtHelp, stdout), 0;
+    } else if (arg_flag(&a, "--diff")) {
+      f.diff = 1;
+    } else if (arg_value(&a, "--shift")) {
+      if (!parse_signed_ms(a.value, &f.shift)) return usage_error("fmt", "--shift takes signed seconds or mm:ss (-1.5, +0:02)");
+    } else if (arg_value(&a, "--stretch")) {
+      char *end = NULL;
+      f.stretch = strtod(a.value, &end);
+      if (!a.value[0] || *end || !(f.stretch >= 0.01 && f.stretch <= 100) || strpbrk(a.value, "xXnNiIeEpP"))
+        return usage_error("fmt", "--stretch takes a factor from 0.01 to 100 (1.25)");
     } else if (arg_flag(&a, "-w") || arg_flag(&a, "--write")) {
       if (f.mode == CHECK) return usage_error("fmt", "-w and --check exclude each other");
       f.mode = WRITE;
@@ -274,12 +337,14 @@ int cmd_fmt(int argc, char **argv) {
     }
   }
   if (a.failed) return EXIT_USAGE;
-  if (paths == 0) return usage_error("fmt", "fmt needs at least one FILE or DIR");
+  if (paths == 0) return usage_error("fmt", "fmt needs at least one FILE or DIR, or - for standard input");
+  if (stdin_named && f.mode == WRITE) return usage_error("fmt", "standard input cannot be rewritten (fmt - prints it)");
   a = args_start("fmt", argc, argv);
   while (args_next(&a)) {
     if (a.operand) walk_path(&files, a.operand);
-    else if (arg_value(&a, "--encoding")) continue; /* past its value */
+    else if (arg_value(&a, "--encoding") || arg_value(&a, "--shift") || arg_value(&a, "--stretch")) continue;
   }
+  f.files = files.count;
   /* Past a size limit, a write fails (and the temporary file is removed)
    * instead of the program being killed with the file half written. */
   signal(SIGXFSZ, SIG_IGN);
@@ -288,8 +353,16 @@ int cmd_fmt(int argc, char **argv) {
   if (f.mode != PRINT) {
     walk_summary(&files);
     const size_t not_formatted = f.failed + files.unreadable_dirs + files.lost;
-    fprintf(stderr, "files %zu, %s %zu, already formatted %zu, cannot be formatted %zu\n", files.count,
-            f.mode == CHECK ? "would change" : "rewritten", f.changed, f.unchanged, not_formatted);
+    fprintf(stderr, "files %zu, %s %zu, already formatted %zu, %s %zu", files.count,
+            f.mode == CHECK ? "would change" : "rewritten", f.changed, f.unchanged,
+            f.mode == CHECK ? "cannot be formatted" : "not formatted", not_formatted);
+    const char *sep = " (";
+    for (int r = 0; r < kReasons; r++) {
+      if (!f.by_reason[r]) continue;
+      fprintf(stderr, "%s%s %zu", sep, kReasonNames[r], f.by_reason[r]);
+      sep = ", ";
+    }
+    fprintf(stderr, "%s\n", sep[0] == ',' ? ")" : "");
   }
   const int failed = f.failed || files.unreadable_dirs || files.lost;
   walk_free(&files);

@@ -140,7 +140,9 @@ typedef struct {
   size_t len;
   int lenient;
   MetaQuery *query;
-  unsigned kinds; /* LOSS_* to report */
+  unsigned kinds;         /* LOSS_* to report */
+  const ScanHooks *hooks; /* for other readers of the file's tags, or NULL */
+  size_t group;           /* the number of the current group of tags */
 } Scan;
 
 static int is_line_end(char c) { return c == '\n' || c == '\r'; }
@@ -164,6 +166,7 @@ static void see_tag(Scan *s, const Buf *tag, size_t at) {
 }
 
 static void dropped(Scan *s, const Buf *text, size_t at, int timed) {
+  if (s->hooks && s->hooks->text && text->len) s->hooks->text(s->hooks->ctx, text->bytes, text->len, timed);
   if (!(s->kinds & LOSS_DROPPED) || timed || !text->len || text->bytes[0] == '\0') return; /* the engine keeps a text up to its first NUL */
   size_t l, col;
   locate(s->text, s->len, at, &l, &col);
@@ -206,6 +209,7 @@ static void scan(Scan *s) {
       case LINE_START:
         if (!escaped && c == '[') {
           state = IN_TAG;
+          s->group++;
           group_timed = 0;
           text.len = 0;
           tag.len = 0;
@@ -231,6 +235,7 @@ static void scan(Scan *s) {
           } else {
             if (in_text_tag) { /* a proper tag after text: the group before it ends */
               dropped(s, &text, text_pos, group_timed);
+              s->group++;
               group_timed = 0;
               text.len = 0;
             }
@@ -238,6 +243,7 @@ static void scan(Scan *s) {
             group_timed |= timed;
             line_timed |= timed;
             see_tag(s, &tag, p);
+            if (s->hooks && s->hooks->tag) s->hooks->tag(s->hooks->ctx, b, n, timed, s->group);
           }
           tag.len = 0;
           in_text_tag = 0;
@@ -260,7 +266,10 @@ static void scan(Scan *s) {
           state = LINE_START;
           line_timed = 0;
         } else {
-          if (text.len) group_timed = 0; /* text so far: a new group starts */
+          if (text.len) { /* text so far: a new group starts */
+            group_timed = 0;
+            s->group++;
+          }
           state = IN_TAG;
         }
         text.len = 0;
@@ -305,7 +314,7 @@ static void add_warning(Losses *l, const char *w, const char *text, size_t len, 
     if (m >= 1 && value[m - 1] == '\'') value[m - 1] = '\0';
     MetaQuery q = {key, value, 0, 0};
     Losses none = {0};
-    Scan s = {&none, text, len, lenient, &q, 0};
+    Scan s = {&none, text, len, lenient, &q, 0, NULL, 0};
     scan(&s);
     losses_free(&none);
     line = q.line;
@@ -329,9 +338,16 @@ void losses_collect(Losses *l, const char *text, size_t len, uint32_t flags, uns
   }
   /* The engine counts the dropped texts; without any, the scan need not look for them. */
   if (zolrc_dropped_text_count() == 0) kinds &= ~(unsigned)LOSS_DROPPED;
-  Scan s = {l, text, len, lenient, NULL, kinds};
+  Scan s = {l, text, len, lenient, NULL, kinds, NULL, 0};
   if (kinds & (LOSS_DROPPED | LOSS_BYTES)) scan(&s);
   if (l->count > 1) qsort(l->items, l->count, sizeof *l->items, by_place); /* items is NULL when empty */
+}
+
+void lrc_scan(const char *text, size_t len, int lenient, const ScanHooks *hooks) {
+  Losses none = {0};
+  Scan s = {&none, text, len, lenient, NULL, 0, hooks, 0};
+  scan(&s);
+  losses_free(&none);
 }
 
 void losses_add(Losses *l, size_t line, size_t column, const char *text) { add(l, line, column, "%s", text); }

@@ -21,7 +21,7 @@ static const char kHelp[] =
     "                          parse every .lrc file below the paths and report problems\n"
     "  play [--from TIME] [--speed X] [--no-wait] FILE|-\n"
     "                          play the timing: karaoke in a terminal, else timed events\n"
-    "  fmt [-w | --check] [--lossy] [--merge] FILE|DIR...\n"
+    "  fmt [-w | --check] [--diff] [--lossy] [--merge] [--shift=T] [--stretch=F] FILE|DIR|-...\n"
     "                          write LRC files in normal form: print, rewrite or check\n"
     "\n"
     "Options: --help, --version; zolrc help COMMAND shows a command's help\n"

@@ -39,35 +39,6 @@ const char kPlayHelp[] =
 
 /* ---- options and time ------------------------------------------------- */
 
-/* Whether s[0..n) is a plain decimal number: digits, perhaps one '.' and more
- * digits. strtod alone would also take "nan", "inf", hex and exponents. */
-static int plain_decimal(const char *s, size_t n) {
-  size_t digits = 0, dots = 0;
-  for (size_t i = 0; i < n; i++) {
-    if (s[i] >= '0' && s[i] <= '9')
-      digits++;
-    else if (s[i] == '.' && dots++ == 0)
-      continue;
-    else
-      return 0;
-  }
-  return digits > 0;
-}
-
-/* Seconds ("75.5") or minutes and seconds ("1:15.5") into ms; -1 if neither. */
-static long long parse_time(const char *s) {
-  const char *colon = strchr(s, ':');
-  double minutes = 0;
-  if (colon) {
-    if (!plain_decimal(s, (size_t)(colon - s)) || memchr(s, '.', (size_t)(colon - s))) return -1;
-    minutes = strtod(s, NULL);
-    s = colon + 1;
-  }
-  if (!plain_decimal(s, strlen(s))) return -1;
-  const double ms = (minutes * 60 + strtod(s, NULL)) * 1000 + 0.5;
-  return ms > 2147483647.0 ? -1 : (long long)ms;
-}
-
 /* A speed factor from 0.01 to 100; -1 otherwise. */
 static double parse_speed(const char *s) {
   if (!plain_decimal(s, strlen(s))) return -1;
@@ -438,7 +409,7 @@ int cmd_play(int argc, char **argv) {
     } else if (arg_help(&a)) {
       return fputs(kPlayHelp, stdout), 0;
     } else if (arg_value(&a, "--from")) {
-      if ((from = parse_time(a.value)) < 0) return usage_error("play", "--from takes seconds or mm:ss");
+      if ((from = parse_time_ms(a.value)) < 0) return usage_error("play", "--from takes seconds or mm:ss");
     } else if (arg_value(&a, "--speed")) {
       if ((speed = parse_speed(a.value)) < 0) return usage_error("play", "--speed takes 0.01 to 100");
     } else if (arg_flag(&a, "--no-wait")) {

@@ -241,22 +241,22 @@ run "fmt --check" 2 "${prog[@]}" fmt --check "$fm" &&
     grep -q "lossy.lrc: not formatted, it would lose something (--lossy to go on)$" <<<"$2" &&
     grep -q "^  .*/lossy.lrc:1:1: bare: skipped text before .\[.:  x$" <<<"$2" &&
     grep -q "^  .*/dropped.lrc:1:7: text after a tag that is no time tag: words$" <<<"$2" &&
-    grep -q "^files 5, would change 1, already formatted 1, cannot be formatted 3$" <<<"$2"' "$out" "$fm" "$err"
+    grep -q "^files 5, would change 1, already formatted 1, cannot be formatted 3 (does not parse 1, would lose something 2)$" <<<"$2"' "$out" "$fm" "$err"
 run "fmt --check, only changes" 1 "${prog[@]}" fmt --check "$fm/messy.lrc" "$fm/fine.lrc" &&
   expect "fmt --check, only changes" has "$err" "files 2, would change 1, already formatted 1, cannot be formatted 0"
 run "fmt -w" 1 "${prog[@]}" fmt -w "$fm"
-expect "fmt -w" bash -c '[ "$0" = "$1/messy.lrc: rewritten" ] && [ "$(cat "$1/messy.lrc")" = "$2" ] &&
+expect "fmt -w" bash -c '[ "$0" = "$1/messy.lrc: rewritten (time form, tag order, line ends)" ] && [ "$(cat "$1/messy.lrc")" = "$2" ] &&
   [ "$(stat -c %a "$1/messy.lrc")" = 640 ] && cmp -s "$1/broken.lrc" "$1/broken.orig" &&
   cmp -s "$1/lossy.lrc" "$1/lossy.orig" && cmp -s "$1/dropped.lrc" "$1/dropped.orig" &&
   [ -z "$(find "$1" -name "*.zolrc-*")" ]' "$out" "$fm" "$normal"
 run "fmt --check after -w" 0 "${prog[@]}" fmt --check "$fm/messy.lrc" "$fm/fine.lrc" && expect "fmt --check after -w" [ -z "$out" ]
 run "fmt -w --lossy" 0 "${prog[@]}" fmt -w --lossy "$fm/lossy.lrc" "$fm/dropped.lrc" &&
-  expect "fmt -w --lossy" bash -c 'grep -q "lossy.lrc: rewritten, lost 1$" <<<"$0" &&
+  expect "fmt -w --lossy" bash -c 'grep -q "lossy.lrc: rewritten (time form), lost 1$" <<<"$0" &&
     grep -q "^  lost: .*/lossy.lrc:1:1: bare: skipped text before .\[.:  x$" <<<"$0" &&
     [ "$(cat "$1/dropped.lrc")" = "$(printf "[ti:x]\n[00:01.00]a")" ]' "$out" "$fm"
 python3 -c 'import sys; open(sys.argv[1], "wb").write("[ti:Caf\u00e9]\n[00:01]\u00e9t\u00e9\n".encode("utf-16"))' "$fm/wide.lrc"
 run "fmt utf-16" 0 "${prog[@]}" fmt -w "$fm/wide.lrc" &&
-  expect "fmt utf-16" bash -c 'grep -q "wide.lrc: rewritten, from UTF-16LE to UTF-8$" <<<"$0" &&
+  expect "fmt utf-16" bash -c 'grep -q "wide.lrc: rewritten (time form, byte-order mark, encoding), from UTF-16LE to UTF-8$" <<<"$0" &&
     [ "$(cat "$1/wide.lrc")" = "$(printf "[ti:Caf\xc3\xa9]\n[00:01.00]\xc3\xa9t\xc3\xa9")" ]' "$out" "$fm"
 cp "$enc_lib/gb18030.lrc" "$fm/gbk.lrc"
 # A guess is never written back: the file is left alone until its encoding is named.
@@ -265,7 +265,7 @@ run "fmt guessed encoding" 1 "${prog[@]}" fmt -w "$fm/gbk.lrc" &&
   expect "fmt guessed encoding" bash -c 'grep -q "gbk.lrc: not formatted: not Unicode, looks like GB18030; name its encoding with --encoding" <<<"$0" &&
     cmp -s "$1/gbk.lrc" "$1/gbk.orig"' "$err" "$fm"
 run "fmt legacy encoding" 0 "${prog[@]}" fmt -w --encoding GB18030 "$fm/gbk.lrc" &&
-  expect "fmt legacy encoding" bash -c 'grep -q "gbk.lrc: rewritten, from GB18030 to UTF-8$" <<<"$0" &&
+  expect "fmt legacy encoding" bash -c 'grep -q "gbk.lrc: rewritten (encoding), from GB18030 to UTF-8$" <<<"$0" &&
     grep -q "^\[00:01.00\]举头望明月，低头思故乡。$" "$1/gbk.lrc"' "$out" "$fm"
 # A link to a file: the file is rewritten, the link stays a link.
 mkdir "$fm/links"
@@ -338,7 +338,7 @@ run "check --quiet" 1 "${prog[@]}" check --quiet "$rep_lib" &&
 run "check --summary" 1 "${prog[@]}" check --summary "$rep_lib" &&
   expect "check --summary" [ "$out" = "files 3, ok 1, with warnings 1, failed 1 (ZOLRC_ERR_INVALID 1)" ]
 run "fmt -w lenient" 0 "${prog[@]}" fmt -w "$len_lib" &&
-  expect "fmt -w lenient" bash -c 'grep -q "a.lrc: rewritten; read leniently: bracketed text kept in the line: \[Drum Solo\]; blanks around the offset value ignored: .500.; \[00:00:50\] read as minutes:seconds:hundredths$" <<<"$0" &&
+  expect "fmt -w lenient" bash -c 'grep -q "a.lrc: rewritten (time form, blanks in tags, offset folded into times); read leniently: bracketed text kept in the line: \[Drum Solo\]; blanks around the offset value ignored: .500.; \[00:00:50\] read as minutes:seconds:hundredths$" <<<"$0" &&
     [ "$(cat "$1/a.lrc")" = "$(printf "[00:00.00]hundredths\n[00:01.50] \\\\[Drum Solo]")" ]' "$out" "$len_lib"
 run "check after fmt" 0 "${prog[@]}" check --strict "$len_lib" &&
   expect "check after fmt" bash -c 'grep -q "^files 3, ok 3, with warnings 0, failed 0$" <<<"$0"' "$out"
@@ -368,8 +368,50 @@ run "fmt words and offset" 0 "${prog[@]}" fmt -w "$ls_lib/words.lrc" &&
 printf '[00:02]b\n[00:01]a\n' >"$ls_lib/linked.lrc"
 ln "$ls_lib/linked.lrc" "$work/other-name.lrc"
 run "fmt hard link" 0 "${prog[@]}" fmt -w "$ls_lib/linked.lrc" &&
-  expect "fmt hard link" bash -c 'grep -q "linked.lrc: rewritten, hard link broken (its other names keep the old text)$" <<<"$0" &&
+  expect "fmt hard link" bash -c 'grep -q "linked.lrc: rewritten (time form, tag order), hard link broken (its other names keep the old text)$" <<<"$0" &&
     [ "$(cat "$1")" = "$(printf "[00:02]b\n[00:01]a")" ]' "$out" "$work/other-name.lrc"
+# What each rewrite changed, from a short list; several files printed under headers; a diff that
+# patch applies; standard input; times shifted and stretched, never below 0.
+kd=$work/kinds
+mkdir -p "$kd"
+printf '[00:01.5]a\n' >"$kd/time.lrc"
+printf '[00:02.00]b\n[00:01.00]a\n' >"$kd/order.lrc"
+printf '[ti: T ]\n[00:01.00]a\n' >"$kd/blanks.lrc"
+printf '[00:01.00]a\r\n\n' >"$kd/ends.lrc"
+printf '\xef\xbb\xbf[00:01.00]a\n' >"$kd/bom.lrc"
+printf '[offset:-250]\n[00:01.00]a\n' >"$kd/offset.lrc"
+printf '[00:01.00]x\n[00:05.00]x\n' >"$kd/merge.lrc"
+cp -r "$kd" "$work/kinds.orig"
+run "fmt --diff" 1 bash -c 'cd "$0" && exec "$@" fmt --check --diff .' "$kd" "${abs_prog[@]}" &&
+  expect "fmt --diff" bash -c 'cd "$1" && printf "%s\n" "$0" | patch -s -p0 && for f in *.lrc; do
+      [ "$(cat "$f")" = "$("${@:3}" fmt "$2/$f" 2>/dev/null)" ] || exit 1; done' "$out" "$work/kinds.orig" "$kd" "${abs_prog[@]}"
+run "fmt change kinds" 0 "${prog[@]}" fmt -w "$kd" && expect "fmt change kinds" bash -c '
+  grep -q "/time.lrc: rewritten (time form)$" <<<"$0" && grep -q "/order.lrc: rewritten (tag order)$" <<<"$0" &&
+  grep -q "/blanks.lrc: rewritten (blanks in tags)$" <<<"$0" && grep -q "/ends.lrc: rewritten (line ends)$" <<<"$0" &&
+  grep -q "/bom.lrc: rewritten (byte-order mark)$" <<<"$0" && grep -q "/offset.lrc: rewritten (offset folded into times)$" <<<"$0"' "$out"
+run "fmt merged lines" 0 "${prog[@]}" fmt -w --merge "$kd/merge.lrc" && expect "fmt merged lines" has "$out" "merge.lrc: rewritten (merged lines)"
+run "fmt headers" 0 "${prog[@]}" fmt "$kd/time.lrc" "$kd/order.lrc" &&
+  expect "fmt headers" [ "$out" = "==> $kd/time.lrc <==
+[00:01.50]a
+
+==> $kd/order.lrc <==
+[00:01.00]a
+[00:02.00]b" ]
+run "fmt stdin" 0 bash -c "printf '[00:02]b\n[00:01]a\n' | $zolrc fmt -" && expect "fmt stdin" [ "$out" = "$(printf '[00:01.00]a\n[00:02.00]b')" ]
+run "fmt -w stdin" 64 "${prog[@]}" fmt -w -
+printf '[offset:500]\n[00:01]a\n[00:02]<00:02>b <00:02.5>c\n' >"$kd/move.lrc"
+run "fmt --shift" 0 "${prog[@]}" fmt --shift=-0.2 "$kd/move.lrc" &&
+  expect "fmt --shift" [ "$out" = "$(printf '[00:00.30]a\n[00:01.30]<00:01.30>b <00:01.80>c')" ]
+run "fmt --stretch" 0 "${prog[@]}" fmt --stretch 1.25 "$kd/move.lrc" &&
+  expect "fmt --stretch" [ "$out" = "$(printf '[00:00.625]a\n[00:01.875]<00:01.875>b <00:02.50>c')" ]
+cp "$kd/move.lrc" "$work/move.orig"
+run "fmt --shift below 0" 1 "${prog[@]}" fmt -w --shift=-1 "$kd/move.lrc" &&
+  expect "fmt --shift below 0" bash -c 'grep -q "move.lrc: not formatted: a time would fall below 0" <<<"$0" && cmp -s "$1" "$2"' \
+    "$err" "$kd/move.lrc" "$work/move.orig"
+for bad in "--shift=x" "--shift=nan" "--stretch=0" "--stretch=nan" "--stretch=1e2"; do
+  run "fmt $bad" 64 "${prog[@]}" fmt $bad "$kd/move.lrc"
+done
+
 # --encoding NAME applies only to files that are neither UTF-8 nor marked: one name serves a mixed collection.
 mix=$work/mixed
 mkdir -p "$mix"
