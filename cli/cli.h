@@ -92,7 +92,7 @@ const char *converted_from(void);
  * new buffer; NULL when iconv does not know the name or memory runs out. */
 char *utf8_prefix(const char *encoding, const char *in, size_t len, size_t *out_len);
 
-/* mm:ss.cc, with a sign for negative times. */
+/* mm:ss.cc, or mm:ss.mmm when the time has milliseconds, with a sign for negative times. */
 void format_time(char *out, size_t size, int32_t ms);
 
 /* Whether s is well-formed UTF-8 throughout; utf8_valid_n over n bytes, NULs included. */

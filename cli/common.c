@@ -100,7 +100,11 @@ void format_time(char *out, size_t size, int32_t ms) {
   long long v = ms;
   const char *sign = v < 0 ? "-" : "";
   if (v < 0) v = -v;
-  snprintf(out, size, "%s%02lld:%02lld.%02lld", sign, v / 60000, v / 1000 % 60, v % 1000 / 10);
+  /* As files carry them: hundredths, or milliseconds where the time has them. */
+  if (v % 10 == 0)
+    snprintf(out, size, "%s%02lld:%02lld.%02lld", sign, v / 60000, v / 1000 % 60, v % 1000 / 10);
+  else
+    snprintf(out, size, "%s%02lld:%02lld.%03lld", sign, v / 60000, v / 1000 % 60, v % 1000);
 }
 
 int finish_output(int status) {

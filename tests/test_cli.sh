@@ -37,6 +37,9 @@ run "parse text" 0 "${prog[@]}" parse --text "$example" &&
   expect "parse text" bash -c 'grep -q "^    2  00:08.63   00:12.78   Café doors" <<<"$0" && grep -q "^status   ZOLRC_OK$" <<<"$0" && grep -q "^offset   120 ms$" <<<"$0"' "$out"
 printf '[offset:1000]\n[00:00.50]early\n' >"$work/neg.lrc"
 run "negative times" 0 "${prog[@]}" parse --text "$work/neg.lrc" && expect "negative times" has "$out" "    0  -00:00.50  00:02.50   early"
+# Times as the files carry them: milliseconds where they have them.
+run "parse --text milliseconds" 0 bash -c "printf '[00:01.234]a\n[00:02.5]b\n' | $zolrc parse --text -" &&
+  expect "parse --text milliseconds" has "$out" "    0  00:01.234  00:02.50   a"
 run "parse stdin" 0 bash -c "printf '[00:01]x' | $zolrc parse -" && expect "parse stdin" has "$out" '"text":"x"'
 run "parse missing" 4 "${prog[@]}" parse "$work/no such.lrc" &&
   expect "parse missing" bash -c '[ -z "$0" ] && grep -q "no such.lrc: ZOLRC_ERR_IO: cannot open: No such file or directory$" <<<"$1"' "$out" "$err"
