@@ -124,46 +124,52 @@ static int byte_copy(JNIEnv *env, jbyteArray bytes, char **out, size_t *len) {
 
 /* ---- the result, in one crossing ----------------------------------------- */
 
-/* Every string of the result, its UTF-8 bytes one after another in one
- * buffer, with a (start, length) pair each, length -1 for a null. Java makes
- * the String objects from it with its own UTF-8 decoder, which is the same
- * rule as utf8_string above and, for text that is mostly ASCII, far cheaper
- * than a JNI call and a conversion per string. */
+/* Every string of the result crosses as its UTF-8 bytes, one after another in
+ * one byte[], with a (start, length) pair each in an int[], length -1 for a
+ * null. Java makes the String objects with its own UTF-8 decoder, which is the
+ * same rule as utf8_string above and, for text that is mostly ASCII, far
+ * cheaper than a JNI call and a conversion per string. A string that is the
+ * one before it again (the lines of a group, next to each other in time,
+ * share one text) takes no bytes: its pair repeats the other's, and Java
+ * makes one String of them. The strings are measured once, their pointers
+ * kept, and their bytes written straight into the Java array. */
 typedef struct {
-  char *bytes;
-  size_t used, cap;
+  const char **text;
   jint *bounds;
-  size_t count, max;
-  int failed;
+  size_t count, max, bytes;
+  const char *last;
+  size_t last_len;
 } Strings;
 
 static void add_string(Strings *st, const char *text) {
-  if (st->failed) return;
-  if (st->count == st->max) {
-    st->failed = 1;
-    return;
-  }
-  jint *b = st->bounds + 2 * st->count++;
+  jint *b = st->bounds + 2 * st->count;
+  st->text[st->count++] = text;
   if (!text) {
     b[0] = 0;
     b[1] = -1;
     return;
   }
-  const size_t n = strlen(text);
-  if (n > st->cap - st->used) {
-    size_t cap = st->cap * 2 > st->used + n ? st->cap * 2 : st->used + n;
-    char *grown = cap > (size_t)INT32_MAX ? NULL : realloc(st->bytes, cap);
-    if (!grown) {
-      st->failed = 1;
-      return;
-    }
-    st->bytes = grown;
-    st->cap = cap;
+  if (text != st->last) {
+    st->last = text;
+    st->last_len = strlen(text);
+    b[0] = (jint)st->bytes;
+    st->bytes += st->last_len;
+  } else {
+    b[0] = b[-2];
   }
-  memcpy(st->bytes + st->used, text, n);
-  b[0] = (jint)st->used;
-  b[1] = (jint)n;
-  st->used += n;
+  b[1] = (jint)st->last_len;
+}
+
+/* Writes the bytes of every string measured, into `out`; a repeated string
+ * starts before what is written so far and is skipped. */
+static void put_strings(const Strings *st, char *out) {
+  size_t w = 0;
+  for (size_t k = 0; k < st->count; k++) {
+    const jint *b = st->bounds + 2 * k;
+    if (b[1] <= 0 || (size_t)b[0] != w) continue;
+    memcpy(out + w, st->text[k], (size_t)b[1]);
+    w += (size_t)b[1];
+  }
 }
 
 static const char *const kMetaKeys[] = {"ti", "ar", "al", "by"};
@@ -187,87 +193,76 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM *vm, void *reserved) {
 }
 
 static jobject collect(JNIEnv *env, int status) {
-  jclass lyrics = g_lyrics;
-  jmethodID make = g_from_native;
   const int32_t n = zolrc_line_count(), nw = zolrc_warning_count(), no = zolrc_other_tag_count();
   /* Counted in size_t: the lines of a group share one text, so a few MB of
-   * input can hold more words than an int32 counts. */
+   * input can hold more words than an int32 counts. A line has a plain text
+   * of its own when the engine's is another string than its text (stamps, or
+   * a closing stamp alone). */
   size_t words = 0, plains = 0;
-  size_t bytes = strlen(zolrc_last_error());
-  /* The lines of a group share one text, and sorted they mostly come one
-   * after another: a text is measured once for such a run. */
-  const char *prev = NULL;
-  size_t text_len = 0, plain_len = 0;
   for (int32_t i = 0; i < n; i++) {
     words += (size_t)zolrc_line_word_count(i);
-    const char *text = zolrc_line_text(i);
-    if (text != prev) {
-      const char *plain = zolrc_line_plain_text(i);
-      text_len = strlen(text);
-      /* a line with stamps, or one whose only stamp closes it */
-      plain_len = strcmp(plain, text) != 0 ? strlen(plain) + 1 : 0;
-      prev = text;
-    }
-    bytes += text_len + (plain_len ? plain_len - 1 : 0);
-    plains += plain_len != 0;
+    plains += zolrc_line_plain_text(i) != zolrc_line_text(i);
   }
   /* Numbers: n, words, warnings, other tags, offset, status, dropped texts; starts, ends, word
    * counts and whether a plain text follows, of lines; starts and ends of words. */
   const size_t n_ints = 7 + 4 * (size_t)n + 2 * words;
   const size_t n_strings = 1 + (size_t)n + plains + words + 4 + (size_t)nw + (size_t)no;
   /* A Java array holds at most INT32_MAX elements. */
-  const int fits = n_ints <= INT32_MAX && n_strings <= INT32_MAX / 2 && bytes <= (size_t)INT32_MAX - 64;
-  jint *ints = fits ? malloc(n_ints * sizeof(jint)) : NULL;
-  Strings st = {fits ? malloc(bytes + 64) : NULL, 0, bytes + 64, fits ? malloc(2 * n_strings * sizeof(jint)) : NULL,
-                0, n_strings, 0};
+  const int fits = n_ints <= INT32_MAX && n_strings <= INT32_MAX / 2;
+  Strings st = {fits ? malloc(n_strings * sizeof(char *)) : NULL, fits ? malloc(2 * n_strings * sizeof(jint)) : NULL,
+                0, n_strings, 0, NULL, 0};
   jobject result = NULL;
-  if (!ints || !st.bytes || !st.bounds) {
+  if (!st.text || !st.bounds) {
     throw_oom(env);
     goto done;
   }
+  add_string(&st, zolrc_last_error());
+  for (int32_t i = 0; i < n; i++) add_string(&st, zolrc_line_text(i));
+  for (int32_t i = 0; i < n; i++) {
+    const char *plain = zolrc_line_plain_text(i);
+    if (plain != zolrc_line_text(i)) add_string(&st, plain);
+  }
+  for (int32_t i = 0; i < n; i++) {
+    for (int32_t w = 0; w < zolrc_line_word_count(i); w++) add_string(&st, zolrc_line_word_text(i, w));
+  }
+  for (int k = 0; k < 4; k++) add_string(&st, zolrc_meta(kMetaKeys[k]));
+  for (int32_t i = 0; i < nw; i++) add_string(&st, zolrc_warning(i));
+  for (int32_t i = 0; i < no; i++) add_string(&st, zolrc_other_tag(i));
+  if (st.bytes > INT32_MAX) {
+    throw_oom(env);
+    goto done;
+  }
+  jintArray j_ints = (*env)->NewIntArray(env, (jsize)n_ints);
+  jbyteArray j_bytes = j_ints ? (*env)->NewByteArray(env, (jsize)st.bytes) : NULL;
+  jintArray j_bounds = j_bytes ? (*env)->NewIntArray(env, (jsize)(2 * st.count)) : NULL;
+  if (!j_bounds) goto done; /* an OutOfMemoryError is pending */
+  (*env)->SetIntArrayRegion(env, j_bounds, 0, (jsize)(2 * st.count), st.bounds);
+  /* Written in place: no JNI call runs while the arrays are held. */
+  char *bytes = (*env)->GetPrimitiveArrayCritical(env, j_bytes, NULL);
+  if (!bytes) goto done;
+  put_strings(&st, bytes);
+  (*env)->ReleasePrimitiveArrayCritical(env, j_bytes, bytes, 0);
+  jint *ints = (*env)->GetPrimitiveArrayCritical(env, j_ints, NULL);
+  if (!ints) goto done;
   ints[0] = n, ints[1] = (jint)words, ints[2] = nw, ints[3] = no, ints[4] = zolrc_offset_ms(), ints[5] = status;
   ints[6] = zolrc_dropped_text_count();
   jint *starts = ints + 7, *ends = starts + n, *counts = ends + n, *has_plain = counts + n,
        *word_starts = has_plain + n, *word_ends = word_starts + words;
-  add_string(&st, zolrc_last_error());
   size_t k = 0;
   for (int32_t i = 0; i < n; i++) {
     starts[i] = zolrc_line_start_ms(i);
     ends[i] = zolrc_line_end_ms(i);
     counts[i] = zolrc_line_word_count(i);
-    has_plain[i] = strcmp(zolrc_line_plain_text(i), zolrc_line_text(i)) != 0;
+    has_plain[i] = zolrc_line_plain_text(i) != zolrc_line_text(i);
     for (int32_t w = 0; w < counts[i]; w++, k++) {
       word_starts[k] = zolrc_line_word_start_ms(i, w);
       word_ends[k] = zolrc_line_word_end_ms(i, w);
     }
-    add_string(&st, zolrc_line_text(i));
   }
-  for (int32_t i = 0; i < n; i++) { /* otherwise a line is its own plain text */
-    if (has_plain[i]) add_string(&st, zolrc_line_plain_text(i));
-  }
-  for (int32_t i = 0; i < n; i++) {
-    for (int32_t w = 0; w < counts[i]; w++) add_string(&st, zolrc_line_word_text(i, w));
-  }
-  for (int k = 0; k < 4; k++) add_string(&st, zolrc_meta(kMetaKeys[k]));
-  for (int32_t i = 0; i < nw; i++) add_string(&st, zolrc_warning(i));
-  for (int32_t i = 0; i < no; i++) add_string(&st, zolrc_other_tag(i));
-  if (st.failed) {
-    throw_oom(env);
-    goto done;
-  }
-  jintArray j_ints = (*env)->NewIntArray(env, (jsize)n_ints);
-  if (!j_ints) goto done;
-  (*env)->SetIntArrayRegion(env, j_ints, 0, (jsize)n_ints, ints);
-  jbyteArray j_bytes = (*env)->NewByteArray(env, (jsize)st.used);
-  if (!j_bytes) goto done;
-  (*env)->SetByteArrayRegion(env, j_bytes, 0, (jsize)st.used, (const jbyte *)st.bytes);
-  jintArray j_bounds = (*env)->NewIntArray(env, (jsize)(2 * st.count));
-  if (!j_bounds) goto done;
-  (*env)->SetIntArrayRegion(env, j_bounds, 0, (jsize)(2 * st.count), st.bounds);
-  result = (*env)->CallStaticObjectMethod(env, lyrics, make, j_ints, j_bytes, j_bounds);
+  (*env)->ReleasePrimitiveArrayCritical(env, j_ints, ints, 0);
+  result = (*env)->CallStaticObjectMethod(env, g_lyrics, g_from_native, j_ints, j_bytes, j_bounds);
 done:
-  free(ints);
-  free(st.bytes);
+  free(st.text);
   free(st.bounds);
   return result;
 }

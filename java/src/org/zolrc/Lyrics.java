@@ -141,10 +141,21 @@ public final class Lyrics {
       this.bounds = bounds;
     }
 
+    private int lastStart = -1, lastLength = -1;
+    private String last;
+
+    // A string whose bytes are the last one's again (lines of a group share
+    // their text) is that same String.
     String next() {
       int start = bounds[2 * at], length = bounds[2 * at + 1];
       at++;
-      return length < 0 ? null : new String(utf8, start, length, StandardCharsets.UTF_8);
+      if (length < 0) return null;
+      if (start != lastStart || length != lastLength) {
+        last = new String(utf8, start, length, StandardCharsets.UTF_8);
+        lastStart = start;
+        lastLength = length;
+      }
+      return last;
     }
   }
 
