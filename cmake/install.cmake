@@ -9,6 +9,24 @@ install(TARGETS zolrc_engine EXPORT zolrcTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS zolrc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# The Java binding: zolrc.jar, and libzolrc_jni.so in a folder of its own
+# with the yyjson it was linked against (Debian ships no static one), which
+# its RUNPATH of $ORIGIN finds there. Kept apart from the engine, so that this
+# copy of yyjson is seen by nothing else.
+if(TARGET zolrc_jar)
+  install(FILES ${PROJECT_BINARY_DIR}/zolrc.jar DESTINATION ${CMAKE_INSTALL_DATADIR}/java)
+endif()
+if(TARGET zolrc_jni)
+  install(TARGETS zolrc_jni LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/zolrc)
+  get_filename_component(ZOLRC_YYJSON_REAL ${YYJSON_LIBRARY} REALPATH)
+  if(ZOLRC_YYJSON_REAL MATCHES "\\.so")
+    # Under the name the library asks for: its SONAME, libyyjson.so.MAJOR.
+    get_filename_component(ZOLRC_YYJSON_NAME ${ZOLRC_YYJSON_REAL} NAME)
+    string(REGEX REPLACE "^(libyyjson\\.so\\.[0-9]+).*" "\\1" ZOLRC_YYJSON_SONAME "${ZOLRC_YYJSON_NAME}")
+    install(FILES ${ZOLRC_YYJSON_REAL} DESTINATION ${CMAKE_INSTALL_LIBDIR}/zolrc RENAME ${ZOLRC_YYJSON_SONAME})
+  endif()
+endif()
+
 set(ZOLRC_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/zolrc)
 install(EXPORT zolrcTargets NAMESPACE zolrc:: DESTINATION ${ZOLRC_CMAKE_DIR})
 # A static engine brings yyjson (and uchardet) along for the consumer's link.
@@ -28,7 +46,10 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/zolrcConfigVersion.cmake 
 install(FILES ${PROJECT_BINARY_DIR}/zolrcConfig.cmake ${PROJECT_BINARY_DIR}/zolrcConfigVersion.cmake
   DESTINATION ${ZOLRC_CMAKE_DIR})
 
-# Relative to the .pc file, so that the installed tree can be moved (--prefix at install time).
-file(RELATIVE_PATH ZOLRC_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/zolrc.pc.in ${PROJECT_BINARY_DIR}/zolrc.pc @ONLY)
+# The prefix is the one installed to, which `cmake --install --prefix` may set
+# only then: the file is written at install time.
+set(ZOLRC_PREFIX "@ZOLRC_PREFIX@")  # kept for the second pass
+configure_file(${CMAKE_CURRENT_LIST_DIR}/zolrc.pc.in ${PROJECT_BINARY_DIR}/zolrc.pc.in @ONLY)
+install(CODE "set(ZOLRC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  configure_file(\"${PROJECT_BINARY_DIR}/zolrc.pc.in\" \"${PROJECT_BINARY_DIR}/zolrc.pc\" @ONLY)")
 install(FILES ${PROJECT_BINARY_DIR}/zolrc.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -25,3 +25,20 @@ fi
 cc -std=c99 -Wall -Wextra -Wpedantic -Werror $flags "$here/consumer.c" -o "$work/pc-consumer" $libs
 LD_LIBRARY_PATH="$work/prefix/lib" "$work/pc-consumer" >/dev/null
 echo "pkg-config consumer: ok"
+
+# The Java binding, where it was installed: a program built against the jar
+# and run with the JNI library's folder alone, which holds what it needs
+# beyond the C library (yyjson; no uchardet, no C++ runtime).
+jar=$(find "$work/prefix" -name zolrc.jar)
+jni=$(find "$work/prefix" -name libzolrc_jni.so)
+if [ -n "$jar" ] && [ -n "$jni" ] && command -v javac >/dev/null; then
+  needed=$(readelf -d "$jni" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
+  [ "$needed" = "libc.so.6 libyyjson.so.0 " ] || { echo "libzolrc_jni.so needs: $needed"; exit 1; }
+  # yyjson resolves to the copy beside it, not to the system's.
+  env -u LD_LIBRARY_PATH ldd "$jni" | grep -q "libyyjson.so.0 => $(dirname "$jni")/libyyjson.so.0" ||
+    { env -u LD_LIBRARY_PATH ldd "$jni"; exit 1; }
+  mkdir -p "$work/java"
+  javac -d "$work/java" -cp "$jar" "$here/JavaConsumer.java"
+  [ "$(env -u LD_LIBRARY_PATH java -Djava.library.path="$(dirname "$jni")" -cp "$jar:$work/java" JavaConsumer)" = World ]
+  echo "java consumer: ok"
+fi

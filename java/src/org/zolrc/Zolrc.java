@@ -43,6 +43,21 @@ public final class Zolrc {
 
   static native long nativeTimeParse(byte[][] songs, int rounds);
 
+  /**
+   * Reads lyrics as the zolrc program does by default, so that a file gives one result in the
+   * program and here: UTF-8 and UTF-16 with a byte-order mark as they are, any other bytes from
+   * the encoding guessed for them, and the lenient reading. {@link #parse(byte[])} is the exact
+   * reading.
+   */
+  public static Lyrics read(byte[] text) {
+    return parse(text, "auto", LENIENT);
+  }
+
+  /** {@link #read(byte[])} of a file's bytes. */
+  public static Lyrics read(String path) {
+    return parseFile(path, "auto", LENIENT);
+  }
+
   /** Parses LRC bytes (UTF-8; a byte-order mark is skipped). A null text gives status ERR_NULL. */
   public static Lyrics parse(byte[] text) {
     return parse(text, null, 0);

@@ -230,6 +230,26 @@ public class ZolrcTest {
   }
 
   @Test
+  public void readIsWhatTheProgramReads() throws IOException {
+    // A one-line GB18030 file, leniently timed: guessed and converted, read leniently.
+    byte[] gb = "[00:00:50]举头望明月\n".getBytes("GB18030");
+    Lyrics bytes = Zolrc.read(gb);
+    assertEquals("举头望明月", bytes.lines.get(0).text);
+    assertEquals(500, bytes.lines.get(0).startMs);
+    Path f = Files.createTempFile("zolrc", ".lrc");
+    try {
+      Files.write(f, gb);
+      Lyrics file = Zolrc.read(f.toString());
+      assertEquals(bytes.lines.get(0).text, file.lines.get(0).text);
+      assertEquals(bytes.warnings, file.warnings);
+    } finally {
+      Files.delete(f);
+    }
+    // The exact reading takes neither liberty.
+    assertEquals(Lyrics.ERR_INVALID, Zolrc.parse(gb).status);
+  }
+
+  @Test
   public void aLineWhoseOnlyStampClosesIt() {
     Line l = Zolrc.parse(utf8("[00:01]<00:02>")).lines.get(0);
     assertEquals("<00:02>", l.text);
