@@ -199,14 +199,25 @@ static jobject collect(JNIEnv *env, int status) {
    * of its own when the engine's is another string than its text (stamps, or
    * a closing stamp alone). */
   size_t words = 0, plains = 0;
+  /* Each line's text and plain text, asked once. */
+  const char **line_texts = malloc(2 * ((size_t)n + 1) * sizeof(char *));
+  if (!line_texts) {
+    throw_oom(env);
+    return NULL;
+  }
+  const char **line_plains = line_texts + n + 1;
   for (int32_t i = 0; i < n; i++) {
+    line_texts[i] = zolrc_line_text(i);
+    line_plains[i] = zolrc_line_plain_text(i);
     words += (size_t)zolrc_line_word_count(i);
-    plains += zolrc_line_plain_text(i) != zolrc_line_text(i);
+    plains += line_plains[i] != line_texts[i];
   }
   /* Numbers: n, words, warnings, other tags, offset, status, dropped texts; starts, ends, word
    * counts and whether a plain text follows, of lines; starts and ends of words. */
   const size_t n_ints = 7 + 4 * (size_t)n + 2 * words;
-  const size_t n_strings = 1 + (size_t)n + plains + words + 4 + (size_t)nw + (size_t)no;
+  /* Last, for a result with stamps, its LRC: the writer folds the offset into
+   * the stamps, from the word data that Java does not keep. */
+  const size_t n_strings = 1 + (size_t)n + plains + words + 4 + (size_t)nw + (size_t)no + 1;
   /* A Java array holds at most INT32_MAX elements. */
   const int fits = n_ints <= INT32_MAX && n_strings <= INT32_MAX / 2;
   Strings st = {fits ? malloc(n_strings * sizeof(char *)) : NULL, fits ? malloc(2 * n_strings * sizeof(jint)) : NULL,
@@ -217,17 +228,17 @@ static jobject collect(JNIEnv *env, int status) {
     goto done;
   }
   add_string(&st, zolrc_last_error());
-  for (int32_t i = 0; i < n; i++) add_string(&st, zolrc_line_text(i));
+  for (int32_t i = 0; i < n; i++) add_string(&st, line_texts[i]);
   for (int32_t i = 0; i < n; i++) {
-    const char *plain = zolrc_line_plain_text(i);
-    if (plain != zolrc_line_text(i)) add_string(&st, plain);
+    if (line_plains[i] != line_texts[i]) add_string(&st, line_plains[i]);
   }
-  for (int32_t i = 0; i < n; i++) {
+  for (int32_t i = 0; words && i < n; i++) {
     for (int32_t w = 0; w < zolrc_line_word_count(i); w++) add_string(&st, zolrc_line_word_text(i, w));
   }
   for (int k = 0; k < 4; k++) add_string(&st, zolrc_meta(kMetaKeys[k]));
   for (int32_t i = 0; i < nw; i++) add_string(&st, zolrc_warning(i));
   for (int32_t i = 0; i < no; i++) add_string(&st, zolrc_other_tag(i));
+  add_string(&st, plains ? zolrc_result_lrc(0) : NULL);
   if (st.bytes > INT32_MAX) {
     throw_oom(env);
     goto done;
@@ -252,8 +263,8 @@ static jobject collect(JNIEnv *env, int status) {
   for (int32_t i = 0; i < n; i++) {
     starts[i] = zolrc_line_start_ms(i);
     ends[i] = zolrc_line_end_ms(i);
-    counts[i] = zolrc_line_word_count(i);
-    has_plain[i] = zolrc_line_plain_text(i) != zolrc_line_text(i);
+    counts[i] = words ? zolrc_line_word_count(i) : 0;
+    has_plain[i] = line_plains[i] != line_texts[i];
     for (int32_t w = 0; w < counts[i]; w++, k++) {
       word_starts[k] = zolrc_line_word_start_ms(i, w);
       word_ends[k] = zolrc_line_word_end_ms(i, w);
@@ -262,6 +273,7 @@ static jobject collect(JNIEnv *env, int status) {
   (*env)->ReleasePrimitiveArrayCritical(env, j_ints, ints, 0);
   result = (*env)->CallStaticObjectMethod(env, g_lyrics, g_from_native, j_ints, j_bytes, j_bounds);
 done:
+  free(line_texts);
   free(st.text);
   free(st.bounds);
   return result;
@@ -278,8 +290,9 @@ JNIEXPORT jobject JNICALL Java_org_zolrc_Zolrc_nativeParse(JNIEnv *env, jclass c
     free(bytes);
     return NULL;
   }
-  /* A failed conversion leaves the previous result: start from an empty one. */
-  zolrc_clear();
+  /* A failed conversion leaves the previous result: start from an empty one,
+   * which an empty parse makes while keeping the working memory for this one. */
+  zolrc_parse("", 0);
   const int status = zolrc_parse_as_ex(text ? bytes : NULL, len, enc, (uint32_t)flags);
   free(bytes);
   free(enc);
@@ -295,7 +308,7 @@ JNIEXPORT jobject JNICALL Java_org_zolrc_Zolrc_nativeParseFile(JNIEnv *env, jcla
     free(p);
     return NULL;
   }
-  zolrc_clear();
+  zolrc_parse("", 0);
   const int status = zolrc_parse_file_ex(p, enc, (uint32_t)flags);
   free(p);
   free(enc);

@@ -6,8 +6,8 @@ import org.zolrc.Zolrc;
 public final class JavaConsumer {
   public static void main(String[] args) {
     Lyrics l = Zolrc.read("[ti:Song]\n[00:01.00]Hello\n[00:02.50]World\n".getBytes(java.nio.charset.StandardCharsets.UTF_8));
-    if (!l.ok() || l.lines.size() != 2 || !"World".equals(l.lines.get(1).text) || !"Song".equals(l.metadata.get("ti")))
+    if (!l.ok() || l.lines.size() != 2 || !"World".equals(l.lines.get(1).text()) || !"Song".equals(l.metadata.get("ti")))
       System.exit(1);
-    System.out.println(l.lines.get(1).text);
+    System.out.println(l.lines.get(1).text());
   }
 }

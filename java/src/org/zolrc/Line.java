@@ -3,29 +3,49 @@ package org.zolrc;
 import java.util.List;
 
 /**
- * One timed line: start and end in milliseconds (the offset already applied),
- * its text as written, and, for a line with inline word stamps
- * ({@code <00:12.70>on}), its words and the text without the stamps.
+ * One timed line: start and end in milliseconds (the offset already applied), its text as
+ * written, and, for a line with inline word stamps ({@code <00:12.70>on}), its words and the text
+ * without the stamps. The texts and words are made from the parse's bytes on first use.
  */
 public final class Line {
-  public final int startMs;
-  public final int endMs;
-  public final String text;
-  /** The text without its stamps; the text itself for a line without stamps. */
-  public final String plainText;
-  /** In text order; empty for a line without stamps. */
-  public final List<Word> words;
+  private final Source source;
+  private final int index;
+  private final int startMs, endMs;
+  private List<Word> words; // made on first use
 
-  Line(int startMs, int endMs, String text, String plainText, List<Word> words) {
-    this.startMs = startMs;
-    this.endMs = endMs;
-    this.text = text;
-    this.plainText = plainText;
-    this.words = List.copyOf(words);
+  Line(Source source, int index) {
+    this.source = source;
+    this.index = index;
+    this.startMs = source.v[source.starts + index];
+    this.endMs = source.v[source.ends + index];
+  }
+
+  public int startMs() {
+    return startMs;
+  }
+
+  public int endMs() {
+    return endMs;
+  }
+
+  public String text() {
+    return source.text(index);
+  }
+
+  /** The text without its stamps; the text itself for a line without stamps. */
+  public String plainText() {
+    return source.plainText(index);
+  }
+
+  /** In text order; empty for a line without stamps. */
+  public List<Word> words() {
+    List<Word> w = words;
+    if (w == null) words = w = source.words(index);
+    return w;
   }
 
   @Override
   public String toString() {
-    return startMs + "-" + endMs + " " + text;
+    return startMs + "-" + endMs + " " + text();
   }
 }

@@ -1,6 +1,5 @@
 package org.zolrc;
 
-import java.nio.charset.StandardCharsets;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
@@ -30,9 +29,10 @@ public final class Lyrics {
    */
   public final int droppedTexts;
   private String lrc;  // written on first use; a String, so a race only writes it twice
+  private final boolean stamped; // texts with stamps: lrc is the engine's, written with the parse
 
   Lyrics(int status, String error, List<Line> lines, Map<String, String> metadata, int offsetMs,
-      List<String> warnings, List<String> otherTags, int droppedTexts) {
+      List<String> warnings, List<String> otherTags, int droppedTexts, boolean stamped, String lrc) {
     this.status = status;
     this.error = error;
     this.lines = List.copyOf(lines);
@@ -41,6 +41,8 @@ public final class Lyrics {
     this.warnings = List.copyOf(warnings);
     this.otherTags = List.copyOf(otherTags);
     this.droppedTexts = droppedTexts;
+    this.lrc = lrc;
+    this.stamped = stamped;
   }
 
   /**
@@ -48,19 +50,20 @@ public final class Lyrics {
    * engine's writer (zolrc_result_lrc with no flags), byte for byte, done here from the copied
    * result so that a parse pays nothing for it. Metadata ti, ar, al, by; the other tags; an
    * [offset:N] only when a start is below 0; then [mm:ss.xx] (or [mm:ss.xxx]) and the text for
-   * each line, with '\\', '[' (']' in tags), CR and LF escaped. Null when the result cannot be
-   * written exactly.
+   * each line, with '\\', '[' (']' in tags), CR and LF escaped. A result whose texts have word
+   * stamps is written by the engine itself during the parse, since the stamps are written from
+   * the word times with the offset folded in. Null when the result cannot be written exactly.
    */
   public String toLrc() {
     String s = lrc;
-    if (s == null) lrc = s = writeLrc();
+    if (s == null && !stamped) lrc = s = writeLrc();
     return s;
   }
 
   private String writeLrc() {
     long shift = 0;
     if (!lines.isEmpty()) {
-      long lo = lines.get(0).startMs, hi = lines.get(lines.size() - 1).startMs;
+      long lo = lines.get(0).startMs(), hi = lines.get(lines.size() - 1).startMs();
       if (lo == Integer.MIN_VALUE || hi - lo > Integer.MAX_VALUE) return null;
       if (lo < 0) shift = -lo;
     }
@@ -72,14 +75,14 @@ public final class Lyrics {
     for (String tag : otherTags) escape(b.append('['), tag, ']').append("]\n");
     if (shift > 0) b.append("[offset:").append(shift).append("]\n");
     for (Line line : lines) {
-      long ms = line.startMs + shift;
+      long ms = line.startMs() + shift;
       long m = ms / 60000, sec = ms / 1000 % 60, f = ms % 1000;
       b.append('[');
       if (m < 10) b.append('0');
       b.append(m).append(':').append((char) ('0' + sec / 10)).append((char) ('0' + sec % 10)).append('.');
       b.append((char) ('0' + f / 100)).append((char) ('0' + f / 10 % 10));
       if (f % 10 != 0) b.append((char) ('0' + f % 10));
-      escape(b.append(']'), line.text, '[').append('\n');
+      escape(b.append(']'), line.text(), '[').append('\n');
     }
     return b.toString();
   }
@@ -93,70 +96,26 @@ public final class Lyrics {
     return b;
   }
 
-  /**
-   * The whole result as the native side hands it over, in one call: the numbers in {@code v}
-   * (counts, offset, status, dropped texts, then line starts, ends, word counts and whether a
-   * plain text of its own follows, then word starts and ends)
-   * and every string's UTF-8 bytes in {@code utf8}, at the (start, length) pairs of
-   * {@code bounds}.
-   */
+  /** The whole result as the native side hands it over, in one call (see {@link Source}). */
   static Lyrics fromNative(int[] v, byte[] utf8, int[] bounds) {
-    int n = v[0], words = v[1], nw = v[2], no = v[3], offsetMs = v[4], status = v[5], dropped = v[6];
-    int starts = 7, ends = starts + n, counts = ends + n, hasPlain = counts + n, wordStarts = hasPlain + n;
-    int wordEnds = wordStarts + words;
-    Strings s = new Strings(utf8, bounds);
-    String error = s.next();
-    String[] texts = new String[n];
-    for (int i = 0; i < n; i++) texts[i] = s.next();
-    String[] plains = new String[n];
-    for (int i = 0; i < n; i++) plains[i] = v[hasPlain + i] != 0 ? s.next() : texts[i];
-    Line[] lines = new Line[n];
-    for (int i = 0, w = 0; i < n; i++) {
-      Word[] ws = new Word[v[counts + i]];
-      for (int k = 0; k < ws.length; k++, w++) ws[k] = new Word(v[wordStarts + w], v[wordEnds + w], s.next());
-      lines[i] = new Line(v[starts + i], v[ends + i], texts[i], plains[i], List.of(ws));
-    }
+    Source s = new Source(v, utf8, bounds);
+    int nw = v[2], no = v[3], offsetMs = v[4], status = v[5], dropped = v[6];
+    Line[] lines = new Line[s.n];
+    for (int i = 0; i < s.n; i++) lines[i] = new Line(s, i);
     Map<String, String> metadata = new LinkedHashMap<>();
+    int k = s.firstMeta;
     for (String key : new String[] {"ti", "ar", "al", "by"}) {
-      String value = s.next();
+      String value = s.string(k++);
       if (value != null) metadata.put(key, value);
     }
     String[] warnings = new String[nw];
-    for (int i = 0; i < nw; i++) warnings[i] = s.next();
+    for (int i = 0; i < nw; i++) warnings[i] = s.string(k++);
     String[] others = new String[no];
-    for (int i = 0; i < no; i++) others[i] = s.next();
+    for (int i = 0; i < no; i++) others[i] = s.string(k++);
+    String lrc = s.string(k); // the engine's own LRC, for a result whose texts have stamps
     // Immutable lists already: the constructor's copies take them as they are.
-    return new Lyrics(status, error, List.of(lines), metadata, offsetMs, List.of(warnings), List.of(others), dropped);
-  }
-
-  // The strings of a result, decoded from UTF-8 as Java always decodes it:
-  // each ill-formed sequence becomes U+FFFD.
-  private static final class Strings {
-    private final byte[] utf8;
-    private final int[] bounds;
-    private int at;
-
-    Strings(byte[] utf8, int[] bounds) {
-      this.utf8 = utf8;
-      this.bounds = bounds;
-    }
-
-    private int lastStart = -1, lastLength = -1;
-    private String last;
-
-    // A string whose bytes are the last one's again (lines of a group share
-    // their text) is that same String.
-    String next() {
-      int start = bounds[2 * at], length = bounds[2 * at + 1];
-      at++;
-      if (length < 0) return null;
-      if (start != lastStart || length != lastLength) {
-        last = new String(utf8, start, length, StandardCharsets.UTF_8);
-        lastStart = start;
-        lastLength = length;
-      }
-      return last;
-    }
+    return new Lyrics(status, s.string(0), List.of(lines), metadata, offsetMs, List.of(warnings), List.of(others),
+        dropped, s.firstWord > s.firstPlain, lrc);
   }
 
   public boolean ok() {
@@ -173,15 +132,15 @@ public final class Lyrics {
     int lo = 0, hi = lines.size();
     while (lo < hi) {
       int mid = (lo + hi) >>> 1;
-      if (lines.get(mid).startMs <= ms) lo = mid + 1;
+      if (lines.get(mid).startMs() <= ms) lo = mid + 1;
       else hi = mid;
     }
     if (lo == 0) return -1;
-    int start = lines.get(lo - 1).startMs, first = 0;
+    int start = lines.get(lo - 1).startMs(), first = 0;
     hi = lo - 1;
     while (first < hi) {
       int mid = (first + hi) >>> 1;
-      if (lines.get(mid).startMs < start) first = mid + 1;
+      if (lines.get(mid).startMs() < start) first = mid + 1;
       else hi = mid;
     }
     return first;
@@ -194,11 +153,11 @@ public final class Lyrics {
    */
   public int wordAt(int line, int ms) {
     if (line < 0 || line >= lines.size()) return -1;
-    List<Word> words = lines.get(line).words;
+    List<Word> words = lines.get(line).words();
     int best = -1;
     for (int w = 0; w < words.size(); w++) {
-      int start = words.get(w).startMs;
-      if (start <= ms && (best < 0 || start > words.get(best).startMs)) best = w;
+      int start = words.get(w).startMs();
+      if (start <= ms && (best < 0 || start > words.get(best).startMs())) best = w;
     }
     return best;
   }

@@ -1,15 +1,26 @@
 package org.zolrc;
 
-/** One timed word of a karaoke line: start and end in milliseconds (the offset applied) and its text. */
+/** One word of a line with inline stamps: start and end in milliseconds, and its text. */
 public final class Word {
-  public final int startMs;
-  public final int endMs;
-  public final String text;
+  private final int startMs, endMs;
+  private final String text;
 
   Word(int startMs, int endMs, String text) {
     this.startMs = startMs;
     this.endMs = endMs;
     this.text = text;
+  }
+
+  public int startMs() {
+    return startMs;
+  }
+
+  public int endMs() {
+    return endMs;
+  }
+
+  public String text() {
+    return text;
   }
 
   @Override

@@ -32,10 +32,10 @@ public class ZolrcTest {
     assertEquals(Lyrics.OK, l.status);
     assertEquals("", l.error);
     assertEquals(2, l.lines.size());
-    assertEquals(750, l.lines.get(0).startMs);
-    assertEquals(3250, l.lines.get(0).endMs);
-    assertEquals("Wörld", l.lines.get(1).text);
-    assertEquals(6250, l.lines.get(1).endMs);
+    assertEquals(750, l.lines.get(0).startMs());
+    assertEquals(3250, l.lines.get(0).endMs());
+    assertEquals("Wörld", l.lines.get(1).text());
+    assertEquals(6250, l.lines.get(1).endMs());
     assertEquals(Map.of("ti", "Café", "ar", "Someone"), l.metadata);
     assertEquals(250, l.offsetMs);
     assertEquals(List.of("meta: conflicting ti ('Café' vs 'Other')"), l.warnings);
@@ -98,7 +98,7 @@ public class ZolrcTest {
         String text = "[00:0" + id + ".00]thread " + id + "\n";
         for (int i = 0; i < 500; i++) {
           Lyrics l = Zolrc.parse(utf8(text));
-          if (l.lines.size() != 1 || !l.lines.get(0).text.equals("thread " + id)) return false;
+          if (l.lines.size() != 1 || !l.lines.get(0).text().equals("thread " + id)) return false;
           if (!Zolrc.artists("a ft. n" + id).equals(List.of("n" + id))) return false;
           if (!Zolrc.detect(utf8(text))) return false;
         }
@@ -113,17 +113,17 @@ public class ZolrcTest {
   public void linesCarryTheirWordsAndPlainText() {
     Lyrics l = Zolrc.parse(utf8("[offset:100]\n[00:01]Hi <00:02>thére<00:03>\n[00:04]plain\n[00:04]translated"));
     Line karaoke = l.lines.get(0);
-    assertEquals("Hi <00:02>thére<00:03>", karaoke.text);
-    assertEquals("Hi thére", karaoke.plainText);
-    assertEquals(2, karaoke.words.size());
-    assertEquals("Hi ", karaoke.words.get(0).text);
-    assertEquals(900, karaoke.words.get(0).startMs);
-    assertEquals(1900, karaoke.words.get(0).endMs);
-    assertEquals("thére", karaoke.words.get(1).text);
-    assertEquals(1900, karaoke.words.get(1).startMs);
-    assertEquals(2900, karaoke.words.get(1).endMs);
-    assertEquals("plain", l.lines.get(1).plainText);
-    assertTrue(l.lines.get(1).words.isEmpty());
+    assertEquals("Hi <00:02>thére<00:03>", karaoke.text());
+    assertEquals("Hi thére", karaoke.plainText());
+    assertEquals(2, karaoke.words().size());
+    assertEquals("Hi ", karaoke.words().get(0).text());
+    assertEquals(900, karaoke.words().get(0).startMs());
+    assertEquals(1900, karaoke.words().get(0).endMs());
+    assertEquals("thére", karaoke.words().get(1).text());
+    assertEquals(1900, karaoke.words().get(1).startMs());
+    assertEquals(2900, karaoke.words().get(1).endMs());
+    assertEquals("plain", l.lines.get(1).plainText());
+    assertTrue(l.lines.get(1).words().isEmpty());
 
     assertEquals(-1, l.lineAt(899));
     assertEquals(0, l.lineAt(900));
@@ -158,7 +158,7 @@ public class ZolrcTest {
     assertEquals("GB18030", guess);
     assertEquals("GB18030", java.nio.charset.Charset.forName(guess).name());  // a name Java knows
     Lyrics l = Zolrc.parse(gb, "auto");
-    assertEquals("举头望明月，低头思故乡。", l.lines.get(1).text);
+    assertEquals("举头望明月，低头思故乡。", l.lines.get(1).text());
     assertEquals("encoding: converted GB18030 to UTF-8", l.warnings.get(l.warnings.size() - 1));
     assertEquals(l.lines.toString(), Zolrc.parse(gb, "gb18030").lines.toString());
     assertEquals("UTF-8", Zolrc.guessEncoding(utf8(song)));
@@ -185,7 +185,7 @@ public class ZolrcTest {
     Lyrics lenient = Zolrc.parse(text, null, Zolrc.LENIENT);
     assertEquals(2, lenient.lines.size());
     assertEquals(500, lenient.offsetMs);
-    assertEquals("[Chorus] b", lenient.lines.get(1).text);
+    assertEquals("[Chorus] b", lenient.lines.get(1).text());
     assertTrue(lenient.warnings.stream().allMatch(w -> w.startsWith("lenient: ")));
   }
 
@@ -209,7 +209,7 @@ public class ZolrcTest {
       System.arraycopy(t, 0, song, 7, t.length);
       Lyrics l = Zolrc.parse(song);
       assertEquals(1, l.lines.size());
-      assertEquals(new String(t, StandardCharsets.UTF_8), l.lines.get(0).text);
+      assertEquals(new String(t, StandardCharsets.UTF_8), l.lines.get(0).text());
     }
   }
 
@@ -225,7 +225,7 @@ public class ZolrcTest {
       byte[] song = new byte[t.length + 7];
       System.arraycopy(utf8("[00:01]"), 0, song, 0, 7);
       System.arraycopy(t, 0, song, 7, t.length);
-      assertEquals(java.util.Arrays.toString(t), new String(t, StandardCharsets.UTF_8), Zolrc.parse(song).lines.get(0).text);
+      assertEquals(java.util.Arrays.toString(t), new String(t, StandardCharsets.UTF_8), Zolrc.parse(song).lines.get(0).text());
     }
   }
 
@@ -234,13 +234,13 @@ public class ZolrcTest {
     // A one-line GB18030 file, leniently timed: guessed and converted, read leniently.
     byte[] gb = "[00:00:50]举头望明月\n".getBytes("GB18030");
     Lyrics bytes = Zolrc.read(gb);
-    assertEquals("举头望明月", bytes.lines.get(0).text);
-    assertEquals(500, bytes.lines.get(0).startMs);
+    assertEquals("举头望明月", bytes.lines.get(0).text());
+    assertEquals(500, bytes.lines.get(0).startMs());
     Path f = Files.createTempFile("zolrc", ".lrc");
     try {
       Files.write(f, gb);
       Lyrics file = Zolrc.read(f.toString());
-      assertEquals(bytes.lines.get(0).text, file.lines.get(0).text);
+      assertEquals(bytes.lines.get(0).text(), file.lines.get(0).text());
       assertEquals(bytes.warnings, file.warnings);
     } finally {
       Files.delete(f);
@@ -250,11 +250,34 @@ public class ZolrcTest {
   }
 
   @Test
+  public void toLrcFoldsTheOffsetIntoStamps() {
+    Lyrics l = Zolrc.parse(utf8("[offset:500]\n[00:10.00]<00:10.00>Hold <00:10.50>on\n[00:12]plain"));
+    assertEquals("[00:09.50]<00:09.50>Hold <00:10.00>on\n[00:11.50]plain\n", l.toLrc());
+    // Read back, every word keeps its time.
+    Lyrics again = Zolrc.parse(utf8(l.toLrc()));
+    assertEquals(l.lines.get(0).words().toString(), again.lines.get(0).words().toString());
+  }
+
+  @Test
+  public void textsMadeOnFirstUseAreTheSameFromAnyThread() throws Exception {
+    Lyrics l = Zolrc.parse(utf8("[00:01][00:02]shared\n[00:03]x <00:03.5>y"));
+    ExecutorService pool = Executors.newFixedThreadPool(4);
+    List<Future<String>> got = new ArrayList<>();
+    for (int t = 0; t < 8; t++) {
+      got.add(pool.submit(() -> l.lines.get(0).text() + "|" + l.lines.get(1).text() + "|" + l.lines.get(2).plainText()
+          + "|" + l.lines.get(2).words()));
+    }
+    for (Future<String> r : got) assertEquals("shared|shared|x y|[3000-3500 x , 3500-6000 y]", r.get());
+    pool.shutdown();
+    assertTrue(l.lines.get(0).text() == l.lines.get(1).text());  // one String for a group's text
+  }
+
+  @Test
   public void aLineWhoseOnlyStampClosesIt() {
     Line l = Zolrc.parse(utf8("[00:01]<00:02>")).lines.get(0);
-    assertEquals("<00:02>", l.text);
-    assertEquals("", l.plainText);
-    assertTrue(l.words.isEmpty());
+    assertEquals("<00:02>", l.text());
+    assertEquals("", l.plainText());
+    assertTrue(l.words().isEmpty());
   }
 
   @Test
@@ -276,8 +299,8 @@ public class ZolrcTest {
         .append(i % 100).append("]line ").append(i).append(" <00:01>w\n");
     Lyrics l = Zolrc.parse(utf8(b.toString()));
     assertEquals(100000, l.lines.size());
-    assertEquals("line 99999 <00:01>w", l.lines.get(99999).text);
-    assertEquals("line 99999 w", l.lines.get(99999).plainText);
-    assertEquals(2, l.lines.get(5).words.size());
+    assertEquals("line 99999 <00:01>w", l.lines.get(99999).text());
+    assertEquals("line 99999 w", l.lines.get(99999).plainText());
+    assertEquals(2, l.lines.get(5).words().size());
   }
 }

@@ -1,0 +1,99 @@
+package org.zolrc;
+
+import java.nio.charset.StandardCharsets;
+import java.util.List;
+
+/**
+ * One result as it crossed from the native side: the numbers in {@code v} (counts, offset,
+ * status, dropped texts, then line starts, ends, word counts and whether a plain text of its own
+ * follows, then word starts and ends) and every string's UTF-8 bytes in {@code utf8}, at the
+ * (start, length) pairs of {@code bounds}, in this order: the error, the line texts, the plain
+ * texts of their own, the word texts, ti, ar, al, by, the warnings, the other tags.
+ *
+ * <p>Line texts, plain texts and words are made on first use, so that a parse costs the objects
+ * a player reads and no more. What is made is kept; two threads that make the same string at once
+ * each make an equal one, which is harmless, as String's own hash is.
+ */
+final class Source {
+  final int[] v;
+  private final byte[] utf8;
+  private final int[] bounds;
+  private final String[] strings;
+  final int n, words, starts, ends, counts, hasPlain, wordStarts, wordEnds;
+  final int firstPlain, firstWord, firstMeta;
+  private volatile int[] lineStrings; // per line: the string index of its plain text, then of its first word
+
+  Source(int[] v, byte[] utf8, int[] bounds) {
+    this.v = v;
+    this.utf8 = utf8;
+    this.bounds = bounds;
+    this.strings = new String[bounds.length / 2];
+    n = v[0];
+    words = v[1];
+    starts = 7;
+    ends = starts + n;
+    counts = ends + n;
+    hasPlain = counts + n;
+    wordStarts = hasPlain + n;
+    wordEnds = wordStarts + words;
+    int plains = 0;
+    for (int i = 0; i < n; i++) plains += v[hasPlain + i];
+    firstPlain = 1 + n;
+    firstWord = firstPlain + plains;
+    firstMeta = firstWord + words;
+  }
+
+  /**
+   * String {@code k}, decoded from UTF-8 as Java always decodes it: each ill-formed sequence
+   * becomes U+FFFD. One whose bytes are the one's before it (lines of a group share their text)
+   * is that same String.
+   */
+  String string(int k) {
+    String s = strings[k];
+    if (s != null) return s;
+    int start = bounds[2 * k], length = bounds[2 * k + 1];
+    if (length < 0) return null;
+    if (k > 0 && bounds[2 * k - 2] == start && bounds[2 * k - 1] == length && strings[k - 1] != null) {
+      s = strings[k - 1];
+    } else {
+      s = new String(utf8, start, length, StandardCharsets.UTF_8);
+    }
+    strings[k] = s;
+    return s;
+  }
+
+  String text(int line) {
+    return string(1 + line);
+  }
+
+  String plainText(int line) {
+    return v[hasPlain + line] == 0 ? text(line) : string(lineStrings()[2 * line]);
+  }
+
+  List<Word> words(int line) {
+    int count = v[counts + line];
+    if (count == 0) return List.of();
+    int first = lineStrings()[2 * line + 1] - firstWord; // the line's first word, among all words
+    Word[] ws = new Word[count];
+    for (int k = 0; k < count; k++) {
+      int w = first + k;
+      ws[k] = new Word(v[wordStarts + w], v[wordEnds + w], string(firstWord + w));
+    }
+    return List.of(ws);
+  }
+
+  // Where each line's plain text and words are among the strings, counted once when first asked.
+  private int[] lineStrings() {
+    int[] at = lineStrings;
+    if (at != null) return at;
+    at = new int[2 * n];
+    for (int i = 0, plain = firstPlain, word = firstWord; i < n; i++) {
+      at[2 * i] = plain;
+      at[2 * i + 1] = word;
+      plain += v[hasPlain + i];
+      word += v[counts + i];
+    }
+    lineStrings = at;
+    return at;
+  }
+}
