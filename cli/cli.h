@@ -196,6 +196,14 @@ long long parse_time_ms(const char *s);
 /* A signed time: seconds (-1.5) or minutes and seconds (+1:02.5), into ms. */
 int parse_signed_ms(const char *s, long long *ms);
 
+/* Writes len bytes of text over `target` (as it was when stat gave `before`)
+ * by way of a temporary file in its directory, keeping its permission bits
+ * and owner. Returns NULL, or what went wrong with *err its errno (0 for
+ * none); on failure the original is untouched and no temporary file is left.
+ * Signals that end the program wait until the rename or removal is done. */
+struct stat;
+const char *replace_file(const char *target, const struct stat *before, const char *text, size_t len, int *err);
+
 /* A file to work on, or an entry that could not be examined, kept as a
  * failure with the reason (err, an errno value) and `what` failed. */
 typedef struct {

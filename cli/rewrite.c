@@ -1,0 +1,77 @@
+/* Rewriting a file in place without ever losing it: the new bytes go to a
+ * temporary file beside the old one, are synced, and are renamed over it only
+ * when all went well and the file did not change meanwhile. fmt -w and play's
+ * offset writes take this one path. */
+#define _XOPEN_SOURCE 700
+#include <errno.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli.h"
+
+static int same_file_state(const struct stat *a, const struct stat *b) {
+  return a->st_dev == b->st_dev && a->st_ino == b->st_ino && a->st_size == b->st_size &&
+         a->st_mtim.tv_sec == b->st_mtim.tv_sec && a->st_mtim.tv_nsec == b->st_mtim.tv_nsec;
+}
+
+const char *replace_file(const char *target, const struct stat *before, const char *text, size_t len, int *err) {
+  char tmp[PATH_MAX];
+  const char *slash = strrchr(target, '/');
+  const int dir_len = slash ? (int)(slash - target + 1) : 0;
+  if (snprintf(tmp, sizeof tmp, "%.*s.%s.zolrc-XXXXXX", dir_len, target, slash ? slash + 1 : target) >=
+      (int)sizeof tmp) {
+    *err = ENAMETOOLONG;
+    return "cannot name a temporary file";
+  }
+  /* Signals that end the program wait until the temporary file is renamed or removed. */
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  sigaddset(&block, SIGTERM);
+  sigaddset(&block, SIGHUP);
+  sigprocmask(SIG_BLOCK, &block, &old);
+  const char *why = NULL;
+  const int fd = mkstemp(tmp);
+  if (fd < 0) {
+    why = "cannot create a temporary file beside it";
+  } else {
+    size_t done = 0;
+    while (done < len) {
+      const ssize_t w = write(fd, text + done, len - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) break;
+      done += (size_t)w;
+    }
+    struct stat now;
+    if (done < len)
+      why = "cannot write the new text";
+    else if (fsync(fd) != 0)
+      why = "cannot sync the new text";
+    else if (fchmod(fd, before->st_mode & 07777) != 0)
+      why = "cannot keep the permission bits";
+    if (!why && fchown(fd, before->st_uid, before->st_gid) != 0 && errno != EPERM) why = "cannot keep the owner";
+    *err = errno;
+    if (close(fd) != 0 && !why) {
+      why = "cannot write the new text";
+      *err = errno;
+    }
+    if (!why && (stat(target, &now) != 0 || !same_file_state(before, &now))) {
+      why = "the file changed while it was formatted";
+      *err = 0;
+    }
+    if (!why && rename(tmp, target) != 0) {
+      why = "cannot replace it";
+      *err = errno;
+    }
+    if (why) unlink(tmp);
+  }
+  if (fd < 0) *err = errno;
+  sigprocmask(SIG_SETMASK, &old, NULL);
+  return why;
+}
+
