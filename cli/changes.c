@@ -67,8 +67,10 @@ typedef struct {
   size_t group, tags_in_group;
 } Seen;
 
-static void on_tag(void *ctx, const char *tag, size_t n, int timed, size_t group) {
+static void on_tag(void *ctx, const char *tag, size_t n, int timed, size_t group, size_t at, size_t end) {
   Seen *s = ctx;
+  (void)at;
+  (void)end;
   if (group != s->group) {
     s->group = group;
     s->tags_in_group = 0;

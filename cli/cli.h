@@ -162,9 +162,10 @@ void losses_free(Losses *l);
 
 /* The tags and texts of LRC text as the engine's tokenizer groups them: each
  * tag (escapes resolved; `timed` when it is a time tag; `group` numbers the
- * groups of tags that share a text), and each group's text. */
+ * groups of tags that share a text; its bytes from the '[' at `at` to `end`,
+ * past the ']'), and each group's text. */
 typedef struct {
-  void (*tag)(void *ctx, const char *tag, size_t n, int timed, size_t group);
+  void (*tag)(void *ctx, const char *tag, size_t n, int timed, size_t group, size_t at, size_t end);
   void (*text)(void *ctx, const char *text, size_t n, int timed);
   void *ctx;
 } ScanHooks;
@@ -203,6 +204,34 @@ int parse_signed_ms(const char *s, long long *ms);
  * Signals that end the program wait until the rename or removal is done. */
 struct stat;
 const char *replace_file(const char *target, const struct stat *before, const char *text, size_t len, int *err);
+
+/* The playback clock that play follows: its own, or mpv's over its JSON IPC. */
+typedef struct {
+  int fd, mpv;       /* the socket, -1 for the clock of its own; whether it follows mpv */
+  int gone, known;   /* mpv closed the socket; mpv has said a position */
+  int playing;
+  double pos, at;    /* ms, and when (seconds of the monotonic clock) it was so */
+  double speed;
+  char buf[8192];    /* a part of a line from mpv */
+  size_t len;
+} Clock;
+
+void clock_start(Clock *c, double pos, double speed);
+/* Connects to mpv's --input-ipc-server socket; 0 with *why when it cannot. */
+int clock_follow_mpv(Clock *c, const char *socket_path, double speed, const char **why);
+double clock_now(const Clock *c);
+/* Waits up to timeout_ms for other_fd (-1 for none) or mpv, taking what mpv
+ * says; 1 when other_fd can be read. */
+int clock_wait(Clock *c, int other_fd, int timeout_ms);
+void clock_seek(Clock *c, double ms);
+void clock_set_playing(Clock *c, int playing);
+void clock_set_speed(Clock *c, double speed);
+void clock_close(Clock *c);
+
+/* Writes `offset` as the file's [offset:N]: the value of its first offset tag
+ * replaced, or a tag added before everything else, every other byte as it
+ * was, by replace_file. NULL, or what went wrong. UTF-8 files only. */
+const char *write_offset(const char *path, long long offset);
 
 /* A file to work on, or an entry that could not be examined, kept as a
  * failure with the reason (err, an errno value) and `what` failed. */

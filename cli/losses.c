@@ -178,7 +178,7 @@ static void scan(Scan *s) {
   const char *t = s->text;
   Buf tag = {0}, text = {0};
   int group_timed = 0, line_timed = 0, in_text_tag = 0;
-  size_t text_pos = 0;
+  size_t text_pos = 0, tag_at = 0; /* where the text, and the tag being read, begin */
   for (size_t p = 0; p <= s->len; p++) {
     const int eof = p == s->len;
     char c = eof ? '\n' : t[p];
@@ -209,6 +209,7 @@ static void scan(Scan *s) {
       case LINE_START:
         if (!escaped && c == '[') {
           state = IN_TAG;
+          tag_at = p;
           s->group++;
           group_timed = 0;
           text.len = 0;
@@ -243,7 +244,7 @@ static void scan(Scan *s) {
             group_timed |= timed;
             line_timed |= timed;
             see_tag(s, &tag, p);
-            if (s->hooks && s->hooks->tag) s->hooks->tag(s->hooks->ctx, b, n, timed, s->group);
+            if (s->hooks && s->hooks->tag) s->hooks->tag(s->hooks->ctx, b, n, timed, s->group, tag_at, p + 1);
           }
           tag.len = 0;
           in_text_tag = 0;
@@ -256,6 +257,7 @@ static void scan(Scan *s) {
           buf_put(&text, c);
           break;
         }
+        tag_at = p;
         if (!line_end && s->lenient && line_timed && text.len) {
           in_text_tag = 1; /* decided at its ']' */
           state = IN_TAG;

@@ -23,15 +23,32 @@
 #include "zolrc.h"
 
 const char kPlayHelp[] =
-    "usage: zolrc play [--from TIME] [--speed X] [--no-wait] [--strict] [--encoding E] FILE|-\n"
-    "  Plays the lyrics' timing. In a terminal: the lines around the current one,\n"
-    "  the current line highlighted and its current word marked, a clock and a\n"
-    "  progress bar. Keys: space pauses, left and right seek 5 s, q quits.\n"
-    "  Otherwise prints one line per event as its time comes, the changes of what\n"
+    "usage: zolrc play [--from TIME] [--speed X] [--mpv SOCKET] [--no-wait] [--json] [--strict]\n"
+    "                  [--encoding E] FILE|-\n"
+    "  Plays the lyrics' timing. In a terminal: the title and artist (else the\n"
+    "  file's name), the lines around the current one (long lines wrap; the\n"
+    "  current one is centred, in reverse video, its current word bold and\n"
+    "  underlined), a clock with milliseconds and a progress bar. Keys:\n"
+    "    space      pause; at the end, play again from the start\n"
+    "    left/right seek 5 s         up/down  the previous/next line\n"
+    "    [ ]        offset -/+10 ms  { }      offset -/+100 ms\n"
+    "    w          write the offset into the file ([offset:N], nothing else changes)\n"
+    "    a b        loop from the line at a to the line at b (a again: no loop)\n"
+    "    + -        speed up/down by 0.1   q  quit\n"
+    "  A larger offset shows the lines earlier. --mpv SOCKET follows a running mpv\n"
+    "  started with --input-ipc-server=SOCKET: the position, pause and speed come\n"
+    "  from mpv, and the keys go to it.\n"
+    "  Otherwise prints one line per event as its time comes: the changes of what\n"
     "  zolrc_line_at and zolrc_word_at make current (a word whose stamp goes back\n"
-    "  is never current; one that starts before its line comes with the line):\n"
+    "  is never current; one that starts before its line comes with the line),\n"
+    "  the end of each line and the end of the song:\n"
     "    00:17.28 line 4 Hold on, hold on\n"
     "    00:17.98 word 4.1 on,\n"
+    "    00:20.10 line-end 4\n"
+    "    03:12.00 song-end\n"
+    "  --json prints one JSON object per event instead ({\"time_ms\":17280,\n"
+    "  \"event\":\"line\",\"line\":4,\"text\":\"Hold on, hold on\"}). Word texts come\n"
+    "  without their trailing blanks.\n"
     "  TIME is seconds (75, 75.5) or mm:ss (1:15.5); X scales time (2 is twice as\n"
     "  fast). --no-wait prints every event at once. --strict and --encoding as\n"
     "  for parse.\n"
@@ -75,33 +92,97 @@ static int int32_cmp(const void *a, const void *b) {
   return (x > y) - (x < y);
 }
 
-static void print_line(int32_t ms, int32_t line) {
-  char t[24];
-  format_time(t, sizeof t, ms);
-  printf("%s line %d %s\n", t, (int)line, zolrc_line_plain_text(line));
+/* Lines by end, then by index. */
+static int by_end_cmp(const void *a, const void *b) {
+  const int32_t x = *(const int32_t *)a, y = *(const int32_t *)b;
+  const int32_t ex = zolrc_line_end_ms(x), ey = zolrc_line_end_ms(y);
+  if (ex != ey) return ex < ey ? -1 : 1;
+  return (x > y) - (x < y);
 }
 
-static void print_word(int32_t ms, int32_t line, int32_t word) {
+/* A JSON string of text that may not be UTF-8 (its bad bytes become U+FFFD). */
+static void put_json_string(const char *text) {
+  char *clean = utf8_or_replacement(text);
+  const char *s = clean ? clean : "";
+  putchar('"');
+  for (; *s; s++) {
+    const unsigned char c = (unsigned char)*s;
+    if (c == '"' || c == '\\')
+      printf("\\%c", c);
+    else if (c < 0x20)
+      printf("\\u%04x", c);
+    else
+      putchar(c);
+  }
+  putchar('"');
+  free(clean);
+}
+
+typedef struct {
+  int json;
+} Events;
+
+static void print_event(const Events *ev, int32_t ms, const char *kind, int32_t line, int32_t word, const char *text) {
+  if (ev->json) {
+    printf("{\"time_ms\":%d,\"event\":\"%s\"", (int)ms, kind);
+    if (line >= 0) printf(",\"line\":%d", (int)line);
+    if (word >= 0) printf(",\"word\":%d", (int)word);
+    if (text) {
+      printf(",\"text\":");
+      put_json_string(text);
+    }
+    printf("}\n");
+    return;
+  }
   char t[24];
   format_time(t, sizeof t, ms);
-  printf("%s word %d.%d %s\n", t, (int)line, (int)word, zolrc_line_word_text(line, word));
+  if (word >= 0)
+    printf("%s %s %d.%d %s\n", t, kind, (int)line, (int)word, text);
+  else if (line >= 0 && text)
+    printf("%s %s %d %s\n", t, kind, (int)line, text);
+  else if (line >= 0)
+    printf("%s %s %d\n", t, kind, (int)line);
+  else
+    printf("%s %s\n", t, kind);
+}
+
+/* A word's text without its trailing blanks, which separate it from the next. */
+static void print_word(const Events *ev, int32_t ms, int32_t line, int32_t word) {
+  const char *text = zolrc_line_word_text(line, word);
+  size_t n = strlen(text);
+  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t')) n--;
+  char *trimmed = strndup(text, n);
+  print_event(ev, ms, "word", line, word, trimmed ? trimmed : text);
+  free(trimmed);
 }
 
 /* A line that becomes current is shown with the lines that share its start
  * (a translation under the original). */
-static void print_lines_from(int32_t ms, int32_t line) {
+static void print_lines_from(const Events *ev, int32_t ms, int32_t line) {
   const int32_t n = zolrc_line_count(), start = zolrc_line_start_ms(line);
-  for (int32_t i = line; i < n && zolrc_line_start_ms(i) == start; i++) print_line(ms, i);
+  for (int32_t i = line; i < n && zolrc_line_start_ms(i) == start; i++)
+    print_event(ev, ms, "line", i, -1, zolrc_line_plain_text(i));
+}
+
+/* What lookup makes current at t, printed when it changed from *line, *word. */
+static void print_changes(const Events *ev, int32_t t, int32_t *line, int32_t *word) {
+  const int32_t now_line = zolrc_line_at(t), now_word = now_line >= 0 ? zolrc_word_at(now_line, t) : -1;
+  if (now_line == *line && now_word == *word) return;
+  if (now_line != *line && now_line >= 0) print_lines_from(ev, t, now_line);
+  if (now_word >= 0) print_word(ev, t, now_line, now_word);
+  *line = now_line;
+  *word = now_word;
 }
 
 /* The events are exactly the changes of what zolrc_line_at and zolrc_word_at
  * make current, which can change only at a line or word start: a word whose
  * stamp goes back before another is never current, and a word that starts
- * before its line becomes current with the line. */
-static int play_events(int32_t from, double speed, int wait) {
+ * before its line becomes current with the line. Each line's end comes at its
+ * end, before what starts then, and the song's after the last. */
+static int play_events(const Events *ev, int32_t from, double speed, int wait) {
   const int32_t n = zolrc_line_count();
   size_t count = 0;
-  for (int32_t i = 0; i < n; i++) count += 1 + (size_t)zolrc_line_word_count(i);
+  for (int32_t i = 0; i < n; i++) count += 2 + (size_t)zolrc_line_word_count(i);
   int32_t *times = malloc((count ? count : 1) * sizeof *times);
   if (!times) {
     fprintf(stderr, "zolrc: out of memory\n");
@@ -110,35 +191,77 @@ static int play_events(int32_t from, double speed, int wait) {
   size_t k = 0;
   for (int32_t i = 0; i < n; i++) {
     times[k++] = zolrc_line_start_ms(i);
+    times[k++] = zolrc_line_end_ms(i);
     for (int32_t w = 0; w < zolrc_line_word_count(i); w++) times[k++] = zolrc_line_word_start_ms(i, w);
   }
   qsort(times, count, sizeof *times, int32_cmp);
+  /* Ends are not in line order: a line whose next one shares its start ends
+   * 3 s on, after the ends of lines that come later. */
+  int32_t *by_end = malloc(((size_t)n + 1) * sizeof *by_end);
+  if (!by_end) {
+    free(times);
+    fprintf(stderr, "zolrc: out of memory\n");
+    return ZOLRC_ERR_NOMEM;
+  }
+  for (int32_t i = 0; i < n; i++) by_end[i] = i;
+  qsort(by_end, (size_t)n, sizeof *by_end, by_end_cmp);
+  int32_t first, last;
+  song_span(&first, &last);
 
   /* What is on screen at the start position comes first, at its own time. */
   int32_t line = zolrc_line_at(from), word = line >= 0 ? zolrc_word_at(line, from) : -1;
   if (line >= 0) {
     const int32_t line_start = zolrc_line_start_ms(line);
-    print_lines_from(line_start, line);
+    print_lines_from(ev, line_start, line);
     if (word >= 0) {
       const int32_t word_start = zolrc_line_word_start_ms(line, word);
-      print_word(word_start > line_start ? word_start : line_start, line, word);
+      print_word(ev, word_start > line_start ? word_start : line_start, line, word);
     }
   }
   fflush(stdout);
   const double t0 = now_seconds();
+  int32_t ended = 0;
   for (size_t i = 0; i < count && !ferror(stdout); i++) {
     const int32_t t = times[i];
     if (t <= from || (i > 0 && times[i - 1] == t)) continue;
-    const int32_t now_line = zolrc_line_at(t), now_word = now_line >= 0 ? zolrc_word_at(now_line, t) : -1;
-    if (now_line == line && now_word == word) continue;
     if (wait) sleep_seconds(t0 + (double)(t - from) / 1000.0 / speed - now_seconds());
-    if (now_line != line && now_line >= 0) print_lines_from(t, now_line);
-    if (now_word >= 0) print_word(t, now_line, now_word);
+    /* The lines that end now, of those that end after `from`, by end. */
+    for (; ended < n && zolrc_line_end_ms(by_end[ended]) <= t; ended++) {
+      if (zolrc_line_end_ms(by_end[ended]) > from) print_event(ev, t, "line-end", by_end[ended], -1, NULL);
+    }
+    print_changes(ev, t, &line, &word);
     fflush(stdout);
-    line = now_line;
-    word = now_word;
+  }
+  if (!ferror(stdout) && last >= from) {
+    if (wait) sleep_seconds(t0 + (double)(last - from) / 1000.0 / speed - now_seconds());
+    print_event(ev, last, "song-end", -1, -1, NULL);
   }
   free(times);
+  free(by_end);
+  return ZOLRC_OK;
+}
+
+/* Events as a followed mpv plays: the changes of lookup at the position mpv
+ * reports, seeks included, until mpv closes its socket. */
+static int follow_events(const Events *ev, Clock *clock) {
+  int32_t line = -2, word = -2, last_end = -1, first, last;
+  song_span(&first, &last);
+  while (!clock->gone && !ferror(stdout)) {
+    clock_wait(clock, -1, 20);
+    if (!clock->known) continue;
+    const double now = clock_now(clock);
+    const int32_t t = now > INT32_MAX ? INT32_MAX : now < INT32_MIN ? INT32_MIN : (int32_t)now;
+    const int32_t before = line;
+    print_changes(ev, t, &line, &word);
+    if (before >= 0 && line != before) print_event(ev, t, "line-end", before, -1, NULL);
+    if (t >= last && last_end != last) {
+      print_event(ev, last, "song-end", -1, -1, NULL);
+      last_end = last;
+    } else if (t < last) {
+      last_end = -1;
+    }
+    fflush(stdout);
+  }
   return ZOLRC_OK;
 }
 
@@ -209,36 +332,96 @@ static void emit(Frame *f, const char *s) {
   }
 }
 
-/* Text from the file, cut at the row's width. Control bytes become '?', so a
- * file cannot steer the terminal. */
-static void emit_text(Frame *f, const char *s) {
-  const unsigned char *p = (const unsigned char *)s;
-  while (*p && f->col < f->width && f->len + 8 < sizeof f->buf) {
-    unsigned cp = *p;
+/* Writing into a frame row by row. Text from the file wraps at the row's
+ * width onto rows that begin with `indent` columns of blanks; only the rows
+ * from `skip` on, and at most `max` of them, are written (with no frame,
+ * rows are only counted). The line's style (reverse video for the current
+ * line) and the word's (bold, underlined) go on again on each new row.
+ * Control bytes become '?', so a file cannot steer the terminal. */
+typedef struct {
+  Frame *f;
+  int width, indent;
+  int row, skip, max; /* the row being written, of the line's rows */
+  int col;
+  const char *line_style, *word_style;
+} Pen;
+
+static int pen_visible(const Pen *p) { return p->f && p->row >= p->skip && p->row < p->skip + p->max; }
+
+static void pen_styles(Pen *p) {
+  if (!pen_visible(p)) return;
+  if (p->line_style) emit(p->f, p->line_style);
+  if (p->word_style) emit(p->f, p->word_style);
+}
+
+static void pen_new_row(Pen *p) {
+  if (pen_visible(p)) {
+    emit(p->f, "\033[0m\033[K\r\n");
+    p->f->col = 0;
+  }
+  p->row++;
+  p->col = 0;
+  pen_styles(p);
+  if (pen_visible(p)) {
+    for (int k = 0; k < p->indent; k++) emit(p->f, " ");
+  }
+  p->col = p->indent;
+}
+
+static void pen_text(Pen *p, const char *s) {
+  const unsigned char *q = (const unsigned char *)s;
+  while (*q) {
+    unsigned cp = *q;
     size_t n = 1;
     if (cp >= 0xC0 && cp < 0xF8) {
       n = cp >= 0xF0 ? 4 : cp >= 0xE0 ? 3 : 2;
       cp &= 0x3Fu >> (n - 1);
       for (size_t k = 1; k < n; k++) {
-        if ((p[k] & 0xC0) != 0x80) {
+        if ((q[k] & 0xC0) != 0x80) {
           n = 1;
           cp = '?';
           break;
         }
-        cp = (cp << 6) | (p[k] & 0x3Fu);
+        cp = (cp << 6) | (q[k] & 0x3Fu);
       }
     }
     const int cols = cp < 0x80 ? 1 : columns_of(cp);
-    if (f->col + cols > f->width) break;
-    if (*p < 0x20 || *p == 0x7F || (n == 1 && *p >= 0x80)) {
-      f->buf[f->len++] = '?';
-    } else {
-      memcpy(f->buf + f->len, p, n);
-      f->len += n;
+    if (p->col + cols > p->width && p->col > p->indent) pen_new_row(p);
+    if (pen_visible(p) && p->f->len + 8 < sizeof p->f->buf) {
+      if (*q < 0x20 || *q == 0x7F || (n == 1 && *q >= 0x80))
+        p->f->buf[p->f->len++] = '?';
+      else {
+        memcpy(p->f->buf + p->f->len, q, n);
+        p->f->len += n;
+      }
     }
-    f->col += cols;
-    p += n;
+    p->col += cols;
+    q += n;
   }
+}
+
+/* Text cut at the frame's width, for the header and status rows. */
+static void emit_text(Frame *f, const char *s) {
+  Pen p = {f, f->width, 0, 0, 0, 1, f->col, NULL, NULL};
+  int width = f->width;
+  /* One row only: what does not fit is left out. */
+  const unsigned char *q = (const unsigned char *)s;
+  char one[8];
+  while (*q) {
+    size_t n = *q >= 0xF0 ? 4 : *q >= 0xE0 ? 3 : *q >= 0xC0 ? 2 : 1;
+    for (size_t k = 1; k < n; k++) {
+      if (!q[k]) n = k;
+    }
+    memcpy(one, q, n);
+    one[n] = '\0';
+    Pen probe = p;
+    probe.f = NULL;
+    pen_text(&probe, one);
+    if (probe.row > 0 || probe.col > width) break;
+    pen_text(&p, one);
+    q += n;
+  }
+  f->col = p.col;
 }
 
 static void end_row(Frame *f) {
@@ -247,12 +430,64 @@ static void end_row(Frame *f) {
 }
 
 typedef struct {
-  const char *name;
+  const char *path, *name; /* the file, and the name the header shows */
+  const char *encoding;
+  uint32_t flags;
+  Clock clock;
   int32_t first, last; /* the span played */
-  double pos;          /* ms */
-  int playing;
-  double speed;
+  int32_t nudge;       /* ms added to the file's offset, not yet written */
+  int32_t loop_a, loop_b;
+  char message[160];
+  double message_until;
 } Player;
+
+/* The time the lyrics are looked up at: the nudge shows them earlier. */
+static int32_t lyric_time(const Player *pl) {
+  const double t = clock_now(&pl->clock) + pl->nudge;
+  return t > INT32_MAX ? INT32_MAX : t < INT32_MIN ? INT32_MIN : (int32_t)t;
+}
+
+/* Writes line i (the current one when word >= -1 ... see draw) with a pen;
+ * returns the rows it takes. */
+static int pen_line(Pen *p, int32_t i, int current, int32_t word) {
+  p->row = 0;
+  p->col = 2;
+  p->indent = 2;
+  p->line_style = current ? "\033[7m" : NULL;
+  p->word_style = NULL;
+  pen_styles(p);
+  if (pen_visible(p)) emit(p->f, current ? "> " : "  ");
+  const int32_t words = current ? zolrc_line_word_count(i) : 0;
+  if (words == 0) pen_text(p, zolrc_line_plain_text(i));
+  for (int32_t w = 0; w < words; w++) {
+    if (w == word) {
+      p->word_style = "\033[1;4m"; /* the word being sung: bold, underlined */
+      if (pen_visible(p)) emit(p->f, p->word_style);
+    }
+    pen_text(p, zolrc_line_word_text(i, w));
+    if (w == word) {
+      p->word_style = NULL;
+      if (pen_visible(p)) emit(p->f, "\033[22;24m");
+    }
+  }
+  if (pen_visible(p)) {
+    emit(p->f, "\033[0m\033[K\r\n");
+    p->f->col = 0;
+  }
+  return p->row + 1;
+}
+
+static int rows_of(int width, int32_t i, int current, int32_t word) {
+  Pen p = {NULL, width, 2, 0, 0, 0, 0, NULL, NULL};
+  return pen_line(&p, i, current, word);
+}
+
+/* The row of line i that its word w begins on. */
+static int row_of_word(int width, int32_t i, int32_t w) {
+  Pen p = {NULL, width, 2, 0, 0, 0, 2, NULL, NULL};
+  for (int32_t k = 0; k < w; k++) pen_text(&p, zolrc_line_word_text(i, k));
+  return p.row;
+}
 
 static void draw(const Player *pl) {
   static Frame f;
@@ -265,64 +500,87 @@ static void draw(const Player *pl) {
   f.width = cols - 1;
   emit(&f, "\033[H");
 
-  const int32_t ms = (int32_t)pl->pos;
+  const int32_t ms = lyric_time(pl);
   const char *ti = zolrc_meta("ti"), *ar = zolrc_meta("ar");
   emit(&f, "\033[1m");
-  emit_text(&f, ti ? ti : pl->name);
-  if (ar) {
-    emit_text(&f, " - ");
-    emit_text(&f, ar);
+  if (ti || ar) {
+    emit_text(&f, ti ? ti : "");
+    if (ti && ar) emit_text(&f, " - ");
+    if (ar) emit_text(&f, ar);
+  } else {
+    emit_text(&f, pl->name);
   }
   end_row(&f);
   end_row(&f);
 
-  /* The window: as many lines as fit, the current one in the middle. */
+  /* The window: the current line in the middle, as many lines around it as
+   * fit, each wrapped over the rows it needs. */
   const int window = rows > 5 ? rows - 5 : 1;
   const int32_t n = zolrc_line_count(), current = zolrc_line_at(ms);
-  int32_t top = (current < 0 ? 0 : current) - window / 2;
-  if (top > n - window) top = n - window;
-  if (top < 0) top = 0;
-  for (int32_t i = top; i < top + window; i++) {
-    if (i >= n) {
-      end_row(&f);
-      continue;
+  const int32_t word = current >= 0 ? zolrc_word_at(current, ms) : -1;
+  const int32_t middle = current < 0 ? 0 : current;
+  int used = n > 0 ? rows_of(f.width, middle, middle == current, word) : 0;
+  int32_t top = middle, bottom = middle; /* lines top..bottom are shown */
+  int above = 0;
+  for (int grew = 1; grew && n > 0;) {
+    grew = 0;
+    /* Above while the current line sits below the middle of the window. */
+    if (top > 0 && above <= (window - used) / 2) {
+      const int r = rows_of(f.width, top - 1, 0, -1);
+      if (used + r <= window) {
+        top--, used += r, above += r, grew = 1;
+      }
     }
-    if (i != current) {
-      emit_text(&f, "  ");
-      emit_text(&f, zolrc_line_plain_text(i));
-      end_row(&f);
-      continue;
+    if (bottom + 1 < n) {
+      const int r = rows_of(f.width, bottom + 1, 0, -1);
+      if (used + r <= window) bottom++, used += r, grew = 1;
     }
-    emit(&f, "\033[7m"); /* the current line in reverse video */
-    emit_text(&f, "> ");
-    const int32_t words = zolrc_line_word_count(i), word = zolrc_word_at(i, ms);
-    if (words == 0) emit_text(&f, zolrc_line_plain_text(i));
-    for (int32_t w = 0; w < words; w++) {
-      if (w == word) emit(&f, "\033[1;4m"); /* the word being sung: bold, underlined */
-      emit_text(&f, zolrc_line_word_text(i, w));
-      if (w == word) emit(&f, "\033[22;24m");
+    if (!grew && top > 0) { /* nothing more below: fill from above */
+      const int r = rows_of(f.width, top - 1, 0, -1);
+      if (used + r <= window) top--, used += r, above += r, grew = 1;
     }
-    end_row(&f);
   }
+  int shown = 0;
+  for (int32_t i = top; n > 0 && i <= bottom; i++) {
+    Pen p = {&f, f.width, 2, 0, 0, window - shown, 0, NULL, NULL};
+    if (i == current && word >= 0 && rows_of(f.width, i, 1, word) > window) {
+      /* A line taller than the window: the rows from its current word on. */
+      p.skip = row_of_word(f.width, i, word);
+    }
+    const int r = pen_line(&p, i, i == current, word);
+    shown += r - p.skip < window - shown ? r - p.skip : window - shown;
+  }
+  for (; shown < window; shown++) end_row(&f);
   end_row(&f);
 
-  char now[24], total[24], status[160];
-  format_time(now, sizeof now, ms);
+  char now[24], total[24], status[256];
+  format_time(now, sizeof now, (int32_t)clock_now(&pl->clock));
   format_time(total, sizeof total, pl->last);
-  const char *state = pl->pos >= pl->last ? "ended" : pl->playing ? "playing" : "paused";
-  const int n_status = snprintf(status, sizeof status, "%s / %s  %s x%g  ", now, total, state, pl->speed);
+  const double pos = clock_now(&pl->clock);
+  const char *state = pl->clock.gone ? "mpv gone" : pos >= pl->last ? "ended" : pl->clock.playing ? "playing" : "paused";
+  int n_status = snprintf(status, sizeof status, "%s / %s  %s x%.2g  offset %d ms", now, total, state,
+                          pl->clock.speed, (int)(zolrc_offset_ms() + pl->nudge));
+  if (pl->nudge) n_status += snprintf(status + n_status, sizeof status - (size_t)n_status, " (%+d, w writes)", (int)pl->nudge);
+  if (pl->loop_a >= 0 && pl->loop_b >= 0)
+    n_status += snprintf(status + n_status, sizeof status - (size_t)n_status, "  loop %d-%d", (int)pl->loop_a, (int)pl->loop_b);
+  else if (pl->loop_a >= 0)
+    n_status += snprintf(status + n_status, sizeof status - (size_t)n_status, "  loop %d-?", (int)pl->loop_a);
   emit_text(&f, status);
-  int bar = f.width - n_status - 2;
-  if (bar > 60) bar = 60;
+  emit_text(&f, "  ");
+  int bar = f.width - f.col - 2;
+  if (bar > 40) bar = 40;
   if (bar >= 5) {
     const double span = (double)pl->last - pl->first;
-    const int filled = span > 0 ? (int)((pl->pos - pl->first) / span * bar) : bar;
+    const int filled = span > 0 ? (int)((pos - pl->first) / span * bar) : bar;
     emit_text(&f, "[");
     for (int k = 0; k < bar; k++) emit_text(&f, k < filled ? "#" : ".");
     emit_text(&f, "]");
   }
   end_row(&f);
-  emit_text(&f, "space pause  left/right 5 s  q quit");
+  if (now_seconds() < pl->message_until)
+    emit_text(&f, pl->message);
+  else
+    emit_text(&f, "space pause  <- -> 5 s  up/down line  [ ] { } offset  w write  a b loop  + - speed  q quit");
   emit(&f, "\033[0m\033[K\033[J");
   f.buf[f.len] = '\0';
   put(f.buf);
@@ -330,10 +588,45 @@ static void draw(const Player *pl) {
 
 static double clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-static int play_terminal(const char *name, int32_t from, double speed) {
-  Player pl = {name, 0, 0, 0, 1, speed};
-  song_span(&pl.first, &pl.last);
-  pl.pos = clamp(from, pl.first, pl.last);
+static void say(Player *pl, const char *fmt, const char *detail) {
+  snprintf(pl->message, sizeof pl->message, fmt, detail);
+  pl->message_until = now_seconds() + 3;
+}
+
+/* Seeks to where line i shows, given the nudge. */
+static void seek_line(Player *pl, int32_t i) {
+  if (i < 0 || i >= zolrc_line_count()) return;
+  clock_seek(&pl->clock, (double)zolrc_line_start_ms(i) - pl->nudge);
+}
+
+/* The nudged offset written into the file, then the file read again. */
+static void write_nudge(Player *pl) {
+  if (!pl->nudge) {
+    say(pl, "%s", "the offset is as the file has it");
+    return;
+  }
+  if (strcmp(pl->path, "-") == 0) {
+    say(pl, "%s", "standard input cannot be written");
+    return;
+  }
+  const long long offset = (long long)zolrc_offset_ms() + pl->nudge;
+  const char *why = write_offset(pl->path, offset);
+  if (why) {
+    say(pl, "not written: %s", why);
+    return;
+  }
+  int parsed = 0;
+  if (load_lyrics(pl->path, pl->encoding, pl->flags, &parsed) != ZOLRC_OK || !parsed) {
+    say(pl, "%s", "written, but the file no longer parses");
+    return;
+  }
+  pl->nudge = 0;
+  char done[64];
+  snprintf(done, sizeof done, "[offset:%lld]", offset);
+  say(pl, "written: %s", done);
+}
+
+static int play_terminal(Player *pl) {
   tty_in = open("/dev/tty", O_RDONLY | O_NOCTTY);
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
@@ -345,49 +638,78 @@ static int play_terminal(const char *name, int32_t from, double speed) {
   sigaction(SIGTSTP, &sa, NULL);
   enter_terminal();
 
-  double base_real = now_seconds(), base_pos = pl.pos;
   int quit = 0;
   while (!quit && !got_signal) {
     if (got_stop) { /* Ctrl-Z: give the terminal back, stop, take it again */
       got_stop = 0;
+      const int was_playing = pl->clock.playing;
+      if (!pl->clock.mpv) clock_set_playing(&pl->clock, 0);
       leave_terminal();
       signal(SIGTSTP, SIG_DFL);
       raise(SIGTSTP);
       sa.sa_handler = on_stop;
       sigaction(SIGTSTP, &sa, NULL);
       enter_terminal();
-      base_real = now_seconds();
-      base_pos = pl.pos;
+      if (!pl->clock.mpv) clock_set_playing(&pl->clock, was_playing);
     }
-    if (pl.playing) pl.pos = base_pos + (now_seconds() - base_real) * 1000.0 * speed;
-    if (pl.pos >= pl.last) {
-      pl.pos = pl.last;
-      pl.playing = 0;
+    const double pos = clock_now(&pl->clock);
+    if (!pl->clock.mpv && pos >= pl->last && pl->clock.playing) {
+      clock_seek(&pl->clock, pl->last);
+      clock_set_playing(&pl->clock, 0);
     }
-    draw(&pl);
-    struct pollfd pfd = {tty_in, POLLIN, 0};
-    if (tty_in < 0 || poll(&pfd, 1, 50) <= 0 || !(pfd.revents & POLLIN)) {
-      if (tty_in < 0) sleep_seconds(0.05);
+    /* The loop: past the end of its last line, back to its first. */
+    if (pl->loop_a >= 0 && pl->loop_b >= 0 && lyric_time(pl) >= zolrc_line_end_ms(pl->loop_b)) seek_line(pl, pl->loop_a);
+    draw(pl);
+    if (!clock_wait(&pl->clock, tty_in, 50)) {
+      if (tty_in < 0 && !pl->clock.mpv) sleep_seconds(0.05);
       continue;
     }
     unsigned char keys[16];
     const ssize_t got = read(tty_in, keys, sizeof keys);
     for (ssize_t k = 0; k < got; k++) {
-      double seek = 0;
-      if (keys[k] == 'q' || keys[k] == 'Q') {
+      const int32_t t = lyric_time(pl), current = zolrc_line_at(t);
+      const unsigned char key = keys[k];
+      if (key == 'q' || key == 'Q') {
         quit = 1;
-      } else if (keys[k] == ' ') {
-        pl.playing = !pl.playing && pl.pos < pl.last;
-      } else if (keys[k] == 0x1B && k + 2 < got && (keys[k + 1] == '[' || keys[k + 1] == 'O')) {
-        seek = keys[k + 2] == 'C' ? 5000 : keys[k + 2] == 'D' ? -5000 : 0;
+      } else if (key == ' ') {
+        if (clock_now(&pl->clock) >= pl->last) { /* at the end: from the start again */
+          clock_seek(&pl->clock, pl->first);
+          clock_set_playing(&pl->clock, 1);
+        } else {
+          clock_set_playing(&pl->clock, !pl->clock.playing);
+        }
+      } else if (key == 0x1B && k + 2 < got && (keys[k + 1] == '[' || keys[k + 1] == 'O')) {
+        const unsigned char arrow = keys[k + 2];
         k += 2;
+        if (arrow == 'C' || arrow == 'D') {
+          const double to = clamp(clock_now(&pl->clock) + (arrow == 'C' ? 5000 : -5000), pl->first, pl->last);
+          clock_seek(&pl->clock, to);
+          if (!pl->clock.mpv && to < pl->last && arrow == 'D' && !pl->clock.playing && to + 5000 >= pl->last)
+            clock_set_playing(&pl->clock, 1);
+        } else if (arrow == 'A') { /* the line before: the nearest that starts earlier */
+          int32_t prev = current < 0 ? -1 : current - 1;
+          while (prev >= 0 && zolrc_line_start_ms(prev) == zolrc_line_start_ms(current)) prev--;
+          if (prev >= 0) seek_line(pl, zolrc_line_at(zolrc_line_start_ms(prev)));
+        } else if (arrow == 'B') { /* the next line that starts later */
+          int32_t next = current < 0 ? 0 : current + 1;
+          while (current >= 0 && next < zolrc_line_count() && zolrc_line_start_ms(next) == zolrc_line_start_ms(current))
+            next++;
+          seek_line(pl, next);
+        }
+      } else if (key == '[' || key == ']' || key == '{' || key == '}') {
+        pl->nudge += key == ']' ? 10 : key == '[' ? -10 : key == '}' ? 100 : -100;
+      } else if (key == 'w') {
+        write_nudge(pl);
+      } else if (key == 'a') {
+        pl->loop_a = pl->loop_a >= 0 && pl->loop_b >= 0 ? -1 : current;
+        pl->loop_b = -1;
+      } else if (key == 'b' && pl->loop_a >= 0 && current >= 0) {
+        pl->loop_b = current >= pl->loop_a ? current : pl->loop_a;
+      } else if (key == '+' || key == '=') {
+        clock_set_speed(&pl->clock, clamp(pl->clock.speed + 0.1, 0.1, 4));
+      } else if (key == '-') {
+        clock_set_speed(&pl->clock, clamp(pl->clock.speed - 0.1, 0.1, 4));
       }
-      if (seek != 0) {
-        pl.pos = clamp(pl.pos + seek, pl.first, pl.last);
-        if (pl.pos < pl.last && seek < 0 && !pl.playing && pl.pos + 5000 >= pl.last) pl.playing = 1;
-      }
-      base_pos = pl.pos;
-      base_real = now_seconds();
     }
   }
   leave_terminal();
@@ -396,10 +718,11 @@ static int play_terminal(const char *name, int32_t from, double speed) {
 }
 
 int cmd_play(int argc, char **argv) {
-  const char *path = NULL, *encoding = "auto";
+  const char *path = NULL, *encoding = "auto", *mpv = NULL;
   long long from = -1;
   double speed = 1;
   int wait = 1;
+  Events ev = {0};
   uint32_t flags = ZOLRC_PARSE_LENIENT;
   Args a = args_start("play", argc, argv);
   while (args_next(&a)) {
@@ -412,8 +735,12 @@ int cmd_play(int argc, char **argv) {
       if ((from = parse_time_ms(a.value)) < 0) return usage_error("play", "--from takes seconds or mm:ss");
     } else if (arg_value(&a, "--speed")) {
       if ((speed = parse_speed(a.value)) < 0) return usage_error("play", "--speed takes 0.01 to 100");
+    } else if (arg_value(&a, "--mpv")) {
+      mpv = a.value;
     } else if (arg_flag(&a, "--no-wait")) {
       wait = 0;
+    } else if (arg_flag(&a, "--json")) {
+      ev.json = 1;
     } else if (arg_flag(&a, "--strict")) {
       flags = 0;
     } else if (!arg_encoding(&a, &encoding)) {
@@ -422,12 +749,31 @@ int cmd_play(int argc, char **argv) {
   }
   if (a.failed) return EXIT_USAGE;
   if (!path) return usage_error("play", "play needs a FILE, or - for standard input");
+  if (mpv && (!wait || from >= 0)) return usage_error("play", "--mpv takes its position from mpv: no --no-wait or --from");
   int parsed = 0;
   const int status = load_lyrics(path, encoding, flags, &parsed);
   if (status != ZOLRC_OK) return status; /* nothing timed to play */
-  int32_t first, last;
-  song_span(&first, &last);
-  const int32_t start = from >= 0 ? (int32_t)from : first;
-  if (isatty(STDOUT_FILENO)) return play_terminal(strcmp(path, "-") == 0 ? "standard input" : path, start, speed);
-  return play_events(start, speed, wait);
+  Player pl = {.path = path, .encoding = encoding, .flags = flags, .loop_a = -1, .loop_b = -1};
+  const char *slash = strrchr(path, '/');
+  pl.name = strcmp(path, "-") == 0 ? "standard input" : slash && slash[1] ? slash + 1 : path;
+  song_span(&pl.first, &pl.last);
+  const int32_t start = from >= 0 ? (int32_t)from : pl.first;
+  if (mpv) {
+    const char *why = NULL;
+    if (!clock_follow_mpv(&pl.clock, mpv, speed, &why)) {
+      fprintf(stderr, "zolrc: cannot follow mpv at %s: %s\n", mpv, why ? why : "it closed the socket");
+      return ZOLRC_ERR_IO;
+    }
+  } else {
+    clock_start(&pl.clock, clamp(start, pl.first, pl.last), speed);
+  }
+  int result;
+  if (isatty(STDOUT_FILENO))
+    result = play_terminal(&pl);
+  else if (mpv)
+    result = follow_events(&ev, &pl.clock);
+  else
+    result = play_events(&ev, start, speed, wait);
+  clock_close(&pl.clock);
+  return result;
 }

@@ -91,7 +91,7 @@ done
 pkgs=(cmake ninja-build g++ pkg-config libuchardet-dev)
 if [ "$test_deps" = 1 ]; then
   pkgs+=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev python3
-    openjdk-17-jdk-headless junit4 tmux patch)
+    openjdk-17-jdk-headless junit4 tmux patch mpv)
 fi
 missing=()
 for p in "${pkgs[@]}"; do have "$p" || missing+=("$p"); done

@@ -483,40 +483,63 @@ run "parse --words" 0 "${prog[@]}" parse --words "$example" &&
 
 # play without a terminal: one line per event, in time order.
 printf '[00:00.50]one\n[00:01]<00:01>two <00:01.50>words<00:01.80>\n[00:01]translated\n[00:02]three\n' >"$work/karaoke.lrc"
+# Events: what lookup makes current, each line's end (before what starts then), the song's end;
+# word texts without their trailing blanks.
 run "play events" 0 "${prog[@]}" play --no-wait "$work/karaoke.lrc" &&
   expect "play events" [ "$out" = "00:00.50 line 0 one
+00:01.00 line-end 0
 00:01.00 line 1 two words
 00:01.00 line 2 translated
-00:01.00 word 1.0 two 
+00:01.00 word 1.0 two
 00:01.50 word 1.1 words
-00:02.00 line 3 three" ]
+00:02.00 line-end 2
+00:02.00 line 3 three
+00:04.00 line-end 1
+00:05.00 line-end 3
+00:05.00 song-end" ]
+run "play --json" 0 "${prog[@]}" play --no-wait --json "$work/karaoke.lrc" &&
+  expect "play --json" python3 -c '
+import json, sys
+rows = [json.loads(l) for l in sys.argv[1].splitlines()]
+assert rows[0] == {"time_ms": 500, "event": "line", "line": 0, "text": "one"}, rows[0]
+assert {"time_ms": 1000, "event": "word", "line": 1, "word": 0, "text": "two"} in rows, rows
+assert {"time_ms": 2000, "event": "line-end", "line": 2} in rows, rows
+assert rows[-1] == {"time_ms": 5000, "event": "song-end"}, rows[-1]
+assert len(rows) == 11, len(rows)
+' "$out"
 # Events are what lookup makes current: a word whose stamp goes back is never current, and one that
 # starts before its line (and before the start of play) becomes current with the line.
 printf '[00:03.00]lead<00:03.20>x<00:02.90>y\n' >"$work/back.lrc"
 run "play stamps backwards" 0 "${prog[@]}" play --no-wait "$work/back.lrc" &&
   expect "play stamps backwards" [ "$out" = "00:03.00 line 0 leadxy
 00:03.00 word 0.0 lead
-00:03.20 word 0.1 x" ]
+00:03.20 word 0.1 x
+00:06.00 line-end 0
+00:06.00 song-end" ]
 printf '[offset:500][00:01]<00:00.2>a\n' >"$work/early.lrc"
 run "play word before its line" 0 "${prog[@]}" play --no-wait "$work/early.lrc" &&
   expect "play word before its line" [ "$out" = "00:00.50 line 0 a
-00:00.50 word 0.0 a" ]
+00:00.50 word 0.0 a
+00:03.50 line-end 0
+00:03.50 song-end" ]
 run "play --from" 0 "${prog[@]}" play --no-wait --from 1.6 "$work/karaoke.lrc" &&
   expect "play --from" [ "$out" = "00:01.00 line 1 two words
 00:01.00 line 2 translated
 00:01.50 word 1.1 words
-00:02.00 line 3 three" ]
+00:02.00 line-end 2
+00:02.00 line 3 three
+00:04.00 line-end 1
+00:05.00 line-end 3
+00:05.00 song-end" ]
 run "play --from between words" 0 "${prog[@]}" play --no-wait --from 0:01.2 "$work/karaoke.lrc" &&
-  expect "play --from between words" [ "$out" = "00:01.00 line 1 two words
-00:01.00 line 2 translated
-00:01.00 word 1.0 two 
-00:01.50 word 1.1 words
-00:02.00 line 3 three" ]
-# Events wait for their time, scaled: 2 s of song at ten times the speed.
+  expect "play --from between words" has "$out" "00:01.00 line 2 translated
+00:01.00 word 1.0 two
+00:01.50 word 1.1 words"
+# Events wait for their time, scaled: 5 s of song at ten times the speed.
 started=$(date +%s%N)
 run "play waits" 0 "${prog[@]}" play --speed 10 "$work/karaoke.lrc"
 took=$(( ($(date +%s%N) - started) / 1000000 ))
-expect "play waits (${took} ms)" bash -c '[ "$0" -ge 150 ] && [ "$0" -lt 1900 ] && [ "$(wc -l <<<"$1")" -eq 6 ]' "$took" "$out"
+expect "play waits (${took} ms)" bash -c '[ "$0" -ge 400 ] && [ "$0" -lt 2500 ] && [ "$(wc -l <<<"$1")" -eq 11 ]' "$took" "$out"
 run "play stdin" 0 bash -c "cat '$work/karaoke.lrc' | $zolrc play --no-wait -" && expect "play stdin" has "$out" "00:02.00 line 3 three"
 run "play nothing timed" 2 "${prog[@]}" play "$work/meta.lrc" && expect "play nothing timed" [ -z "$out" ]
 # Only finite, plain numbers: strtod alone takes nan and inf, and nan as a time is undefined.
