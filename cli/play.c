@@ -521,24 +521,23 @@ static void draw(const Player *pl) {
   const int32_t middle = current < 0 ? 0 : current;
   int used = n > 0 ? rows_of(f.width, middle, middle == current, word) : 0;
   int32_t top = middle, bottom = middle; /* lines top..bottom are shown */
-  int above = 0;
-  for (int grew = 1; grew && n > 0;) {
-    grew = 0;
-    /* Above while the current line sits below the middle of the window. */
-    if (top > 0 && above <= (window - used) / 2) {
-      const int r = rows_of(f.width, top - 1, 0, -1);
-      if (used + r <= window) {
-        top--, used += r, above += r, grew = 1;
-      }
-    }
-    if (bottom + 1 < n) {
-      const int r = rows_of(f.width, bottom + 1, 0, -1);
-      if (used + r <= window) bottom++, used += r, grew = 1;
-    }
-    if (!grew && top > 0) { /* nothing more below: fill from above */
-      const int r = rows_of(f.width, top - 1, 0, -1);
-      if (used + r <= window) top--, used += r, above += r, grew = 1;
-    }
+  /* Above, up to half of what the current line leaves; below, the rest; and
+   * when the song ends first, more from above. */
+  const int half = (window - used) / 2;
+  for (int above = 0; n > 0 && top > 0;) {
+    const int r = rows_of(f.width, top - 1, 0, -1);
+    if (above + r > half) break;
+    top--, used += r, above += r;
+  }
+  for (; n > 0 && bottom + 1 < n;) {
+    const int r = rows_of(f.width, bottom + 1, 0, -1);
+    if (used + r > window) break;
+    bottom++, used += r;
+  }
+  for (; n > 0 && top > 0;) {
+    const int r = rows_of(f.width, top - 1, 0, -1);
+    if (used + r > window) break;
+    top--, used += r;
   }
   int shown = 0;
   for (int32_t i = top; n > 0 && i <= bottom; i++) {

@@ -583,5 +583,117 @@ for key in q C-c; do
   tmux -S "$tsock" kill-server 2>/dev/null
 done
 
+# Layout: long lines wrap within 40 columns (wide characters take two), and the current line sits
+# in the middle of a tall window.
+{ printf '[00:00.00]short\n[00:01.00]'; for _ in $(seq 1 30); do printf '星'; done; printf 'END\n'
+  printf '[00:02.00]one two three four five six seven eight nine ten eleven twelve\n'; } >"$work/wide.lrc"
+tsock=$work/play-wrap.sock
+tmux -S "$tsock" new-session -d -x 40 -y 16 "bash -c '$zolrc play --from 1.2 $work/wide.lrc; sleep 60'"
+wait_for "playing"
+out=$(pane) err=
+expect "play wraps at 40 columns" python3 -c '
+import sys, unicodedata
+rows = sys.argv[1].split("\n")
+width = lambda s: sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in s)
+assert all(width(r) <= 39 for r in rows), [r for r in rows if width(r) > 39]
+current = [i for i, r in enumerate(rows) if r.startswith("> ")][0]
+assert rows[current].count("星") == 18 and rows[current + 1] == "  " + "星" * 12 + "END", rows[current:current + 2]
+assert any(r.startswith("  one two") for r in rows) and any("twelve" in r and not r.startswith("  one") for r in rows), rows
+' "$out"
+tmux -S "$tsock" kill-server 2>/dev/null
+for i in $(seq 0 99); do printf '[%02d:%02d.00]line %d\n' $((i * 2 / 60)) $((i * 2 % 60)) "$i"; done >"$work/long.lrc"
+tsock=$work/play-tall.sock
+tmux -S "$tsock" new-session -d -x 60 -y 50 "bash -c '$zolrc play --from 100.5 $work/long.lrc; sleep 60'"
+wait_for "playing"
+out=$(pane) err=
+expect "play centres the current line" python3 -c '
+import sys
+rows = sys.argv[1].split("\n")
+current = [i for i, r in enumerate(rows) if r.startswith("> ")][0]
+assert rows[current] == "> line 50", rows[current]
+assert abs(current - (2 + 45 // 2)) <= 1, current  # the window: rows 2 to 46
+' "$out"
+tmux -S "$tsock" kill-server 2>/dev/null
+
+# Timing work: ] and } nudge the offset (the lines come earlier), and w writes exactly that change.
+printf '[ti:Nudge]\r\n[00:01.00]one\r\n[00:03.00]two\r\n' >"$work/nudge.lrc"
+cp "$work/nudge.lrc" "$work/nudge.orig"
+tsock=$work/play-nudge.sock
+tmux -S "$tsock" new-session -d -x 70 -y 16 "bash -c '$zolrc play --from 2.5 $work/nudge.lrc; sleep 60'"
+wait_for "playing"
+tmux -S "$tsock" send-keys Space
+wait_for "paused"
+tmux -S "$tsock" send-keys ']' ']' ']' '}'
+wait_for "offset 130 ms (+130, w writes)"
+out=$(pane) err=
+expect "play nudges the offset" has "$out" "offset 130 ms (+130, w writes)"
+tmux -S "$tsock" send-keys w
+wait_for "written: [offset:130]"
+out=$(pane) err=
+expect "play writes one added [offset:]" bash -c 'grep -qF "offset 130 ms" <<<"$2" && ! grep -qF "w writes" <<<"$2" &&
+  [ "$(head -c 14 "$0" | od -An -c | tr -s " ")" = "$(printf "[offset:130]\r\n" | od -An -c | tr -s " ")" ] &&
+  cmp -s <(tail -c +15 "$0") "$1"' "$work/nudge.lrc" "$work/nudge.orig" "$out"
+tmux -S "$tsock" send-keys '[' '{'
+wait_for "offset 20 ms (-110, w writes)"
+tmux -S "$tsock" send-keys w
+wait_for "written: [offset:20]"
+expect "play replaces the [offset:] value alone" bash -c '[ "$(head -c 13 "$0")" = "[offset:20]$(printf "\r")" ] &&
+  cmp -s <(tail -c +14 "$0") "$1"' "$work/nudge.lrc" "$work/nudge.orig"
+tmux -S "$tsock" send-keys q
+tmux -S "$tsock" kill-server 2>/dev/null
+
+# --mpv follows a player over mpv's JSON IPC: first a stand-in that speaks the protocol and logs
+# what it is sent, then Debian's mpv itself on a silent file.
+msock=$work/mpv.sock
+python3 "$root/tests/fake_mpv.py" "$msock" "$work/mpv.log" 17.6 30 &
+fake=$!
+for _ in $(seq 1 50); do [ -S "$msock" ] && break; sleep 0.1; done
+tsock=$work/play-mpv.sock
+tmux -S "$tsock" new-session -d -x 70 -y 16 "bash -c '$zolrc play --mpv $msock $example; echo EXIT \$?; sleep 60'"
+wait_for "playing x1"
+sleep 0.5
+out=$(pane -e) err=
+expect "play --mpv shows mpv's position" bash -c 'grep -qF "$(printf "\033[7m> Hold \033[1;4mon, ")" <<<"$0"' "$out"
+tmux -S "$tsock" send-keys Space
+wait_for "paused x1"
+tmux -S "$tsock" send-keys Right '+' '}'
+wait_for "offset 220 ms (+100, w writes)"
+sleep 0.3
+out=$(pane) err=
+expect "play --mpv sends the keys to mpv" bash -c 'grep -qF "[\"set_property\", \"pause\", true]" "$0" &&
+  grep -q "^\[\"seek\", 2[23]\.[0-9]*, \"absolute\"\]$" "$0" && grep -qF "[\"set_property\", \"speed\", 1.1]" "$0" &&
+  grep -q "paused x1.1" <<<"$1"' "$work/mpv.log" "$out"
+tmux -S "$tsock" send-keys q
+wait_for "EXIT 0"
+kill "$fake" 2>/dev/null
+wait "$fake" 2>/dev/null
+tmux -S "$tsock" kill-server 2>/dev/null
+if command -v mpv >/dev/null; then
+  python3 -c 'import wave, sys; w = wave.open(sys.argv[1], "wb"); w.setnchannels(1); w.setsampwidth(2); w.setframerate(8000); w.writeframes(b"\0\0" * 8000 * 40); w.close()' "$work/silence.wav"
+  rsock=$work/real-mpv.sock
+  mpv --no-config --really-quiet --ao=null --no-video --input-ipc-server="$rsock" --start=17.4 "$work/silence.wav" \
+    </dev/null >/dev/null 2>&1 &
+  real=$!
+  for _ in $(seq 1 100); do [ -S "$rsock" ] && break; sleep 0.1; done
+  tsock=$work/play-real.sock
+  tmux -S "$tsock" new-session -d -x 70 -y 16 "bash -c '$zolrc play --mpv $rsock $example; echo EXIT \$?; sleep 60'"
+  wait_for "> Hold on"
+  out=$(pane) err=
+  expect "play follows a real mpv" bash -c 'grep -q "^00:1[78]\.[0-9]* / " <<<"$0" && grep -q "playing" <<<"$0"' "$out"
+  tmux -S "$tsock" send-keys Space
+  wait_for "paused"
+  out=$(pane) err=
+  expect "play pauses a real mpv" has "$out" "paused"
+  kill "$real" 2>/dev/null
+  wait "$real" 2>/dev/null
+  wait_for "mpv gone"
+  out=$(pane) err=
+  expect "play sees mpv go" has "$out" "mpv gone"
+  tmux -S "$tsock" send-keys q
+  tmux -S "$tsock" kill-server 2>/dev/null
+else
+  echo "SKIP play follows a real mpv: no mpv (scripts/deps.sh --test installs it)"
+fi
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
