@@ -19,7 +19,7 @@ static const char kHelp[] =
     "  title TEXT              print the cleaned title and featured artists as JSON\n"
     "  check [--quiet | --summary] [--json] PATH...\n"
     "                          parse every .lrc file below the paths and report problems\n"
-    "  play [--from TIME] [--speed X] [--no-wait] FILE|-\n"
+    "  play [--from TIME] [--speed X] [--mpv SOCKET] [--no-wait] [--json] FILE|-\n"
     "                          play the timing: karaoke in a terminal, else timed events\n"
     "  fmt [-w | --check] [--diff] [--lossy] [--merge] [--shift=T] [--stretch=F] FILE|DIR|-...\n"
     "                          write LRC files in normal form: print, rewrite or check\n"
