@@ -642,6 +642,44 @@ expect "play replaces the [offset:] value alone" bash -c '[ "$(head -c 13 "$0")"
 tmux -S "$tsock" send-keys q
 tmux -S "$tsock" kill-server 2>/dev/null
 
+# Moving about: up and down go a line back and on; a and b loop from one line to another; at the
+# end, space plays again from the start.
+printf '[00:01.00]aa\n[00:03.00]bb\n[00:05.00]cc\n[00:07.00]dd\n' >"$work/moves.lrc"
+tsock=$work/play-moves.sock
+tmux -S "$tsock" new-session -d -x 70 -y 16 "bash -c '$zolrc play --from 3.5 $work/moves.lrc; sleep 60'"
+wait_for "playing"
+tmux -S "$tsock" send-keys Space
+wait_for "paused"
+tmux -S "$tsock" send-keys Down
+wait_for "> cc"
+out=$(pane) err=
+expect "play down goes to the next line" bash -c 'grep -q "^00:05.00 / " <<<"$0"' "$out"
+tmux -S "$tsock" send-keys Up Up
+wait_for "> aa"
+tmux -S "$tsock" send-keys Down a Down b
+wait_for "loop 1-2"
+tmux -S "$tsock" send-keys Space
+wait_for "> cc"
+wait_for "> bb"  # past the end of cc (7 s), back to bb
+out=$(pane) err=
+expect "play loops from b to a" bash -c 'grep -q "^00:0[3-6]\.[0-9]* / " <<<"$0" && grep -q "loop 1-2" <<<"$0"' "$out"
+tmux -S "$tsock" send-keys a
+sleep 0.2
+out=$(pane) err=
+expect "play a again ends the loop" bash -c '! grep -q "loop" <<<"$0"' "$out"
+tmux -S "$tsock" send-keys Right Right Right
+wait_for "ended"
+tmux -S "$tsock" send-keys Space
+wait_for "playing"
+out=$(pane) err=
+expect "play at the end plays again" bash -c 'grep -q "^00:0[0-2]\.[0-9]* / " <<<"$0"' "$out"
+tmux -S "$tsock" send-keys - -
+wait_for "x0.8"
+out=$(pane) err=
+expect "play - slows down" has "$out" "playing x0.8"
+tmux -S "$tsock" send-keys q
+tmux -S "$tsock" kill-server 2>/dev/null
+
 # --mpv follows a player over mpv's JSON IPC: first a stand-in that speaks the protocol and logs
 # what it is sent, then Debian's mpv itself on a silent file.
 msock=$work/mpv.sock
