@@ -53,7 +53,12 @@ int cmd_detect(int argc, char **argv) {
     while (guess_len > 0 && len - guess_len < 3 && (b[guess_len - 1] & 0xC0) == 0x80) guess_len--;
     if (guess_len > 0 && b[guess_len - 1] >= 0xC0) guess_len--;
   }
-  const char *from = encoding && strcmp(encoding, "auto") == 0 ? zolrc_guess_encoding(data, guess_len) : encoding;
+  /* A name applies as in every command, only to bytes that are neither marked
+   * nor well-formed UTF-8; none looks at the bytes as they are, marks and all. */
+  const Input window = {data, guess_len, NULL};
+  int unicode;
+  const char *asked = encoding ? input_encoding(&window, encoding, &unicode) : NULL;
+  const char *from = asked && strcmp(asked, "auto") == 0 ? zolrc_guess_encoding(data, guess_len) : asked;
   if (from && strcmp(from, "UTF-8") != 0) {
     size_t n = 0;
     char *text = utf8_prefix(from, data, len, &n);

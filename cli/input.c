@@ -82,6 +82,8 @@ int utf16_marked(const char *data, size_t len) {
 const char *input_encoding(const Input *in, const char *requested, int *unicode) {
   *unicode = 1;
   if (utf16_marked(in->data, in->len)) return "auto"; /* converts by its mark */
+  /* A UTF-8 mark says UTF-8 too, even before bytes that are not: those stay as they are. */
+  if (in->len >= 3 && memcmp(in->data, "\xEF\xBB\xBF", 3) == 0) return NULL;
   if (utf8_valid_n(in->data, in->len)) return NULL;
   *unicode = 0;
   return requested;

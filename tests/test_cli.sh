@@ -92,6 +92,10 @@ run "detect stdin" 0 bash -c "printf 'x [ti:y]' | $zolrc detect -" && expect "de
 python3 -c 'import sys; open(sys.argv[1], "wb").write("[ti:x]\n[00:01]y\n".encode("utf-16"))' "$work/detect16.lrc"
 run "detect utf-16" 0 "${prog[@]}" detect "$work/detect16.lrc" && expect "detect utf-16" [ "$out" = "lrc" ]
 run "detect utf-16 as it is" 1 "${prog[@]}" detect --encoding none "$work/detect16.lrc" && expect "detect utf-16 as it is" [ "$out" = "not lrc" ]
+# A name applies only to what is neither marked nor UTF-8: a UTF-8 file stays UTF-8.
+printf '[ti:å½]
+' >"$work/detect8.lrc"
+run "detect utf-8 with a name" 0 "${prog[@]}" detect --encoding UTF-16LE "$work/detect8.lrc" && expect "detect utf-8 with a name" [ "$out" = "lrc" ]
 # A UTF-8 file longer than what detect reads, cut inside a character: still UTF-8.
 python3 -c 'import sys; open(sys.argv[1], "wb").write(b"a" + ("\u6211" * 2300 + "[ti:x]" + "\u6211" * 10000).encode())' "$work/long.lrc"
 run "detect long utf-8" 0 "${prog[@]}" detect "$work/long.lrc" && expect "detect long utf-8" [ "$out" = "lrc" ]
@@ -426,6 +430,10 @@ run "check mixed collection" 0 "${prog[@]}" check --encoding windows-1252 "$mix"
 for f in utf8 latin1 wide; do
   run "parse mixed $f" 0 "${prog[@]}" parse --encoding windows-1252 "$mix/$f.lrc" && expect "parse mixed $f" has "$out" '"text":"café"'
 done
+# A UTF-8 mark says UTF-8 as well, even before a byte that is not.
+printf '\xef\xbb\xbf[00:01]caf\xc3\xa9 \xff\n' >"$mix/marked.lrc"
+run "parse marked with a name" 0 "${prog[@]}" parse --text --encoding windows-1252 "$mix/marked.lrc" &&
+  expect "parse marked with a name" bash -c '! grep -q "converted" <<<"$0"' "$out"
 
 # Output that cannot be written fails the command, as with cat.
 full() {  # full NAME CMD...: stdout is a full disk

@@ -15,6 +15,8 @@ LD_LIBRARY_PATH="$work/prefix/lib" "$work/cmake/consumer" >/dev/null
 echo "find_package consumer: ok"
 
 pcdir=$(dirname "$(find "$work/prefix" -name zolrc.pc)")
+# The prefix installed to, as it is: no path relative to the file.
+grep -qx "prefix=$work/prefix" "$pcdir/zolrc.pc" || { echo "zolrc.pc: $(head -1 "$pcdir/zolrc.pc")"; exit 1; }
 flags=$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags zolrc)
 if grep -q '^Requires.private' "$pcdir/zolrc.pc"; then
   libs=$(PKG_CONFIG_PATH="$pcdir" pkg-config --static --libs zolrc)
