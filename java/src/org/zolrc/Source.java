@@ -46,19 +46,22 @@ final class Source {
   /**
    * String {@code k}, decoded from UTF-8 as Java always decodes it: each ill-formed sequence
    * becomes U+FFFD. One whose bytes are the one's before it (lines of a group share their text)
-   * is that same String.
+   * is that same String (two threads that make it at once may each make one).
    */
   String string(int k) {
     String s = strings[k];
     if (s != null) return s;
     int start = bounds[2 * k], length = bounds[2 * k + 1];
     if (length < 0) return null;
-    if (k > 0 && bounds[2 * k - 2] == start && bounds[2 * k - 1] == length && strings[k - 1] != null) {
-      s = strings[k - 1];
-    } else {
-      s = new String(utf8, start, length, StandardCharsets.UTF_8);
+    // Back through the strings with these same bytes, to one made already or to the first of
+    // them; all of them then share it. Walked forward, each step goes back one string.
+    int first = k;
+    while (first > 0 && bounds[2 * first - 2] == start && bounds[2 * first - 1] == length) {
+      if (strings[--first] != null) break;
     }
-    strings[k] = s;
+    s = strings[first];
+    if (s == null) s = new String(utf8, start, length, StandardCharsets.UTF_8);
+    for (int i = first; i <= k; i++) strings[i] = s;
     return s;
   }
 

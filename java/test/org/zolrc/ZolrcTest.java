@@ -269,7 +269,13 @@ public class ZolrcTest {
     }
     for (Future<String> r : got) assertEquals("shared|shared|x y|[3000-3500 x , 3500-6000 y]", r.get());
     pool.shutdown();
-    assertTrue(l.lines.get(0).text() == l.lines.get(1).text());  // one String for a group's text
+    Lyrics fresh = Zolrc.parse(utf8("[00:01][00:02]shared"));
+    assertTrue(fresh.lines.get(1).text() == fresh.lines.get(0).text());  // one String for a group's text
+    // A long run of one text, read from its end: no deep recursion, one String.
+    StringBuilder b = new StringBuilder();
+    for (int i = 0; i < 200_000; i++) b.append("[0:").append(i / 100).append('.').append(i % 100).append(']');
+    Lyrics run = Zolrc.parse(utf8(b.append("same").toString()));
+    assertTrue(run.lines.get(199_999).text() == run.lines.get(0).text());
   }
 
   @Test
