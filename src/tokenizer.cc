@@ -26,7 +26,7 @@
 #endif
 
 #include "ascii.h"
-#include "parse.h"
+#include "times.h"
 #include "store.h"
 
 namespace zolrc {

@@ -12,7 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "parse.h"
+#include "times.h"
 #include "store.h"
 #include "zolrc.h"
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "parse.h"
+#include "times.h"
 
 namespace {
 

@@ -1,0 +1,30 @@
+// Every time form the engine reads, in one unit.
+#ifndef ZOLRC_TIMES_H
+#define ZOLRC_TIMES_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace zolrc {
+
+// Reads an unsigned decimal number (digits, optionally '.' and more digits)
+// spanning exactly n bytes. Rejects anything else, and a number without digits.
+[[nodiscard]] bool parse_decimal(const char *s, size_t n, double *value);
+
+// Milliseconds of a time tag (digits ':' decimal) of n bytes: the nearest
+// millisecond, halves upward, capped at INT32_MAX. False for any other tag.
+// time_tag_ms takes a faster path for the common forms; both give the same.
+[[nodiscard]] bool time_tag_ms(const char *tag, size_t n, int32_t *ms);
+[[nodiscard]] bool time_tag_ms_exact(const char *tag, size_t n, int32_t *ms);
+
+// The lenient reading of a three-field tag (digits ':' digits ':' digits,
+// perhaps '.' and digits): with a fraction, hours:minutes:seconds; without,
+// minutes:seconds:hundredths when the last field has two digits, else
+// hours:minutes:seconds. The rounding and cap of time_tag_ms. *style tells
+// which reading it was.
+enum { kHoursWithFraction = 0, kColonHundredths = 1, kHours = 2 };
+[[nodiscard]] bool lenient_time_ms(const char *tag, size_t n, int32_t *ms, int *style);
+
+}  // namespace zolrc
+
+#endif
