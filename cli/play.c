@@ -344,6 +344,7 @@ typedef struct {
   int row, skip, max; /* the row being written, of the line's rows */
   int col;
   const char *line_style, *word_style;
+  int clip; /* one row only: what does not fit is left out */
 } Pen;
 
 static int pen_visible(const Pen *p) { return p->f && p->row >= p->skip && p->row < p->skip + p->max; }
@@ -386,6 +387,7 @@ static void pen_text(Pen *p, const char *s) {
       }
     }
     const int cols = cp < 0x80 ? 1 : columns_of(cp);
+    if (p->col + cols > p->width && p->clip) return;
     if (p->col + cols > p->width && p->col > p->indent) pen_new_row(p);
     if (pen_visible(p) && p->f->len + 8 < sizeof p->f->buf) {
       if (*q < 0x20 || *q == 0x7F || (n == 1 && *q >= 0x80))
@@ -402,25 +404,8 @@ static void pen_text(Pen *p, const char *s) {
 
 /* Text cut at the frame's width, for the header and status rows. */
 static void emit_text(Frame *f, const char *s) {
-  Pen p = {f, f->width, 0, 0, 0, 1, f->col, NULL, NULL};
-  int width = f->width;
-  /* One row only: what does not fit is left out. */
-  const unsigned char *q = (const unsigned char *)s;
-  char one[8];
-  while (*q) {
-    size_t n = *q >= 0xF0 ? 4 : *q >= 0xE0 ? 3 : *q >= 0xC0 ? 2 : 1;
-    for (size_t k = 1; k < n; k++) {
-      if (!q[k]) n = k;
-    }
-    memcpy(one, q, n);
-    one[n] = '\0';
-    Pen probe = p;
-    probe.f = NULL;
-    pen_text(&probe, one);
-    if (probe.row > 0 || probe.col > width) break;
-    pen_text(&p, one);
-    q += n;
-  }
+  Pen p = {f, f->width, 0, 0, 0, 1, f->col, NULL, NULL, 1};
+  pen_text(&p, s);
   f->col = p.col;
 }
 
@@ -447,8 +432,8 @@ static int32_t lyric_time(const Player *pl) {
   return t > INT32_MAX ? INT32_MAX : t < INT32_MIN ? INT32_MIN : (int32_t)t;
 }
 
-/* Writes line i (the current one when word >= -1 ... see draw) with a pen;
- * returns the rows it takes. */
+/* Writes line i with a pen, as the current line (its word `word`
+ * highlighted, -1 for none) or as another; returns the rows it takes. */
 static int pen_line(Pen *p, int32_t i, int current, int32_t word) {
   p->row = 0;
   p->col = 2;
@@ -478,13 +463,13 @@ static int pen_line(Pen *p, int32_t i, int current, int32_t word) {
 }
 
 static int rows_of(int width, int32_t i, int current, int32_t word) {
-  Pen p = {NULL, width, 2, 0, 0, 0, 0, NULL, NULL};
+  Pen p = {NULL, width, 2, 0, 0, 0, 0, NULL, NULL, 0};
   return pen_line(&p, i, current, word);
 }
 
 /* The row of line i that its word w begins on. */
 static int row_of_word(int width, int32_t i, int32_t w) {
-  Pen p = {NULL, width, 2, 0, 0, 0, 2, NULL, NULL};
+  Pen p = {NULL, width, 2, 0, 0, 0, 2, NULL, NULL, 0};
   for (int32_t k = 0; k < w; k++) pen_text(&p, zolrc_line_word_text(i, k));
   return p.row;
 }
@@ -541,7 +526,7 @@ static void draw(const Player *pl) {
   }
   int shown = 0;
   for (int32_t i = top; n > 0 && i <= bottom; i++) {
-    Pen p = {&f, f.width, 2, 0, 0, window - shown, 0, NULL, NULL};
+    Pen p = {&f, f.width, 2, 0, 0, window - shown, 0, NULL, NULL, 0};
     if (i == current && word >= 0 && rows_of(f.width, i, 1, word) > window) {
       /* A line taller than the window: the rows from its current word on. */
       p.skip = row_of_word(f.width, i, word);
