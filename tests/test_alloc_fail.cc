@@ -349,7 +349,9 @@ TEST(AllocFail, Json) {
 TEST(AllocFail, Lrc) {
   for (uint32_t flags : {0u, static_cast<uint32_t>(ZOLRC_LRC_MERGE)}) {
     SCOPED_TRACE("flags " + std::to_string(flags));
-    const std::string in = "[offset:1000]\n" + sorted_fixture() + "[00:00.5]chorus\n[02:00]chorus\n";
+    // Stamped texts too: the writer writes them from their words, into a block of its own.
+    const std::string in = "[offset:1000]\n" + sorted_fixture() +
+                           "[00:00.5]chorus\n[02:00]chorus\n[00:30][01:30]<00:30>a <00:31>b<00:32>\n[00:40]x<00:40.5>y\n";
     ASSERT_EQ(zolrc_parse(in.data(), in.size()), ZOLRC_OK);
     const Snapshot before = snapshot(ZOLRC_OK);
     const std::string ref = zolrc_result_lrc(flags);
