@@ -180,7 +180,8 @@ static void scan(Scan *s) {
   int group_timed = 0, line_timed = 0, in_text_tag = 0;
   size_t text_pos = 0, tag_at = 0; /* where the text, and the tag being read, begin */
   for (size_t p = 0; p <= s->len; p++) {
-    const int eof = p == s->len;
+    /* A lone backslash at the very end is dropped, and the input ends there. */
+    const int eof = p == s->len || (t[p] == '\\' && p + 1 == s->len);
     char c = eof ? '\n' : t[p];
     int escaped = 0;
     if (c == '\\' && p + 1 < s->len) {
@@ -216,20 +217,31 @@ static void scan(Scan *s) {
           tag.len = 0;
           in_text_tag = 0;
         } else if (!line_end) {
-          while (p + 1 < s->len && !is_line_end(t[p + 1])) p++; /* stray text: skipped unread */
+          /* Stray text, skipped unread to the line end, which is then read
+           * afresh (an escaped line end is one, too). */
+          size_t q = p;
+          while (q < s->len && !is_line_end(t[q])) q++;
+          p = q - 1;
         }
         break;
       case IN_TAG:
         if (!line_end && (escaped || c != ']')) {
           buf_put(&tag, c);
         } else if (line_end) {
+          /* A tag left open: it is dropped, and a text before it ends there. */
+          if (in_text_tag) dropped(s, &text, text_pos, group_timed);
+          text.len = 0;
+          in_text_tag = 0;
           state = LINE_START;
           line_timed = 0;
         } else {
           const char *b = tag.bytes ? tag.bytes : "";
           const size_t n = strnlen(b, tag.len);
-          if (in_text_tag && !time_tag(b, n, s->lenient) && !key_value_tag(b, n)) {
-            /* leniently, [Chorus] after a time on a timed line stays in the text */
+          const int proper = time_tag(b, n, s->lenient) || key_value_tag(b, n);
+          if (!proper && (in_text_tag || (s->lenient && line_timed))) {
+            /* Leniently, [Chorus] after a time on its line is text: it goes on
+             * the text, or starts it when it stands among the group's tags. */
+            if (!in_text_tag) text_pos = tag_at;
             buf_put(&text, '[');
             for (size_t i = 0; i < tag.len; i++) buf_put(&text, tag.bytes[i]);
             buf_put(&text, ']');
