@@ -16,6 +16,10 @@
 #include "cli.h"
 #include "zolrc.h"
 
+/* A text shown in a loss is cut after this many bytes (at a character), so
+ * that a huge dropped text does not make a huge report. */
+enum { kShownBytes = 160 };
+
 static void add(Losses *l, size_t line, size_t column, const char *fmt, const char *detail) {
   if (l->count == l->capacity) {
     const size_t cap = l->capacity ? l->capacity * 2 : 8;
@@ -26,6 +30,14 @@ static void add(Losses *l, size_t line, size_t column, const char *fmt, const ch
     }
     l->items = grown;
     l->capacity = cap;
+  }
+  char cut[kShownBytes + 8];
+  if (detail && strlen(detail) > kShownBytes) {
+    size_t n = kShownBytes;
+    while (n > 0 && ((unsigned char)detail[n] & 0xC0) == 0x80) n--;
+    memcpy(cut, detail, n);
+    memcpy(cut + n, "...", 4);
+    detail = cut;
   }
   char *clean = utf8_or_replacement(detail ? detail : "");
   const size_t size = strlen(fmt) + (clean ? strlen(clean) : 0) + 1;
@@ -40,19 +52,30 @@ static void add(Losses *l, size_t line, size_t column, const char *fmt, const ch
   l->items[l->count++] = (Loss){line, column, text};
 }
 
-/* Where byte `pos` of the text is: 1-based line, and column in characters. */
-static void locate(const char *text, size_t len, size_t pos, size_t *line, size_t *column) {
-  *line = 1;
-  *column = 1;
-  for (size_t i = 0; i < pos && i < len; i++) {
-    const unsigned char c = (unsigned char)text[i];
-    if (c == '\n' || (c == '\r' && (i + 1 >= len || text[i + 1] != '\n'))) {
-      ++*line;
-      *column = 1;
+/* Where a byte of the text is, 1-based line and column in characters. It
+ * goes on from the place it last gave, since places are asked for mostly in
+ * the text's order: a file with many losses costs one pass, not one a loss. */
+typedef struct {
+  const char *text;
+  size_t len, pos, line, column;
+} Locator;
+
+static void locate(Locator *at, size_t pos, size_t *line, size_t *column) {
+  if (pos < at->pos || at->line == 0) {
+    at->pos = 0;
+    at->line = at->column = 1;
+  }
+  for (; at->pos < pos && at->pos < at->len; at->pos++) {
+    const unsigned char c = (unsigned char)at->text[at->pos];
+    if (c == '\n' || (c == '\r' && (at->pos + 1 >= at->len || at->text[at->pos + 1] != '\n'))) {
+      at->line++;
+      at->column = 1;
     } else if ((c & 0xC0) != 0x80 && c != '\r') {
-      ++*column;
+      at->column++;
     }
   }
+  *line = at->line;
+  *column = at->column;
 }
 
 /* The rest of the line from pos, as printable text (at most 60 bytes). */
@@ -143,6 +166,7 @@ typedef struct {
   unsigned kinds;         /* LOSS_* to report */
   const ScanHooks *hooks; /* for other readers of the file's tags, or NULL */
   size_t group;           /* the number of the current group of tags */
+  Locator at, text_at; /* for bytes met, and for the starts of texts: each goes forward */
 } Scan;
 
 static int is_line_end(char c) { return c == '\n' || c == '\r'; }
@@ -160,7 +184,7 @@ static void see_tag(Scan *s, const Buf *tag, size_t at) {
   }
   if (n == strlen(q->value) && strncmp(v, q->value, n) == 0) {
     size_t column;
-    locate(s->text, s->len, at, &q->line, &column);
+    locate(&s->at, at, &q->line, &column);
     q->found = 1;
   }
 }
@@ -169,7 +193,7 @@ static void dropped(Scan *s, const Buf *text, size_t at, int timed) {
   if (s->hooks && s->hooks->text && text->len) s->hooks->text(s->hooks->ctx, text->bytes, text->len, timed);
   if (!(s->kinds & LOSS_DROPPED) || timed || !text->len || text->bytes[0] == '\0') return; /* the engine keeps a text up to its first NUL */
   size_t l, col;
-  locate(s->text, s->len, at, &l, &col);
+  locate(&s->text_at, at, &l, &col);
   add(s->out, l, col, "text after a tag that is no time tag: %s", text->bytes);
 }
 
@@ -190,7 +214,7 @@ static void scan(Scan *s) {
       const int needed = e == '\\' || e == '\0' || is_line_end(e) || (state == IN_TAG ? e == ']' : e == '[');
       if (!needed && state != LINE_START && (s->kinds & LOSS_BYTES)) {
         size_t l, col;
-        locate(t, s->len, p - 1, &l, &col);
+        locate(&s->at, p - 1, &l, &col);
         char shown[8] = {'\\', e, '\0'};
         if ((unsigned char)e >= 0x80) shown[1] = '\0'; /* a character, not its first byte */
         add(s->out, l, col, "a backslash before a character that needs no escape: %s", shown);
@@ -200,7 +224,7 @@ static void scan(Scan *s) {
     }
     if (!eof && c == '\0' && (s->kinds & LOSS_BYTES)) {
       size_t l, col;
-      locate(t, s->len, p, &l, &col);
+      locate(&s->at, p, &l, &col);
       char *rest = rest_of_line(t, s->len, p + 1);
       add(s->out, l, col, "a NUL byte, and the text after it on its line: %s", rest ? rest : "");
       free(rest);
@@ -295,13 +319,17 @@ static void scan(Scan *s) {
 }
 
 /* The loss an engine warning reports, placed by its byte position or by the
- * metadata tag it names. */
-static void add_warning(Losses *l, const char *w, const char *text, size_t len, int lenient) {
+ * metadata tag it names (for the first kMetaLookups of those). */
+enum { kMetaLookups = 32 };
+
+static void add_warning(Losses *l, const char *w, Locator *place, int lenient, int *lookups) {
+  const char *text = place->text;
+  const size_t len = place->len;
   const char *pos = strstr(w, " at pos ");
   if (pos) {
     const size_t at = (size_t)strtoull(pos + 8, NULL, 10);
     size_t line, column;
-    locate(text, len, at, &line, &column);
+    locate(place, at, &line, &column);
     char *rest = rest_of_line(text, len, at);
     char *what = malloc(strlen(w) + (rest ? strlen(rest) : 0) + 4);
     if (what) sprintf(what, "%.*s%s%s", (int)(pos - w), w, rest && rest[0] ? ": " : "", rest ? rest : "");
@@ -320,7 +348,8 @@ static void add_warning(Losses *l, const char *w, const char *text, size_t len, 
     v = w + 26;
   }
   size_t line = 0;
-  if (v) {
+  /* Each takes a scan of the whole text: past a few, the place is left out. */
+  if (v && ++*lookups <= kMetaLookups) {
     snprintf(value, sizeof value, "%s", v);
     const size_t n = strlen(value);
     if (n >= 1 && value[n - 1] == ')') value[n - 1] = '\0';
@@ -328,7 +357,7 @@ static void add_warning(Losses *l, const char *w, const char *text, size_t len, 
     if (m >= 1 && value[m - 1] == '\'') value[m - 1] = '\0';
     MetaQuery q = {key, value, 0, 0};
     Losses none = {0};
-    Scan s = {&none, text, len, lenient, &q, 0, NULL, 0};
+    Scan s = {&none, text, len, lenient, &q, 0, NULL, 0, {text, len, 0, 0, 0}, {text, len, 0, 0, 0}};
     scan(&s);
     losses_free(&none);
     line = q.line;
@@ -344,22 +373,24 @@ static int by_place(const void *a, const void *b) {
 
 void losses_collect(Losses *l, const char *text, size_t len, uint32_t flags, unsigned kinds) {
   const int lenient = (flags & ZOLRC_PARSE_LENIENT) != 0;
+  Locator place = {text, len, 0, 0, 0};
+  int lookups = 0;
   for (int32_t i = 0; (kinds & LOSS_WARNINGS) && i < zolrc_warning_count(); i++) {
     const char *w = zolrc_warning(i);
     if (strncmp(w, "enhanced:", 9) == 0 || strncmp(w, "encoding:", 9) == 0) continue;
     if (lenient_kind(w) && !(kinds & LOSS_LENIENT)) continue;
-    add_warning(l, w, text, len, lenient);
+    add_warning(l, w, &place, lenient, &lookups);
   }
   /* The engine counts the dropped texts; without any, the scan need not look for them. */
   if (zolrc_dropped_text_count() == 0) kinds &= ~(unsigned)LOSS_DROPPED;
-  Scan s = {l, text, len, lenient, NULL, kinds, NULL, 0};
+  Scan s = {l, text, len, lenient, NULL, kinds, NULL, 0, {text, len, 0, 0, 0}, {text, len, 0, 0, 0}};
   if (kinds & (LOSS_DROPPED | LOSS_BYTES)) scan(&s);
   if (l->count > 1) qsort(l->items, l->count, sizeof *l->items, by_place); /* items is NULL when empty */
 }
 
 void lrc_scan(const char *text, size_t len, int lenient, const ScanHooks *hooks) {
   Losses none = {0};
-  Scan s = {&none, text, len, lenient, NULL, 0, hooks, 0};
+  Scan s = {&none, text, len, lenient, NULL, 0, hooks, 0, {text, len, 0, 0, 0}, {text, len, 0, 0, 0}};
   scan(&s);
   losses_free(&none);
 }

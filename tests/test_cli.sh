@@ -367,6 +367,15 @@ run "fmt refuses losses" 1 "${prog[@]}" fmt -w "$ls_lib" &&
     grep -q "^  .*/several.lrc:2:7: text after a tag that is no time tag: words$" <<<"$0" &&
     grep -q "^  .*/several.lrc:3: meta: conflicting ti (.x. vs .y.)$" <<<"$0" &&
     diff -r "$1" "$2" >/dev/null' "$err" "$ls_lib" "$work/losses.orig"
+# A file of many losses is one pass, not one a loss: 50,000 conflicting titles and dropped texts,
+# and for fmt needless escapes too (a guard against a hang, not a measure of speed).
+python3 -c 'import sys; open(sys.argv[1], "w").write("".join("[ti:v%d]words \\q\n" % i for i in range(50000)) + "[00:01]x\n")' "$work/many-losses.lrc"
+run "check many losses" 0 timeout 300 "${prog[@]}" check "$work/many-losses.lrc" &&
+  expect "check many losses" grep -q "ZOLRC_OK, 99999 problems$" <<<"$out" &&
+  expect "check many losses, the last" grep -q ":50000:12: text after a tag that is no time tag: words q$" <<<"$out"
+run "fmt many losses" 1 timeout 300 "${prog[@]}" fmt "$work/many-losses.lrc" &&
+  expect "fmt many losses" grep -q "many-losses.lrc:50000:18: a backslash before a character that needs no escape: .q$" <<<"$err"
+
 # Word stamps keep their times through a rewrite with an offset.
 printf '[offset:500]\n[00:10.00]<00:10.00>Hold <00:10.50>on\n' >"$ls_lib/words.lrc"
 run "fmt words and offset" 0 "${prog[@]}" fmt -w "$ls_lib/words.lrc" &&
