@@ -105,12 +105,17 @@ static void on_tag(void *ctx, const char *tag, size_t n, int timed, size_t group
 static void on_text(void *ctx, const char *text, size_t n, int timed) {
   Seen *s = ctx;
   if (!timed) return;
-  for (const char *p = memchr(text, '<', n); p; p = memchr(p + 1, '<', n - (size_t)(p + 1 - text))) {
-    const char *close = memchr(p, '>', n - (size_t)(p - text));
-    if (!close) break;
-    const char *inner = p + 1;
-    const size_t len = (size_t)(close - inner);
-    if (!memchr(inner, '<', len) && tag_ms(inner, len) >= 0 && !spelled_canonically(inner, len)) s->time_form = 1;
+  /* As the word cutter reads them: a '<' before the '>' starts the candidate
+   * again there, which also keeps this one pass over the text. */
+  const char *end = text + n, *open = NULL;
+  for (const char *p = text; p < end; p++) {
+    if (*p == '<') {
+      open = p;
+    } else if (*p == '>' && open) {
+      const size_t len = (size_t)(p - open - 1);
+      if (tag_ms(open + 1, len) >= 0 && !spelled_canonically(open + 1, len)) s->time_form = 1;
+      open = NULL;
+    }
   }
 }
 

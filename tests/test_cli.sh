@@ -376,6 +376,10 @@ run "check many losses" 0 timeout 300 "${prog[@]}" check "$work/many-losses.lrc"
 run "fmt many losses" 1 timeout 300 "${prog[@]}" fmt "$work/many-losses.lrc" &&
   expect "fmt many losses" grep -q "many-losses.lrc:50000:18: a backslash before a character that needs no escape: .q$" <<<"$err"
 
+python3 -c 'import sys; open(sys.argv[1], "w").write("[00:01]" + "<" * 400000 + ">\n")' "$work/brackets.lrc"
+run "fmt many angle brackets" 0 timeout 300 "${prog[@]}" fmt -w "$work/brackets.lrc" &&
+  expect "fmt many angle brackets" grep -q "brackets.lrc: rewritten (time form)$" <<<"$out"
+
 # Word stamps keep their times through a rewrite with an offset.
 printf '[offset:500]\n[00:10.00]<00:10.00>Hold <00:10.50>on\n' >"$ls_lib/words.lrc"
 run "fmt words and offset" 0 "${prog[@]}" fmt -w "$ls_lib/words.lrc" &&
