@@ -85,6 +85,10 @@ int load_lyrics(const char *path, const char *encoding, uint32_t flags, int *par
  * "offset blanks", "bracketed text"), or NULL for another warning. */
 const char *lenient_kind(const char *warning);
 
+/* Whether an --encoding asks for a guess: "auto", or "auto:" and a list, in
+ * any case, as the engine reads it. */
+int encoding_is_guess(const char *encoding);
+
 /* The encoding the last parse converted from ("GB18030", "UTF-16LE"), or NULL. */
 const char *converted_from(void);
 

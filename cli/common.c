@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 
 #include "cli.h"
 #include "zolrc.h"
@@ -173,6 +174,10 @@ long long parse_time_ms(const char *s) {
   if (!plain_decimal(s, strlen(s))) return -1;
   const double ms = (minutes * 60 + strtod(s, NULL)) * 1000 + 0.5;
   return ms > 2147483647.0 ? -1 : (long long)ms;
+}
+
+int encoding_is_guess(const char *encoding) {
+  return encoding && strncasecmp(encoding, "auto", 4) == 0 && (encoding[4] == '\0' || encoding[4] == ':');
 }
 
 int parse_signed_ms(const char *s, long long *ms) {

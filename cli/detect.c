@@ -58,7 +58,7 @@ int cmd_detect(int argc, char **argv) {
   const Input window = {data, guess_len, NULL};
   int unicode;
   const char *asked = encoding ? input_encoding(&window, encoding, &unicode) : NULL;
-  const char *from = asked && strcmp(asked, "auto") == 0 ? zolrc_guess_encoding(data, guess_len) : asked;
+  const char *from = encoding_is_guess(asked) ? zolrc_guess_encoding(data, guess_len) : asked;
   if (from && strcmp(from, "UTF-8") != 0) {
     size_t n = 0;
     char *text = utf8_prefix(from, data, len, &n);

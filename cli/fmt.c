@@ -10,7 +10,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,9 +81,6 @@ static int fail(Fmt *f, enum Reason reason, const char *path, const char *why, c
   return 0;
 }
 
-/* Whether the encoding asked for is a guess. */
-static int is_auto(const char *encoding) { return encoding && strncasecmp(encoding, "auto", 4) == 0; }
-
 /* The lenient readings folded into standard LRC: "; read leniently: ...". */
 static void print_readings(FILE *to) {
   const char *sep = "; read leniently: ";
@@ -101,7 +97,7 @@ static int format_input(Fmt *f, const char *path, const char *target, const stru
   int unicode;
   const char *encoding = input_encoding(in, f->encoding, &unicode);
   /* A guess is never written back: the file keeps its bytes until someone names its encoding. */
-  if (!unicode && is_auto(f->encoding)) {
+  if (!unicode && encoding_is_guess(f->encoding)) {
     const char *guess = zolrc_guess_encoding(in->data, in->len);
     char why[160];
     snprintf(why, sizeof why, "not Unicode, looks like %s; name its encoding with --encoding",

@@ -271,6 +271,11 @@ cp "$fm/gbk.lrc" "$fm/gbk.orig"
 run "fmt guessed encoding" 1 "${prog[@]}" fmt -w "$fm/gbk.lrc" &&
   expect "fmt guessed encoding" bash -c 'grep -q "gbk.lrc: not formatted: not Unicode, looks like GB18030; name its encoding with --encoding" <<<"$0" &&
     cmp -s "$1/gbk.lrc" "$1/gbk.orig"' "$err" "$fm"
+# The engine's other spellings of a guess are guesses too; a name that only starts like one is none.
+run "fmt guessed from a list" 1 "${prog[@]}" fmt -w --encoding AUTO:GB18030 "$fm/gbk.lrc" &&
+  expect "fmt guessed from a list" has "$err" "not formatted: not Unicode, looks like GB18030"
+run "fmt an encoding named auto-like" 1 "${prog[@]}" fmt -w --encoding autox "$fm/gbk.lrc" &&
+  expect "fmt an encoding named auto-like" has "$err" "unknown encoding 'autox'"
 run "fmt legacy encoding" 0 "${prog[@]}" fmt -w --encoding GB18030 "$fm/gbk.lrc" &&
   expect "fmt legacy encoding" bash -c 'grep -q "gbk.lrc: rewritten (encoding), from GB18030 to UTF-8$" <<<"$0" &&
     grep -q "^\[00:01.00\]举头望明月，低头思故乡。$" "$1/gbk.lrc"' "$out" "$fm"
