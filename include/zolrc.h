@@ -79,6 +79,7 @@ ZOLRC_API int zolrc_parse(const char *text, size_t len) ZOLRC_NOEXCEPT;
 
 /* Flags of the _ex parses; other bits are reserved and ignored. */
 #define ZOLRC_PARSE_LENIENT 1u /* the lenient reading below */
+#define ZOLRC_PARSE_ROLES 2u   /* voices, background lines, translations: see "Roles" below */
 
 /*
  * zolrc_parse with flags. 0: exactly zolrc_parse. ZOLRC_PARSE_LENIENT reads
@@ -172,7 +173,7 @@ ZOLRC_API int zolrc_parse_file_as(const char *path, const char *encoding) ZOLRC_
 
 /*
  * zolrc_parse_as and zolrc_parse_file_as with the flags of zolrc_parse_ex
- * (ZOLRC_PARSE_LENIENT). With flags 0 they are those calls; with a NULL or ""
+ * (ZOLRC_PARSE_LENIENT, ZOLRC_PARSE_ROLES). With flags 0 they are those calls; with a NULL or ""
  * encoding, zolrc_parse_ex and zolrc_parse_file read leniently.
  */
 ZOLRC_API int zolrc_parse_as_ex(const char *text, size_t len, const char *encoding, uint32_t flags) ZOLRC_NOEXCEPT;
@@ -324,6 +325,83 @@ ZOLRC_API int32_t zolrc_line_at(int32_t ms) ZOLRC_NOEXCEPT;
  */
 ZOLRC_API int32_t zolrc_word_at(int32_t line, int32_t ms) ZOLRC_NOEXCEPT;
 
+/* ---- Roles: who sings a line, and what goes with it ---------------------
+ * Every line has a role, a parent, a voice and a language. Without
+ * ZOLRC_PARSE_ROLES every line is a main line without parent, voice or
+ * language, and nothing else below applies.
+ *
+ * With ZOLRC_PARSE_ROLES (combinable with ZOLRC_PARSE_LENIENT) the parse
+ * reads the conventions lyric files use for duets, background vocals and
+ * translations; everything else reads as without it:
+ * 1. Voice prefix. A line text that begins with 'v' or 'V', 1 to 4 ASCII
+ *    digits and ':' is sung by the voice 'v' and those digits as written
+ *    ("V12:" is "v12", "v007" stays "v007"). The prefix and one space or
+ *    tab after it leave the text; words and plain text are cut from the rest.
+ * 2. Background line. A tag [bg:VALUE] (key in any case) is a line of role
+ *    background whose text is VALUE, spaces and tabs around it removed, then
+ *    rule 1 applied. Its parent comes from the nearest tag group with a time
+ *    tag before it in the input (not its own group): of that group's lines,
+ *    the one with the latest start at or before the line's first stamp
+ *    (ties: the earlier tag), or the group's first time tag when there is
+ *    none such or VALUE has no stamps; a translation stands for its main
+ *    line. It starts at its first stamp (text before that stamp too), else
+ *    with its parent; it ends at its closing stamp, else with its parent,
+ *    never before its start. With no such group before it, the tag stays an
+ *    other tag, with the warning "roles: [bg:..] has no timed line before
+ *    it; kept as a tag".
+ * 3. Translation by time. Of the lines of time tags (those of rule 4 and 2
+ *    aside), in sorted order, a line that starts with the nearest main line
+ *    before it is a translation of that line, when it has no voice or the
+ *    voice of the line right before it, and when that main line's plain text
+ *    is not empty.
+ * 4. Translation by tag. The lines of a tag group that also holds [tr:LANG]
+ *    (key in any case; the group's first such tag; blanks around LANG
+ *    removed; "" gives no language) are translations into LANG. Each goes
+ *    with the nearest main line of rule 3 with its start before it in sorted
+ *    order, else the first after it, else the nearest that starts earlier,
+ *    and takes that line's start; with none, it is a main line without a
+ *    language. The tr tag is then no other tag. (A group without a time tag
+ *    keeps it as one.)
+ * 5. Order and ends. Main lines are sorted by start; each is followed by its
+ *    translations, then its background lines, each in input order. A main
+ *    line ends at the start of the first main line after it that starts
+ *    later, else 3000 ms after its start. A translation ends with its parent,
+ *    never before its start. zolrc_line_at looks at main lines only.
+ * LRC tells no romanization from a translation, so this reading gives none.
+ *
+ * The queries are constant time and never fail; strings are valid as long
+ * as line texts.
+ */
+#define ZOLRC_ROLE_MAIN 0
+#define ZOLRC_ROLE_BACKGROUND 1
+#define ZOLRC_ROLE_TRANSLATION 2
+#define ZOLRC_ROLE_ROMANIZATION 3
+
+/* The role of line `line` (ZOLRC_ROLE_*), or -1 for an invalid line. */
+ZOLRC_API int32_t zolrc_line_role(int32_t line) ZOLRC_NOEXCEPT;
+
+/*
+ * For a line that is not main, the index (always lower) of the line it goes
+ * with; -1 for main lines and invalid lines.
+ */
+ZOLRC_API int32_t zolrc_line_parent(int32_t line) ZOLRC_NOEXCEPT;
+
+/* The voice id the file gives line `line` ("v1"), or NULL. */
+ZOLRC_API const char *zolrc_line_voice(int32_t line) ZOLRC_NOEXCEPT;
+
+/* The language the file gives line `line` ("de"), or NULL. */
+ZOLRC_API const char *zolrc_line_lang(int32_t line) ZOLRC_NOEXCEPT;
+
+/*
+ * The voices of the result, in order of first use in the input: id, and
+ * the name and type a format that declares its singers gives (LRC gives
+ * neither: NULL). NULL for an invalid index.
+ */
+ZOLRC_API int32_t zolrc_voice_count(void) ZOLRC_NOEXCEPT;
+ZOLRC_API const char *zolrc_voice_id(int32_t index) ZOLRC_NOEXCEPT;
+ZOLRC_API const char *zolrc_voice_name(int32_t index) ZOLRC_NOEXCEPT;
+ZOLRC_API const char *zolrc_voice_type(int32_t index) ZOLRC_NOEXCEPT;
+
 /* ---- JSON result ------------------------------------------------------ */
 
 /*
@@ -341,13 +419,18 @@ ZOLRC_API const char *zolrc_result_json(void) ZOLRC_NOEXCEPT;
 
 /* Flags of zolrc_result_json_ex; other bits are reserved and ignored. */
 #define ZOLRC_JSON_WORDS 1u /* each line also gets "plain" and "words" */
+#define ZOLRC_JSON_ROLES 2u /* each line also gets "role" and "parent" ("voice", "lang"); the text "voices" */
 
 /*
  * The result as JSON, with more members as `flags` ask. With 0, exactly the
  * text of zolrc_result_json. With ZOLRC_JSON_WORDS each line object gets,
  * after "text", "plain" (its plain text) and "words": an array of
  * {"start_ms":..,"end_ms":..,"text":..}, empty for a line without words.
- * The same NULL rule and lifetime as zolrc_result_json, whose text it
+ * With ZOLRC_JSON_ROLES each line object gets, after those, "role" ("main",
+ * "background", "translation" or "romanization") and "parent" (-1 for a
+ * main line), then "voice" and "lang" when set; and the document gets,
+ * before "lines", "voices": [{"id":..[,"name":..][,"type":..]},..] when the
+ * result has voices. The same NULL rule and lifetime as zolrc_result_json, whose text it
  * replaces (and which replaces it).
  */
 ZOLRC_API const char *zolrc_result_json_ex(uint32_t flags) ZOLRC_NOEXCEPT;
@@ -402,6 +485,7 @@ ZOLRC_API const char *zolrc_tag_clean_title(const char *title) ZOLRC_NOEXCEPT;
 
 /* Flags of zolrc_result_lrc; other bits are reserved and ignored. */
 #define ZOLRC_LRC_MERGE 1u /* lines with equal text share one line: [00:10.00][01:20.00]chorus */
+#define ZOLRC_LRC_ROLES 2u /* voices, background lines and translations: see below */
 
 /*
  * The current result as LRC text, UTF-8 without a byte-order mark, LF line
@@ -423,6 +507,19 @@ ZOLRC_API const char *zolrc_tag_clean_title(const char *title) ZOLRC_NOEXCEPT;
  * status, and no warning but "enhanced:"; a line's text differs from the
  * original only in how its stamps are spelled. Writing that result gives the
  * same text again.
+ *
+ * With ZOLRC_LRC_ROLES, a result with roles or voices is written in the
+ * conventions ZOLRC_PARSE_ROLES reads: a voice as the prefix "v1: " of its
+ * line's text; a background line as [bg:TEXT] (escaped as tags are) right
+ * after its parent's line and translations; a translation as a line at its
+ * parent's time, with [tr:LANG] after the time when it has a language.
+ * Parsing that with ZOLRC_PARSE_ROLES gives the same lines, roles, parents,
+ * voices, languages and words, and writing it again the same text, except
+ * where a plain line at its parent's time reads back otherwise: a
+ * translation without a language whose parent's plain text is empty or
+ * whose voice is not that of the line before it, and main lines sharing a
+ * start that rule 4 made. ZOLRC_LRC_MERGE then merges nothing. A result
+ * without roles and voices is written as without the flag.
  *
  * Returns NULL when memory runs out or when the result cannot be written
  * exactly: a time at INT32_MIN (which may have been cut there) or times,

@@ -4,12 +4,25 @@
 #ifndef ZOLRC_ASCII_H
 #define ZOLRC_ASCII_H
 
+#include <string.h>
+
 namespace zolrc {
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 inline bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline bool is_alnum(char c) { return is_digit(c) || is_letter(c); }
 inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Spaces and tabs around a value, cut off in place (values live in the
+// arena, which the parse owns).
+inline const char *trimmed(const char *value) {
+  while (is_blank(*value)) ++value;
+  size_t n = strlen(value);
+  while (n > 0 && is_blank(value[n - 1])) --n;
+  const_cast<char *>(value)[n] = '\0';
+  return value;
+}
 
 }  // namespace zolrc
 

@@ -63,15 +63,27 @@ constexpr size_t kRootValues = 1 + 2 * 3 + 2 * 5 + 2 * 2;  // three numbers, up 
 constexpr size_t kLineValues = 1 + 2 * 3;
 constexpr size_t kWordLineValues = 2 * 2;  // "plain" and "words", and their values
 constexpr size_t kWordValues = 1 + 2 * 3;
+constexpr size_t kRoleLineValues = 2 * 4;         // "role", "parent", "voice", "lang"
+constexpr size_t kVoicesValues = 2 + 1 + 2 * 3;  // "voices" and its array; per voice an object of three
+
+const char *const kRoleNames[] = {"main", "background", "translation", "romanization"};
+
+struct Members {
+  bool words;
+  bool roles;
+};
 
 // Values the document needs, or 0 when that many could not be addressed.
-size_t count_values(bool words) {
+size_t count_values(Members m) {
   constexpr size_t kMax = SIZE_MAX / sizeof(yyjson_val);
   size_t n = kRootValues + static_cast<size_t>(g_warnings.count);
   const size_t lines = static_cast<size_t>(g_lines.count);
-  if (lines > (kMax - n) / kLineValues) return 0;
-  n += lines * kLineValues;
-  for (int32_t i = 0; words && i < g_lines.count; ++i) {
+  const size_t per_line = kLineValues + (m.roles ? kRoleLineValues : 0);
+  if (lines > (kMax - n) / per_line) return 0;
+  n += lines * per_line;
+  if (m.roles && static_cast<size_t>(g_voices.count) > (kMax - n) / kVoicesValues) return 0;
+  if (m.roles) n += static_cast<size_t>(g_voices.count) * kVoicesValues;
+  for (int32_t i = 0; m.words && i < g_lines.count; ++i) {
     const size_t more = kWordLineValues + kWordValues * static_cast<size_t>(line_word_count(i));
     if (more > kMax - n) return 0;
     n += more;
@@ -79,8 +91,11 @@ size_t count_values(bool words) {
   return n;
 }
 
-void add_line(Values &v, int32_t i, bool words) {
-  yyjson_val *line = v.open(true, words ? 5 : 3);
+void add_line(Values &v, int32_t i, Members m) {
+  const bool words = m.words;
+  const char *voice = m.roles ? zolrc_line_voice(i) : nullptr, *lang = m.roles ? zolrc_line_lang(i) : nullptr;
+  const size_t members = 3 + (words ? 2 : 0) + (m.roles ? 2 + (voice != nullptr) + (lang != nullptr) : 0);
+  yyjson_val *line = v.open(true, members);
   const char *text = g_lines.items[i].text;
   v.key("start_ms");
   v.num(g_lines.items[i].start_ms);
@@ -106,10 +121,45 @@ void add_line(Values &v, int32_t i, bool words) {
     }
     v.close(list);
   }
+  if (m.roles) {
+    v.key("role");
+    v.str(kRoleNames[zolrc_line_role(i)]);
+    v.key("parent");
+    v.num(zolrc_line_parent(i));
+    if (voice) {
+      v.key("voice");
+      v.str(voice);
+    }
+    if (lang) {
+      v.key("lang");
+      v.str(lang);
+    }
+  }
   v.close(line);
 }
 
-void build(Values &v, bool words) {
+void add_voices(Values &v) {
+  v.key("voices");
+  yyjson_val *list = v.open(false, static_cast<size_t>(g_voices.count));
+  for (int32_t k = 0; k < g_voices.count; ++k) {
+    const Voice &voice = g_voices.items[k];
+    yyjson_val *item = v.open(true, 1 + (voice.name != nullptr) + (voice.type != nullptr));
+    v.key("id");
+    v.str(voice.id);
+    if (voice.name) {
+      v.key("name");
+      v.str(voice.name);
+    }
+    if (voice.type) {
+      v.key("type");
+      v.str(voice.type);
+    }
+    v.close(item);
+  }
+  v.close(list);
+}
+
+void build(Values &v, Members m) {
   const struct {
     const char *key;
     size_t len;
@@ -118,7 +168,8 @@ void build(Values &v, bool words) {
       {"ti", 2, g_ti}, {"ar", 2, g_ar}, {"al", 2, g_al}, {"by", 2, g_by}, {"error", 5, g_error[0] ? g_error : nullptr}};
   size_t present = 0;
   for (const auto &t : texts) present += t.value != nullptr;
-  yyjson_val *root = v.open(true, 3 + present + 2);
+  const bool voices = m.roles && g_voices.count > 0;
+  yyjson_val *root = v.open(true, 3 + present + 2 + voices);
   v.key("status");
   v.num(g_last_status);
   v.key("line_count");
@@ -130,9 +181,10 @@ void build(Values &v, bool words) {
     v.key(t.key, t.len);
     v.str(t.value);
   }
+  if (voices) add_voices(v);
   v.key("lines");
   yyjson_val *lines = v.open(false, static_cast<size_t>(g_lines.count));
-  for (int32_t i = 0; i < g_lines.count; ++i) add_line(v, i, words);
+  for (int32_t i = 0; i < g_lines.count; ++i) add_line(v, i, m);
   v.close(lines);
   v.key("warnings");
   yyjson_val *warnings = v.open(false, static_cast<size_t>(g_warnings.count));
@@ -150,13 +202,13 @@ using namespace zolrc;
 extern "C" ZOLRC_API const char *zolrc_result_json_ex(uint32_t flags) noexcept {
   free(g_json);
   g_json = nullptr;
-  const bool words = (flags & ZOLRC_JSON_WORDS) != 0;
-  const size_t count = count_values(words);
+  const Members m{(flags & ZOLRC_JSON_WORDS) != 0, (flags & ZOLRC_JSON_ROLES) != 0};
+  const size_t count = count_values(m);
   if (count == 0) return nullptr;
   yyjson_val *vals = static_cast<yyjson_val *>(malloc(count * sizeof(yyjson_val)));
   if (!vals) return nullptr;
   Values v(vals);
-  build(v, words);
+  build(v, m);
   // The writer refuses ill-formed UTF-8, so foreign-encoded lyrics give null.
   g_json = yyjson_val_write_opts(vals, 0, nullptr, nullptr, nullptr);
   free(vals);

@@ -97,6 +97,8 @@ void time_range(int64_t *lo, int64_t *hi) {
     if (t < *lo) *lo = t;
     if (t > *hi) *hi = t;
   };
+  // Lines that go with others follow them, whatever their start.
+  for (int32_t i = 0; g_roles.by_seq && i < n; ++i) see(g_lines.items[i].start_ms);
   for (int32_t t = 0; t < g_words.text_count; ++t) {
     const TextWords &tw = g_words.texts[t];
     for (int32_t k = tw.lead ? 1 : 0; k < tw.count; ++k) see(g_words.words[tw.first + k].start_ms);
@@ -107,14 +109,14 @@ void time_range(int64_t *lo, int64_t *hi) {
 // Texts with stamps are written from their words, each stamp from its time
 // with `shift` added, so that the words keep their times whatever offset the
 // original carried. One text per entry of the word table, which the lines of
-// a group share; out[t] and len[t] are its escaped form. Null when memory
-// runs out.
-char *write_stamped(int64_t shift, char **out, size_t *len) {
+// a group share; out[t] and len[t] are its escaped form, escaped for a text
+// or, where closer[t] is ']', for a tag. Null when memory runs out.
+char *write_stamped(int64_t shift, char **out, size_t *len, const char *closer) {
   size_t size = 0;
   for (int32_t t = 0; t < g_words.text_count; ++t) {
     const TextWords &tw = g_words.texts[t];
     size_t n = 1 + (tw.has_close ? kTimeMax : 0);
-    for (int32_t k = 0; k < tw.count; ++k) n = add(n, kTimeMax + escaped_len(g_words.words[tw.first + k].text, '['));
+    for (int32_t k = 0; k < tw.count; ++k) n = add(n, kTimeMax + escaped_len(g_words.words[tw.first + k].text, closer[t]));
     size = add(size, n);
   }
   char *block = size == SIZE_MAX ? nullptr : static_cast<char *>(malloc(size ? size : 1));
@@ -126,7 +128,7 @@ char *write_stamped(int64_t shift, char **out, size_t *len) {
     for (int32_t k = 0; k < tw.count; ++k) {
       const Word &word = g_words.words[tw.first + k];
       if (k > 0 || !tw.lead) w = put_time(w, word.start_ms + shift, '<', '>');
-      w = put_escaped(w, word.text, '[');
+      w = put_escaped(w, word.text, closer[t]);
     }
     if (tw.has_close) w = put_time(w, tw.close_ms + shift, '<', '>');
     len[t] = static_cast<size_t>(w - out[t]);
@@ -180,9 +182,42 @@ bool plan_merge(int32_t *home, int32_t *next) {
   return true;
 }
 
-char *write_lrc(bool merge) {
+// What goes before and around a line's text when roles are written.
+struct RoleForm {
+  const char *voice;  // "v1", or null
+  const char *lang;   // a translation's language, or null
+  bool background;    // [bg:...], escaped as a tag
+  int32_t time_of;    // the line whose start is written: its parent for a translation
+};
+
+// Whether roles change anything that is written.
+bool has_roles() { return g_roles.by_seq && (g_voices.count > 0 || g_roles.main_count < g_lines.count); }
+
+RoleForm role_form(int32_t i) {
+  const LineInfo &info = g_roles.by_seq[g_lines.items[i].seq];
+  RoleForm f{nullptr, nullptr, false, i};
+  if (info.voice >= 0) f.voice = g_voices.items[info.voice].id;
+  if (info.role == ZOLRC_ROLE_BACKGROUND) {
+    f.background = true;
+  } else if (info.role != ZOLRC_ROLE_MAIN) {
+    f.lang = info.lang;
+    f.time_of = info.parent;
+  }
+  return f;
+}
+
+// Bytes the role form adds to a line, beyond its time and text.
+size_t role_form_len(const RoleForm &f) {
+  size_t n = f.voice ? strlen(f.voice) + 2 : 0;
+  if (f.lang) n = add(n, 5 + escaped_len(f.lang, ']'));
+  return f.background ? add(n, 5) : n;
+}
+
+char *write_lrc(bool merge, bool roles) {
   const int32_t n = g_lines.count;
   const LyricLine *lines = g_lines.items;
+  roles = roles && has_roles();
+  if (roles) merge = false;  // a merged line could not say what goes with each of its times
   int64_t shift = 0;  // the offset written, added to every time
   if (n > 0) {
     int64_t lo, hi;
@@ -195,19 +230,25 @@ char *write_lrc(bool merge) {
   // One allocation for the merge plan and the rewritten texts' table.
   const size_t texts = static_cast<size_t>(g_words.text_count);
   const size_t ints = merge && n > 1 ? 2 * static_cast<size_t>(n) : 0;
-  void *plan = malloc(ints * sizeof(int32_t) + texts * (sizeof(char *) + sizeof(size_t)) + 1);
+  void *plan = malloc(ints * sizeof(int32_t) + texts * (sizeof(char *) + sizeof(size_t) + 1) + 1);
   if (!plan) return nullptr;
   char **stamped = static_cast<char **>(plan);
   size_t *stamped_len = reinterpret_cast<size_t *>(stamped + texts);
   int32_t *home = ints ? reinterpret_cast<int32_t *>(stamped_len + texts) : nullptr;
   int32_t *next = home ? home + n : nullptr;
-  char *stamped_block = texts ? write_stamped(shift, stamped, stamped_len) : nullptr;
+  char *closer = reinterpret_cast<char *>(stamped_len + texts) + ints * sizeof(int32_t);
+  const int32_t *text_of = g_words.line_text;  // per seq: its rewritten text, or -1
+  memset(closer, '[', texts);
+  for (int32_t i = 0; roles && text_of && i < n; ++i) {
+    const int32_t t = text_of[lines[i].seq];
+    if (t >= 0 && g_roles.by_seq[lines[i].seq].role == ZOLRC_ROLE_BACKGROUND) closer[t] = ']';
+  }
+  char *stamped_block = texts ? write_stamped(shift, stamped, stamped_len, closer) : nullptr;
   if ((texts && !stamped_block) || (home && !plan_merge(home, next))) {
     free(stamped_block);
     free(plan);
     return nullptr;
   }
-  const int32_t *text_of = g_words.line_text;  // per line: its rewritten text, or -1
 
   const struct {
     const char *key;
@@ -222,8 +263,10 @@ char *write_lrc(bool merge) {
   for (int32_t i = 0; i < n; ++i) {
     size = add(size, kTimeMax);
     if (home && home[i] != i) continue;
-    const int32_t t = text_of ? text_of[i] : -1;
-    size = add(size, (t >= 0 ? stamped_len[t] : escaped_len(lines[i].text, '[')) + 1);
+    const int32_t t = text_of ? text_of[lines[i].seq] : -1;
+    const char close = roles && role_form(i).background ? ']' : '[';
+    size = add(size, (t >= 0 ? stamped_len[t] : escaped_len(lines[i].text, close)) + 1);
+    if (roles) size = add(size, role_form_len(role_form(i)));
   }
   char *out = size == SIZE_MAX ? nullptr : static_cast<char *>(malloc(size));
   if (!out) {
@@ -249,15 +292,30 @@ char *write_lrc(bool merge) {
   if (shift > 0) w += snprintf(w, 24, "[offset:%lld]\n", static_cast<long long>(shift));
   for (int32_t i = 0; i < n; ++i) {
     if (home && home[i] != i) continue;  // written with the line it joins
-    w = put_time(w, lines[i].start_ms + shift);
-    for (int32_t k = next ? next[i] : -1; k >= 0; k = next[k]) w = put_time(w, lines[k].start_ms + shift);
-    const int32_t t = text_of ? text_of[i] : -1;
+    const RoleForm f = roles ? role_form(i) : RoleForm{nullptr, nullptr, false, i};
+    if (f.background) {
+      w = put(w, "[bg:");
+    } else {
+      w = put_time(w, lines[f.time_of].start_ms + shift);
+      for (int32_t k = next ? next[i] : -1; k >= 0; k = next[k]) w = put_time(w, lines[k].start_ms + shift);
+    }
+    if (f.lang) {
+      w = put(w, "[tr:");
+      w = put_escaped(w, f.lang, ']');
+      *w++ = ']';
+    }
+    if (f.voice) {
+      w = put(w, f.voice);
+      w = put(w, ": ");
+    }
+    const int32_t t = text_of ? text_of[lines[i].seq] : -1;
     if (t >= 0) {
       memcpy(w, stamped[t], stamped_len[t]);
       w += stamped_len[t];
     } else {
-      w = put_escaped(w, lines[i].text, '[');
+      w = put_escaped(w, lines[i].text, f.background ? ']' : '[');
     }
+    if (f.background) *w++ = ']';
     *w++ = '\n';
   }
   *w = '\0';
@@ -274,6 +332,6 @@ using namespace zolrc;
 
 extern "C" ZOLRC_API const char *zolrc_result_lrc(uint32_t flags) noexcept {
   free(g_lrc);
-  g_lrc = write_lrc((flags & ZOLRC_LRC_MERGE) != 0);
+  g_lrc = write_lrc((flags & ZOLRC_LRC_MERGE) != 0, (flags & ZOLRC_LRC_ROLES) != 0);
   return g_lrc;
 }

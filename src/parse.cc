@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ascii.h"
+#include "roles.h"
 #include "store.h"
 #include "times.h"
 #include "tokenizer.h"
@@ -16,16 +17,6 @@
 namespace zolrc {
 
 namespace {
-
-// Spaces and tabs around a value, cut off in place (the value lives in the
-// arena, which the parse owns).
-const char *trimmed(const char *value) {
-  while (*value == ' ' || *value == '\t') ++value;
-  size_t n = strlen(value);
-  while (n > 0 && (value[n - 1] == ' ' || value[n - 1] == '\t')) --n;
-  const_cast<char *>(value)[n] = '\0';
-  return value;
-}
 
 // An offset value: optional sign, then a decimal; rounded half away from zero
 // after limiting it to the int32 range.
@@ -49,7 +40,6 @@ bool offset_value(const char *value, int32_t *ms) {
 
 struct Interpretation {
   const char *first_offset;  // the value of the first offset tag, once met
-  int32_t seq;
   bool lenient;
   bool warned_style[3];  // the lenient readings of time tags, each reported once
   bool warned_offset;
@@ -57,6 +47,7 @@ struct Interpretation {
   bool group_timed;        // whether a time tag of that group made a line
   bool out_of_memory;      // an other tag could not be kept
   bool out_of_order;       // a line starts before the one made before it
+  RoleReading *roles;      // the roles reading, when asked for
 };
 
 void set_meta(const Interpretation &st, const char **member, const char *key, const char *value) {
@@ -122,13 +113,28 @@ bool metadata_tag(Interpretation &st, const char *tag) {
 // A group's text that no time tag of the group carries into a line is lost.
 void end_group(Interpretation &st) {
   if (st.group_text && !st.group_timed && st.group_text[0]) ++g_dropped_texts;
+  if (st.roles) roles_group_end(*st.roles, st.group_timed);
 }
 
 // Requires room in the line table for one more line.
-void add_line(Interpretation &st, const char *text, int32_t ms) {
+void time_line(Interpretation &st, const char *text, int32_t ms) {
   if (g_lines.count > 0 && ms < g_lines.items[g_lines.count - 1].start_ms) st.out_of_order = true;
-  g_lines.items[g_lines.count++] = LyricLine{text, ms, st.seq++};
+  if (!st.roles)
+    add_line(LineSpec{text, ms});
+  else if (!roles_time_line(*st.roles, text, ms))
+    st.out_of_memory = true;
   st.group_timed = true;
+}
+
+// A tag that is neither a time tag nor metadata: the roles reading's, or an
+// other tag.
+void other_tag(Interpretation &st, const char *tag) {
+  bool ok = true;
+  if (st.roles && roles_tag(*st.roles, tag, &ok)) {
+    if (!ok) st.out_of_memory = true;
+    return;
+  }
+  if (!list_push(g_other_tags, tag)) st.out_of_memory = true;
 }
 
 // Requires room in the line table for one more line.
@@ -141,16 +147,16 @@ void interpret(Interpretation &st, const TagEntry &e) {
   int32_t ms = 0;
   int style = 0;
   if (time_tag_ms(e.tag, e.tag_len, &ms)) {
-    add_line(st, e.text, ms);
+    time_line(st, e.text, ms);
   } else if (st.lenient && lenient_time_ms(e.tag, e.tag_len, &ms, &style)) {
     if (!st.warned_style[style]) {
       st.warned_style[style] = true;
       warn_fmt("lenient: [%s] read as %s", e.tag,
                style == kColonHundredths ? "minutes:seconds:hundredths" : "hours:minutes:seconds");
     }
-    add_line(st, e.text, ms);
-  } else if (!metadata_tag(st, e.tag) && !list_push(g_other_tags, e.tag)) {
-    st.out_of_memory = true;
+    time_line(st, e.text, ms);
+  } else if (!metadata_tag(st, e.tag)) {
+    other_tag(st, e.tag);
   }
 }
 
@@ -254,6 +260,17 @@ void sort_lines(LyricLine *lines, size_t n, void *scratch, size_t scratch_bytes)
 
 namespace {
 
+// A parse that runs out of memory keeps what it read so far, as plain lines:
+// role data that was never arranged would not hold together.
+int fail_out_of_memory(RoleReading &reading) {
+  roles_free(reading);
+  free(g_roles.block);
+  g_roles = RoleTable{};
+  list_free(g_voices);
+  set_error_fmt("out of memory");
+  return kErrNomem;
+}
+
 int parse_into_store(const char *text, size_t len, uint32_t flags) {
   if (!text) {
     set_error_fmt("null text");
@@ -278,15 +295,17 @@ int parse_into_store(const char *text, size_t len, uint32_t flags) {
     return kErrNomem;
   }
   EntryList &entries = g_entries;
-  // Room for every line there can be: one allocation, and none can fail later.
-  list_recycle(g_lines, entries.count);
-  if (!list_reserve(g_lines, entries.count)) {
+  // Room for every line there can be (a tag makes one at most): one
+  // allocation, and none can fail later.
+  const bool roles = (flags & ZOLRC_PARSE_ROLES) != 0;
+  RoleReading reading{};
+  if (!begin_lines(entries.count, roles) || (roles && !roles_begin(reading, entries.count))) {
     entries.count = 0;
-    set_error_fmt("out of memory");
-    return kErrNomem;
+    return fail_out_of_memory(reading);
   }
   Interpretation st{};
   st.lenient = lenient;
+  st.roles = roles ? &reading : nullptr;
   for (int32_t i = 0; i < entries.count; ++i) {
     // Once per parse, before the first entry whose text holds both marks.
     if (i == tokens.first_enhanced) warn_fmt("enhanced: inline <mm:ss> left as literal");
@@ -294,17 +313,11 @@ int parse_into_store(const char *text, size_t len, uint32_t flags) {
   }
   end_group(st);
   entries.count = 0;
-  if (st.out_of_memory) {
-    set_error_fmt("out of memory");
-    return kErrNomem;
-  }
+  if (st.out_of_memory) return fail_out_of_memory(reading);
   apply_offset();
   // Only texts that hold both marks can have stamps; most files have none.
   const bool words = tokens.first_enhanced >= 0;
-  if (words && !build_words()) {
-    set_error_fmt("out of memory");
-    return kErrNomem;
-  }
+  if (words && !build_words()) return fail_out_of_memory(reading);
   // The entry table is spent by now, and has room for a line per line (on
   // 64-bit targets for a key as well). (The offset moves every start alike,
   // so the order stays as it was.)
@@ -313,7 +326,8 @@ int parse_into_store(const char *text, size_t len, uint32_t flags) {
     sort_lines(g_lines.items, static_cast<size_t>(g_lines.count), g_entries.items,
                static_cast<size_t>(g_entries.capacity) * sizeof(TagEntry));
   }
-  if (words) index_words();
+  if (roles && !roles_resolve(reading)) return fail_out_of_memory(reading);
+  roles_free(reading);
   if (g_lines.count > 0) return kOk;
   if (g_ti || g_ar || g_al || g_by || g_has_offset) {
     set_error_fmt("LRC has metadata but no lyric lines");

@@ -15,6 +15,8 @@ constinit LineList g_lines{};
 constinit WordTable g_words{};
 constinit Block g_arena{};
 constinit EntryList g_entries{};
+constinit RoleTable g_roles{};
+constinit List<Voice, 8> g_voices{};
 constinit const char *g_ti = nullptr;
 constinit const char *g_ar = nullptr;
 constinit const char *g_al = nullptr;
@@ -98,6 +100,9 @@ void reset_results() {
   g_lines.count = 0;
   free(g_words.block);
   g_words = WordTable{};
+  free(g_roles.block);
+  g_roles = RoleTable{};
+  list_free(g_voices);
   g_ti = g_ar = g_al = g_by = nullptr;
   g_offset_ms = 0;
   g_has_offset = false;
@@ -116,6 +121,7 @@ void reset_results() {
 }
 
 int32_t line_end_ms(int32_t i) {
+  if (g_roles.by_seq) return g_roles.by_seq[g_lines.items[i].seq].end_ms;
   const int32_t start = g_lines.items[i].start_ms;
   if (i + 1 < g_lines.count && g_lines.items[i + 1].start_ms > start) return g_lines.items[i + 1].start_ms;
   // The fixed 3000 ms stops at the largest time there is rather than wrapping.
@@ -125,6 +131,11 @@ int32_t line_end_ms(int32_t i) {
 namespace {
 
 bool valid_line(int32_t i) { return i >= 0 && i < g_lines.count; }
+
+// The line's LineInfo, or null when the result has none (every line main).
+const LineInfo *info_of(int32_t i) { return g_roles.by_seq ? &g_roles.by_seq[g_lines.items[i].seq] : nullptr; }
+
+const Voice *voice_at(int32_t k) { return k >= 0 && k < g_voices.count ? &g_voices.items[k] : nullptr; }
 
 }  // namespace
 
@@ -153,6 +164,48 @@ ZOLRC_API const char *zolrc_line_text(int32_t index) noexcept {
   if (!valid_line(index)) return nullptr;
   const char *text = g_lines.items[index].text;
   return text ? text : "";
+}
+
+ZOLRC_API int32_t zolrc_line_role(int32_t index) noexcept {
+  if (!valid_line(index)) return -1;
+  const LineInfo *info = info_of(index);
+  return info ? info->role : ZOLRC_ROLE_MAIN;
+}
+
+ZOLRC_API int32_t zolrc_line_parent(int32_t index) noexcept {
+  if (!valid_line(index)) return -1;
+  const LineInfo *info = info_of(index);
+  return info ? info->parent : -1;
+}
+
+ZOLRC_API const char *zolrc_line_voice(int32_t index) noexcept {
+  if (!valid_line(index)) return nullptr;
+  const LineInfo *info = info_of(index);
+  const Voice *v = info ? voice_at(info->voice) : nullptr;
+  return v ? v->id : nullptr;
+}
+
+ZOLRC_API const char *zolrc_line_lang(int32_t index) noexcept {
+  if (!valid_line(index)) return nullptr;
+  const LineInfo *info = info_of(index);
+  return info ? info->lang : nullptr;
+}
+
+ZOLRC_API int32_t zolrc_voice_count(void) noexcept { return g_voices.count; }
+
+ZOLRC_API const char *zolrc_voice_id(int32_t k) noexcept {
+  const Voice *v = voice_at(k);
+  return v ? v->id : nullptr;
+}
+
+ZOLRC_API const char *zolrc_voice_name(int32_t k) noexcept {
+  const Voice *v = voice_at(k);
+  return v ? v->name : nullptr;
+}
+
+ZOLRC_API const char *zolrc_voice_type(int32_t k) noexcept {
+  const Voice *v = voice_at(k);
+  return v ? v->type : nullptr;
 }
 
 ZOLRC_API const char *zolrc_meta(const char *key) noexcept {

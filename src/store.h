@@ -54,7 +54,7 @@ struct TextWords {
 // Built by the parse only when some text holds both '<' and '>'; otherwise
 // `line_text` is null and no line has words. One block holds it all.
 struct WordTable {
-  int32_t *line_text;  // per timed line, in sorted order: its entry in texts, or -1
+  int32_t *line_text;  // per line, by seq: its entry in texts, or -1
   TextWords *texts;    // texts with stamps, in input order
   int32_t text_count;
   Word *words;
@@ -72,6 +72,34 @@ struct TagEntry {
 
 using EntryList = List<TagEntry, 32>;
 
+// What a line is beyond its time and text, kept by seq so that sorting and
+// arranging the line table never move it. Only a reading that gives some
+// line a role, voice, language or end of its own has the table; without it
+// every line is a main line, without parent, voice or language, that ends by
+// the rule.
+struct LineInfo {
+  const char *lang;  // in the arena, or null
+  int32_t end_ms;    // once arranged: every line's end
+  int32_t parent;    // while building the seq of the line it goes with; once arranged its index; -1
+  int32_t voice;     // index in g_voices, or -1
+  uint8_t role;      // ZOLRC_ROLE_*
+  bool has_end;      // end_ms given by the file rather than by the rule
+};
+
+struct RoleTable {
+  LineInfo *by_seq;
+  int32_t *mains;  // once arranged: the index of every main line, in order
+  int32_t main_count;
+  void *block;  // by_seq and mains
+};
+
+// A singer: the id a file gives its lines, and what it declares of it.
+struct Voice {
+  const char *id;
+  const char *name;
+  const char *type;
+};
+
 constexpr size_t kTextMax = 512;  // error and warning texts, NUL included
 
 // Line texts and metadata values point into one block per parse, the arena,
@@ -82,6 +110,8 @@ extern LineList g_lines;
 extern WordTable g_words;
 extern Block g_arena;
 extern EntryList g_entries;  // the tokenizer's output; once read, the sort's scratch
+extern RoleTable g_roles;
+extern List<Voice, 8> g_voices;  // in order of first use
 extern const char *g_ti;
 extern const char *g_ar;
 extern const char *g_al;
@@ -121,6 +151,49 @@ void clear_tag_artists();
 // End of line i by the one rule that the accessor and the JSON text share.
 // Requires a valid index.
 int32_t line_end_ms(int32_t i);
+
+// One line as a reader hands it over. Its words travel in `text`, as stamps
+// in LRC form, and are cut from it after the offset is applied. `parent` is
+// the seq the add gave the line it goes with.
+struct LineSpec {
+  const char *text;
+  int32_t start_ms;
+  int32_t role = 0;
+  int32_t parent = -1;
+  int32_t voice = -1;
+  const char *lang = nullptr;
+  bool has_end = false;
+  int32_t end_ms = 0;
+};
+
+// Empties the line table and makes room for n lines, with a LineInfo each
+// when `info`. The one call a reader makes before its first add. False
+// when memory runs out.
+[[nodiscard]] bool begin_lines(int32_t n, bool info);
+
+// Appends a line in the order of the input and returns its seq. Requires
+// the room begin_lines made.
+inline int32_t add_line(const LineSpec &s) {
+  const int32_t seq = g_lines.count++;
+  g_lines.items[seq] = LyricLine{s.text, s.start_ms, seq};
+  if (g_roles.by_seq) {
+    g_roles.by_seq[seq] = LineInfo{s.lang, s.end_ms, s.parent, s.voice, static_cast<uint8_t>(s.role), s.has_end};
+  }
+  return seq;
+}
+
+// Puts a table with LineInfo in its final order: main lines by start (they
+// must come so, as after sort_lines), each followed by the lines that go with
+// it, translations and romanizations first, then background lines, each kind
+// in the order of the input. Parents become indices, and every line gets its
+// end: a main line without one of its own ends by the rule over main lines,
+// another line with its parent, never before its start. Every parent must be
+// a main line. False when memory runs out.
+[[nodiscard]] bool arrange_lines();
+
+// Appends a voice (its strings in the arena) and returns its index, or -1
+// when memory runs out. Readers look their voices up themselves.
+int32_t add_voice(const Voice &v);
 
 // A time with the offset subtracted, saturating at the int32 range.
 int32_t offset_applied(int32_t ms);

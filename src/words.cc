@@ -128,42 +128,31 @@ bool build_words() {
   char *text = block + index_room + texts_bytes + words_bytes;
   int32_t used = 0;
   prev = nullptr;
+  int32_t prev_entry = -1;
   for (int32_t i = 0; i < n; ++i) {
     const char *t = g_lines.items[i].text;
-    if (t == prev || !strchr(t, '<')) continue;
+    table.line_text[i] = -1;
+    if (t == prev) {
+      table.line_text[i] = prev_entry;
+      continue;
+    }
+    if (!strchr(t, '<')) continue;
     prev = t;
+    prev_entry = -1;
     TextWords &tw = table.texts[table.text_count];
     if (!cut_text(t, &tw, table.words + used, &text)) continue;
     tw.first = used;
     used += tw.count;
-    ++table.text_count;
+    prev_entry = table.text_count++;
+    table.line_text[i] = prev_entry;
   }
   g_words = table;
   return true;
 }
 
-void index_words() {
-  if (!g_words.block) return;
-  // Texts are in input order, which is also their order in the arena, so a
-  // line finds its text by address.
-  for (int32_t i = 0; i < g_lines.count; ++i) {
-    const uintptr_t t = reinterpret_cast<uintptr_t>(g_lines.items[i].text);
-    int32_t lo = 0, hi = g_words.text_count;
-    while (lo < hi) {
-      const int32_t mid = lo + (hi - lo) / 2;
-      if (reinterpret_cast<uintptr_t>(g_words.texts[mid].text) < t)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    g_words.line_text[i] =
-        lo < g_words.text_count && reinterpret_cast<uintptr_t>(g_words.texts[lo].text) == t ? lo : -1;
-  }
-}
-
 const TextWords *line_words(int32_t i) {
   if (!g_words.line_text) return nullptr;
-  const int32_t t = g_words.line_text[i];
+  const int32_t t = g_words.line_text[g_lines.items[i].seq];
   return t < 0 ? nullptr : &g_words.texts[t];
 }
 
@@ -229,29 +218,47 @@ ZOLRC_API const char *zolrc_line_plain_text(int32_t line) noexcept {
   return line >= 0 && line < g_lines.count ? line_plain_text(line) : nullptr;
 }
 
-ZOLRC_API int32_t zolrc_line_at(int32_t ms) noexcept {
-  // The last line starting at or before ms, then the first of those that share its start.
-  const LyricLine *lines = g_lines.items;
-  int32_t lo = 0, hi = g_lines.count;  // the first line starting after ms is in [lo, hi]
+}  // extern "C"
+
+namespace {
+
+// The last of `count` entries in order of start that starts at or before ms,
+// then the first of those that share its start; -1 when none does.
+template <typename Start>
+int32_t last_started(int32_t count, int32_t ms, Start start) {
+  int32_t lo = 0, hi = count;  // the first entry starting after ms is in [lo, hi]
   while (lo < hi) {
     const int32_t mid = lo + (hi - lo) / 2;
-    if (lines[mid].start_ms <= ms)
+    if (start(mid) <= ms)
       lo = mid + 1;
     else
       hi = mid;
   }
   if (lo == 0) return -1;
-  const int32_t start = lines[lo - 1].start_ms;
+  const int32_t at = start(lo - 1);
   int32_t first = 0;
-  hi = lo - 1;  // the first line starting at `start` is in [first, hi]
+  hi = lo - 1;  // the first entry starting at `at` is in [first, hi]
   while (first < hi) {
     const int32_t mid = first + (hi - first) / 2;
-    if (lines[mid].start_ms < start)
+    if (start(mid) < at)
       first = mid + 1;
     else
       hi = mid;
   }
   return first;
+}
+
+}  // namespace
+
+extern "C" {
+
+ZOLRC_API int32_t zolrc_line_at(int32_t ms) noexcept {
+  const LyricLine *lines = g_lines.items;
+  if (!g_roles.by_seq) return last_started(g_lines.count, ms, [lines](int32_t k) { return lines[k].start_ms; });
+  // Only main lines are shown for a time; the lines that go with them follow them.
+  const int32_t *mains = g_roles.mains;
+  const int32_t k = last_started(g_roles.main_count, ms, [lines, mains](int32_t m) { return lines[mains[m]].start_ms; });
+  return k < 0 ? -1 : mains[k];
 }
 
 ZOLRC_API int32_t zolrc_word_at(int32_t line, int32_t ms) noexcept {

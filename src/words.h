@@ -6,12 +6,10 @@
 
 namespace zolrc {
 
-// Cuts the texts of the line table, in input order and with the offset
-// applied, into g_words. False when memory runs out, with g_words left empty.
+// Cuts the texts of the line table, in input order (before any sort) and
+// with the offset applied, into g_words; lines find their words by seq. False
+// when memory runs out, with g_words left empty.
 [[nodiscard]] bool build_words();
-
-// Points each line at its text's words, once the table is sorted.
-void index_words();
 
 struct TextWords;
 

@@ -1,0 +1,105 @@
+// The one way lines enter the result: the builder every reader fills, and
+// the arrangement that puts lines which go with others after them.
+#include <stdlib.h>
+#include <string.h>
+
+#include "store.h"
+#include "zolrc.h"
+
+namespace zolrc {
+
+bool begin_lines(int32_t n, bool info) {
+  list_recycle(g_lines, n);
+  if (!list_reserve(g_lines, n)) return false;
+  if (!info) return true;
+  const size_t count = static_cast<size_t>(n > 0 ? n : 1);
+  if (count > SIZE_MAX / (sizeof(LineInfo) + sizeof(int32_t))) return false;
+  void *block = malloc(count * (sizeof(LineInfo) + sizeof(int32_t)));
+  if (!block) return false;
+  g_roles = RoleTable{static_cast<LineInfo *>(block), reinterpret_cast<int32_t *>(static_cast<LineInfo *>(block) + count),
+                      0, block};
+  return true;
+}
+
+int32_t add_voice(const Voice &v) {
+  if (!list_push(g_voices, v)) return -1;
+  return g_voices.count - 1;
+}
+
+bool arrange_lines() {
+  const int32_t n = g_lines.count;
+  LineInfo *info = g_roles.by_seq;
+  if (n == 0) return true;
+  // Scratch: the lines by seq, and per seq a cursor (where the next line
+  // that goes with it is put) and a count of such lines per kind.
+  const size_t un = static_cast<size_t>(n);
+  if (un > SIZE_MAX / (sizeof(LyricLine) + 3 * sizeof(int32_t))) return false;
+  void *scratch = malloc(un * (sizeof(LyricLine) + 3 * sizeof(int32_t)));
+  if (!scratch) return false;
+  LyricLine *by_seq = static_cast<LyricLine *>(scratch);
+  int32_t *before_bg = reinterpret_cast<int32_t *>(by_seq + n);  // per main: its translations, then a cursor
+  int32_t *bgs = before_bg + n;                                 // per main: its background lines, then a cursor
+  int32_t *slot = bgs + n;                                      // per main: its index
+  for (int32_t i = 0; i < n; ++i) {
+    const LyricLine &l = g_lines.items[i];
+    by_seq[l.seq] = l;
+    before_bg[l.seq] = bgs[l.seq] = 0;
+  }
+  for (int32_t s = 0; s < n; ++s) {
+    if (info[s].role == ZOLRC_ROLE_MAIN) continue;
+    ++(info[s].role == ZOLRC_ROLE_BACKGROUND ? bgs : before_bg)[info[s].parent];
+  }
+  // Main lines keep their order; each takes the room of its own lines after it.
+  int32_t at = 0, mains = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t s = g_lines.items[i].seq;
+    if (info[s].role != ZOLRC_ROLE_MAIN) continue;
+    slot[s] = at;
+    g_roles.mains[mains++] = at;
+    const int32_t tr = before_bg[s], bg = bgs[s];
+    before_bg[s] = at + 1;
+    bgs[s] = at + 1 + tr;
+    at += 1 + tr + bg;
+  }
+  for (int32_t s = 0; s < n; ++s) {
+    if (info[s].role == ZOLRC_ROLE_MAIN) {
+      g_lines.items[slot[s]] = by_seq[s];
+      continue;
+    }
+    const int32_t p = info[s].parent;
+    g_lines.items[(info[s].role == ZOLRC_ROLE_BACKGROUND ? bgs : before_bg)[p]++] = by_seq[s];
+  }
+  g_roles.main_count = mains;
+  // Ends of main lines from the back: the next later start among main lines.
+  bool later = false;
+  int32_t next_start = 0;
+  for (int32_t k = mains - 1; k >= 0; --k) {
+    const LyricLine &l = g_lines.items[g_roles.mains[k]];
+    if (k + 1 < mains) {
+      const int32_t s = g_lines.items[g_roles.mains[k + 1]].start_ms;
+      if (s > l.start_ms) {
+        later = true;
+        next_start = s;
+      }
+    }
+    LineInfo &m = info[l.seq];
+    if (!m.has_end) m.end_ms = later ? next_start : l.start_ms > INT32_MAX - 3000 ? INT32_MAX : l.start_ms + 3000;
+    if (m.end_ms < l.start_ms) m.end_ms = l.start_ms;
+    m.has_end = true;
+    m.parent = -1;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const LyricLine &l = g_lines.items[i];
+    LineInfo &c = info[l.seq];
+    if (c.role == ZOLRC_ROLE_MAIN) continue;
+    const int32_t p = c.parent;
+    if (!c.has_end) c.end_ms = info[p].end_ms;
+    if (c.end_ms < l.start_ms) c.end_ms = l.start_ms;
+    c.has_end = true;
+    c.parent = slot[p];
+  }
+  free(scratch);
+  return true;
+}
+
+}  // namespace zolrc

@@ -1,0 +1,51 @@
+// The roles reading of LRC (ZOLRC_PARSE_ROLES): voice prefixes, background
+// lines and translations, read into the line builder's LineInfo.
+#ifndef ZOLRC_ROLES_H
+#define ZOLRC_ROLES_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "list.h"
+
+namespace zolrc {
+
+// What the reading notes while the tags go by, for the rules that need the
+// sorted table. Groups here are tag groups with a time tag, numbered in order.
+struct RoleReading {
+  uint8_t *kind;            // per seq: kTimed, kTagged or kBackground
+  int32_t *group;           // per seq: its group; for a background line the group it looks back to
+  List<int32_t, 16> first;  // per group: the seq of its first time tag
+  int32_t *voice_of;        // voice index by id (lazily made), -1 where none yet
+  int32_t open_group;       // the group being read, once a time tag made it one; else -1
+  int32_t last_group;       // the nearest complete group before, or -1
+  int32_t group_voice;      // the voice of the open group's text
+  const char *group_text;   // that text without its voice prefix
+  int32_t tr_tag;           // index among other tags of the open group's first tr tag, or -1
+  const char *tr_lang;      // its language, or null
+};
+
+enum : uint8_t { kTimed = 0, kTagged = 1, kBackground = 2 };
+
+// Room for the notes of up to n lines. False when memory runs out.
+[[nodiscard]] bool roles_begin(RoleReading &r, int32_t n);
+void roles_free(RoleReading &r);
+
+// A time tag of the open group becomes a line: adds it and returns false when
+// memory runs out.
+[[nodiscard]] bool roles_time_line(RoleReading &r, const char *group_text, int32_t ms);
+
+// A tag that is neither a time tag nor metadata. True when the reading took
+// it (a bg or tr tag); *ok false when memory ran out.
+bool roles_tag(RoleReading &r, const char *tag, bool *ok);
+
+// Called as each tag group ends, with whether a time tag made it a line.
+void roles_group_end(RoleReading &r, bool timed);
+
+// The rules that need the sorted table with its words, then the final
+// order. False when memory runs out.
+[[nodiscard]] bool roles_resolve(RoleReading &r);
+
+}  // namespace zolrc
+
+#endif
