@@ -316,7 +316,7 @@ int parse_into_store(const char *text, size_t len, uint32_t flags) {
   if (st.out_of_memory) return fail_out_of_memory(reading);
   apply_offset();
   // Only texts that hold both marks can have stamps; most files have none.
-  const bool words = tokens.first_enhanced >= 0;
+  const bool words = tokens.first_enhanced >= 0 || reading.stamps;
   if (words && !build_words()) return fail_out_of_memory(reading);
   // The entry table is spent by now, and has room for a line per line (on
   // 64-bit targets for a key as well). (The offset moves every start alike,

@@ -115,6 +115,7 @@ bool roles_tag(RoleReading &r, const char *tag, bool *ok) {
       return true;
     }
     line.role = ZOLRC_ROLE_BACKGROUND;
+    r.stamps = r.stamps || (strchr(line.text, '<') && strchr(line.text, '>'));
     const int32_t seq = add_line(line);
     r.kind[seq] = kBackground;
     r.group[seq] = r.last_group;

@@ -23,6 +23,7 @@ struct RoleReading {
   const char *group_text;   // that text without its voice prefix
   int32_t tr_tag;           // index among other tags of the open group's first tr tag, or -1
   const char *tr_lang;      // its language, or null
+  bool stamps;              // a background text holds '<' and '>': words to cut
 };
 
 enum : uint8_t { kTimed = 0, kTagged = 1, kBackground = 2 };
