@@ -57,7 +57,7 @@ inline bool well_formed_utf8(const char *s) {
 }
 
 inline bool has_category(const char *w) {
-  static const char *const words[] = {"tag:", "bare:", "escape:", "enhanced:", "meta:", "encoding:", "lenient:"};
+  static const char *const words[] = {"tag:", "bare:", "escape:", "enhanced:", "meta:", "encoding:", "lenient:", "roles:"};
   for (const char *c : words) {
     if (strncmp(w, c, strlen(c)) == 0) return true;
   }
@@ -83,8 +83,12 @@ inline void check_result(int status) {
     FUZZ_CHECK(end > start || (end == INT32_MAX && start == INT32_MAX));
     FUZZ_CHECK(zolrc_line_text(i) != nullptr);
     all_utf8 = all_utf8 && well_formed_utf8(zolrc_line_text(i));
+    // Without the roles reading every line is a main line, alone.
+    FUZZ_CHECK(zolrc_line_role(i) == ZOLRC_ROLE_MAIN && zolrc_line_parent(i) == -1);
+    FUZZ_CHECK(zolrc_line_voice(i) == nullptr && zolrc_line_lang(i) == nullptr);
   }
   FUZZ_CHECK(zolrc_line_text(n) == nullptr && zolrc_line_text(-1) == nullptr);
+  FUZZ_CHECK(zolrc_voice_count() == 0 && zolrc_line_role(n) == -1);
   static const char *const keys[] = {"ti", "ar", "al", "by"};
   for (const char *k : keys) {
     if (zolrc_meta(k)) all_utf8 = all_utf8 && well_formed_utf8(zolrc_meta(k));
@@ -155,11 +159,15 @@ inline void check_words() {
     FUZZ_CHECK(zolrc_line_word_text(i, count) == nullptr && zolrc_line_word_text(i, -1) == nullptr);
     if (count > 0) FUZZ_CHECK(zolrc_word_at(i, zolrc_line_word_start_ms(i, best)) == best);
     FUZZ_CHECK(count > 0 || zolrc_word_at(i, INT32_MAX) == -1);
-    // The first line sharing this start is the one shown from it on.
+    // The first main line sharing this start is the one shown from it on;
+    // lines that go with others are never shown for a time.
+    if (zolrc_line_role(i) != ZOLRC_ROLE_MAIN) continue;
     const int32_t start = zolrc_line_start_ms(i);
     const int32_t at = zolrc_line_at(start);
-    FUZZ_CHECK(at >= 0 && at <= i && zolrc_line_start_ms(at) == start);
-    FUZZ_CHECK(at == 0 || zolrc_line_start_ms(at - 1) < start);
+    FUZZ_CHECK(at >= 0 && at <= i && zolrc_line_start_ms(at) == start && zolrc_line_role(at) == ZOLRC_ROLE_MAIN);
+    int32_t before = at - 1;
+    while (before >= 0 && zolrc_line_role(before) != ZOLRC_ROLE_MAIN) --before;
+    FUZZ_CHECK(before < 0 || zolrc_line_start_ms(before) < start);
   }
   FUZZ_CHECK(n == 0 || zolrc_line_start_ms(0) == INT32_MIN || zolrc_line_at(zolrc_line_start_ms(0) - 1) == -1);
   FUZZ_CHECK(n > 0 || zolrc_line_at(INT32_MAX) == -1);
@@ -329,6 +337,195 @@ inline int check_lenient(const char *data, size_t size) {
   }
   zolrc_parse_ex(data, size, ZOLRC_PARSE_LENIENT);  // observed() wrote JSON and LRC; start afresh
   return status;
+}
+
+// Roles, parents, voices and languages, which the roles writer must keep
+// as well.
+struct KeptRoles {
+  Kept kept;
+  std::vector<int32_t> numbers;  // per line: role, parent
+  std::string texts;             // per line: voice and language, "\1" for none; then the voices
+  bool operator==(const KeptRoles &) const = default;
+};
+
+inline void append_or_none(std::string &to, const char *s) {
+  to.append(s ? s : "\1").push_back('\0');
+}
+
+inline KeptRoles kept_roles(int status) {
+  KeptRoles k{kept(status), {}, {}};
+  for (int32_t i = 0; i < zolrc_line_count(); ++i) {
+    k.numbers.push_back(zolrc_line_role(i));
+    k.numbers.push_back(zolrc_line_parent(i));
+    append_or_none(k.texts, zolrc_line_voice(i));
+    append_or_none(k.texts, zolrc_line_lang(i));
+  }
+  // The table is in order of first use, which the written order may change.
+  std::vector<std::string> ids;
+  for (int32_t v = 0; v < zolrc_voice_count(); ++v) ids.emplace_back(zolrc_voice_id(v));
+  std::sort(ids.begin(), ids.end());
+  for (const std::string &id : ids) append_or_none(k.texts, id.c_str());
+  return k;
+}
+
+inline bool same(const char *a, const char *b) { return a == b || (a && b && strcmp(a, b) == 0); }
+
+// Whether the result holds what its written form reads back otherwise: a
+// plain line at its parent's time (a translation without a language, or a
+// second main line of a start) that the translation rule reads as it would
+// not have been read. Lines written plainly are those without a language
+// that are not background lines.
+inline bool reads_back_otherwise() {
+  int32_t last_main = -1, before = -1;
+  for (int32_t i = 0; i < zolrc_line_count(); ++i) {
+    const int role = zolrc_line_role(i);
+    if (role == ZOLRC_ROLE_BACKGROUND || zolrc_line_lang(i)) continue;
+    const bool follows = last_main >= 0 && zolrc_line_start_ms(last_main) == zolrc_line_start_ms(i) &&
+                         zolrc_line_plain_text(last_main)[0] &&
+                         (!zolrc_line_voice(i) || (before >= 0 && same(zolrc_line_voice(i), zolrc_line_voice(before))));
+    if (role == ZOLRC_ROLE_MAIN) {
+      if (follows) return true;
+      last_main = i;
+    } else if (!follows || zolrc_line_parent(i) != last_main) {
+      return true;
+    }
+    before = i;
+  }
+  return false;
+}
+
+// The store after a roles reading: every line not main goes with a main line
+// before it (this reading makes no other), main lines in order of start, no
+// end before its start, languages only on translations, voices from the
+// table; the JSON members say the same. Call after check_words.
+inline void check_roles_result() {
+  const int32_t n = zolrc_line_count(), voices = zolrc_voice_count();
+  int32_t last_main = -1;
+  for (int32_t i = 0; i < n; ++i) {
+    const int role = zolrc_line_role(i), parent = zolrc_line_parent(i);
+    FUZZ_CHECK(role >= ZOLRC_ROLE_MAIN && role <= ZOLRC_ROLE_TRANSLATION);
+    FUZZ_CHECK(zolrc_line_end_ms(i) >= zolrc_line_start_ms(i));
+    if (role == ZOLRC_ROLE_MAIN) {
+      FUZZ_CHECK(parent == -1);
+      FUZZ_CHECK(last_main < 0 || zolrc_line_start_ms(last_main) <= zolrc_line_start_ms(i));
+      last_main = i;
+    } else {
+      FUZZ_CHECK(parent >= 0 && parent < i && zolrc_line_role(parent) == ZOLRC_ROLE_MAIN);
+      FUZZ_CHECK(parent == last_main);  // each follows its own main line
+    }
+    if (role == ZOLRC_ROLE_TRANSLATION) {
+      FUZZ_CHECK(zolrc_line_start_ms(i) == zolrc_line_start_ms(parent));
+      FUZZ_CHECK(zolrc_line_end_ms(i) == zolrc_line_end_ms(parent));
+    }
+    if (role != ZOLRC_ROLE_TRANSLATION) FUZZ_CHECK(zolrc_line_lang(i) == nullptr);
+    const char *voice = zolrc_line_voice(i);
+    bool known = voice == nullptr;
+    for (int32_t v = 0; v < voices && !known; ++v) known = strcmp(zolrc_voice_id(v), voice) == 0;
+    FUZZ_CHECK(known);
+  }
+  for (int32_t v = 0; v < voices; ++v) {
+    const char *id = zolrc_voice_id(v);
+    const size_t len = strlen(id);
+    FUZZ_CHECK(id[0] == 'v' && len >= 2 && len <= 5 && strspn(id + 1, "0123456789") == len - 1);
+    FUZZ_CHECK(zolrc_voice_name(v) == nullptr && zolrc_voice_type(v) == nullptr);
+    for (int32_t w = 0; w < v; ++w) FUZZ_CHECK(strcmp(zolrc_voice_id(w), id) != 0);
+  }
+  FUZZ_CHECK(zolrc_voice_id(voices) == nullptr && zolrc_line_parent(n) == -1 && zolrc_line_voice(n) == nullptr);
+
+  const char *json = zolrc_result_json_ex(ZOLRC_JSON_ROLES);
+  if (!json) return;
+  static const char *const names[] = {"main", "background", "translation", "romanization"};
+  yyjson_doc *doc = yyjson_read(json, strlen(json), 0);
+  FUZZ_CHECK(doc);
+  yyjson_val *root = yyjson_doc_get_root(doc);
+  yyjson_val *list = yyjson_obj_get(root, "voices");
+  FUZZ_CHECK(voices ? yyjson_arr_size(list) == static_cast<size_t>(voices) : list == nullptr);
+  for (int32_t v = 0; v < voices; ++v) {
+    yyjson_val *item = yyjson_arr_get(list, static_cast<size_t>(v));
+    FUZZ_CHECK(yyjson_obj_size(item) == 1 && str_eq(yyjson_obj_get(item, "id"), zolrc_voice_id(v)));
+  }
+  yyjson_val *lines = yyjson_obj_get(root, "lines");
+  FUZZ_CHECK(yyjson_arr_size(lines) == static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    yyjson_val *line = yyjson_arr_get(lines, static_cast<size_t>(i));
+    const char *voice = zolrc_line_voice(i), *lang = zolrc_line_lang(i);
+    FUZZ_CHECK(yyjson_obj_size(line) == 5u + (voice != nullptr) + (lang != nullptr));
+    FUZZ_CHECK(int_eq(yyjson_obj_get(line, "end_ms"), zolrc_line_end_ms(i)));
+    FUZZ_CHECK(str_eq(yyjson_obj_get(line, "role"), names[zolrc_line_role(i)]));
+    FUZZ_CHECK(int_eq(yyjson_obj_get(line, "parent"), zolrc_line_parent(i)));
+    FUZZ_CHECK(voice ? str_eq(yyjson_obj_get(line, "voice"), voice) : !yyjson_obj_get(line, "voice"));
+    FUZZ_CHECK(lang ? str_eq(yyjson_obj_get(line, "lang"), lang) : !yyjson_obj_get(line, "lang"));
+  }
+  yyjson_doc_free(doc);
+}
+
+// Whether the bytes hold nothing the roles reading reads: no "v" and 1 to 4
+// digits before ':', no bg or tr key (looked for anywhere, in any case).
+inline bool no_role_marks(const char *data, size_t size) {
+  for (size_t i = 0; i + 2 < size; ++i) {
+    const char a = static_cast<char>(data[i] | 0x20), b = static_cast<char>(data[i + 1] | 0x20);
+    if (data[i + 2] == ':' && ((a == 'b' && b == 'g') || (a == 't' && b == 'r'))) return false;
+    if (a == 'v') {
+      size_t d = 0;
+      while (d < 5 && i + 1 + d < size && data[i + 1 + d] >= '0' && data[i + 1 + d] <= '9') ++d;
+      if (d >= 1 && d <= 4 && i + 1 + d < size && data[i + 1 + d] == ':') return false;
+    }
+  }
+  return true;
+}
+
+// The roles reading of any bytes: its result's invariants, its written form
+// read back (and written again) the same, and, for bytes with nothing it
+// reads and no two equal starts, exactly the default reading. Flags 0 after
+// it is the default reading. Leaves the roles result in the store.
+inline void check_roles(const char *data, size_t size, uint32_t extra) {
+  const int plain_status = zolrc_parse_ex(data, size, extra);
+  const std::string plain = observed(plain_status);
+  bool equal_starts = false;
+  for (int32_t i = 1; i < zolrc_line_count(); ++i)
+    equal_starts = equal_starts || zolrc_line_start_ms(i) == zolrc_line_start_ms(i - 1);
+
+  const int status = zolrc_parse_ex(data, size, ZOLRC_PARSE_ROLES | extra);
+  FUZZ_CHECK(status == plain_status || status == ZOLRC_ERR_NOMEM);
+  check_words();
+  check_roles_result();
+  if (!equal_starts && no_role_marks(data, size)) {
+    FUZZ_CHECK(observed(zolrc_parse_ex(data, size, ZOLRC_PARSE_ROLES | extra)) == plain);
+    FUZZ_CHECK(zolrc_voice_count() == 0);
+  }
+  zolrc_parse_ex(data, size, ZOLRC_PARSE_ROLES | extra);
+
+  const int32_t n = zolrc_line_count();
+  const bool has_meta = zolrc_meta("ti") || zolrc_meta("ar") || zolrc_meta("al") || zolrc_meta("by");
+  if (n > 0 || has_meta) {
+    const KeptRoles before = kept_roles(status);
+    const bool otherwise = reads_back_otherwise();
+    long long lo = 0, hi = 0;
+    bool words = false;
+    for (int32_t i = 0; i < n; ++i) {
+      lo = i ? std::min<long long>(lo, zolrc_line_start_ms(i)) : zolrc_line_start_ms(i);
+      hi = i ? std::max<long long>(hi, zolrc_line_start_ms(i)) : zolrc_line_start_ms(i);
+      for (int32_t w = 0; w < zolrc_line_word_count(i); ++w) {
+        words = true;
+        lo = std::min<long long>(lo, zolrc_line_word_start_ms(i, w));
+        hi = std::max<long long>(hi, zolrc_line_word_start_ms(i, w));
+      }
+    }
+    const bool writable = lo != INT32_MIN && hi - lo <= INT32_MAX;
+    const char *lrc = zolrc_result_lrc(ZOLRC_LRC_ROLES);
+    FUZZ_CHECK(lrc ? writable : !writable || words);
+    if (lrc && !otherwise) {
+      const std::string written = lrc;
+      const int again = zolrc_parse_ex(written.data(), written.size(), ZOLRC_PARSE_ROLES);
+      FUZZ_CHECK(kept_roles(again) == before);
+      FUZZ_CHECK(zolrc_dropped_text_count() == 0);
+      const char *rewritten = zolrc_result_lrc(ZOLRC_LRC_ROLES);
+      FUZZ_CHECK(rewritten && written == rewritten);
+    }
+  }
+  // Flags 0 after a roles reading: nothing of it is left.
+  FUZZ_CHECK(observed(zolrc_parse_ex(data, size, extra)) == plain);
+  zolrc_parse_ex(data, size, ZOLRC_PARSE_ROLES | extra);
 }
 
 }  // namespace fuzz

@@ -514,7 +514,8 @@ ZOLRC_API const char *zolrc_tag_clean_title(const char *title) ZOLRC_NOEXCEPT;
  * after its parent's line and translations; a translation as a line at its
  * parent's time, with [tr:LANG] after the time when it has a language.
  * Parsing that with ZOLRC_PARSE_ROLES gives the same lines, roles, parents,
- * voices, languages and words, and writing it again the same text, except
+ * voices, languages and words (the voice table in order of first use in the
+ * written text), and writing it again the same text, except
  * where a plain line at its parent's time reads back otherwise: a
  * translation without a language whose parent's plain text is empty or
  * whose voice is not that of the line before it, and main lines sharing a

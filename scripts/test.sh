@@ -54,10 +54,10 @@ step "libFuzzer, ${fuzz_seconds}s per target"
   -DZOLRC_FUZZ=ON -DZOLRC_SANITIZE=address,undefined
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# lrc (the writer's round trip) and lenient read LRC as parse does, from its corpus.
-for target in parse lrc lenient parse_file detect title encoding; do
+# lrc (the writer's round trip), lenient and roles read LRC as parse does, from its corpus.
+for target in parse lrc lenient roles parse_file detect title encoding; do
   mkdir -p "$work/$target" "$work/crash-$target"
-  case $target in lrc | lenient) seeds=parse ;; *) seeds=$target ;; esac
+  case $target in lrc | lenient | roles) seeds=parse ;; *) seeds=$target ;; esac
   cp "$root/fuzz/corpus/$seeds/"* "$work/$target/"
   if ! "$build/fuzz/fuzz_$target" -dict="$root/fuzz/lrc.dict" -max_total_time="$fuzz_seconds" -max_len=16384 \
       -print_final_stats=1 -artifact_prefix="$work/crash-$target/" "$work/$target" >"$work/$target.log" 2>&1; then
