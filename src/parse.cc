@@ -130,11 +130,9 @@ void time_line(Interpretation &st, const char *text, int32_t ms) {
 // other tag.
 void other_tag(Interpretation &st, const char *tag) {
   bool ok = true;
-  if (st.roles && roles_tag(*st.roles, tag, &ok)) {
-    if (!ok) st.out_of_memory = true;
-    return;
-  }
-  if (!list_push(g_other_tags, tag)) st.out_of_memory = true;
+  const bool taken = st.roles && roles_tag(*st.roles, tag, &ok);
+  if (!ok) st.out_of_memory = true;
+  if (!taken && !list_push(g_other_tags, tag)) st.out_of_memory = true;
 }
 
 // Requires room in the line table for one more line.

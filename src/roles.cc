@@ -88,11 +88,18 @@ void roles_free(RoleReading &r) {
 }
 
 bool roles_time_line(RoleReading &r, const char *group_text, int32_t ms) {
+  if (r.failed) {
+    add_line(LineSpec{group_text, ms});
+    return true;
+  }
   if (r.open_group < 0) {  // the group's first time tag: its text is read once
-    if (!list_push(r.first, g_lines.count)) return false;
-    r.open_group = r.first.count - 1;
     r.group_text = group_text;
-    if (!take_voice(r, &r.group_text, &r.group_voice)) return false;
+    if (!list_push(r.first, g_lines.count) || !take_voice(r, &r.group_text, &r.group_voice)) {
+      r.failed = true;
+      add_line(LineSpec{group_text, ms});
+      return false;
+    }
+    r.open_group = r.first.count - 1;
   }
   LineSpec line{r.group_text, ms};
   line.voice = r.group_voice;
@@ -104,6 +111,7 @@ bool roles_time_line(RoleReading &r, const char *group_text, int32_t ms) {
 
 bool roles_tag(RoleReading &r, const char *tag, bool *ok) {
   *ok = true;
+  if (r.failed) return false;
   if (has_key(tag, "bg")) {
     if (r.last_group < 0) {
       warn_fmt("roles: [%s] has no timed line before it; kept as a tag", tag);
@@ -111,8 +119,9 @@ bool roles_tag(RoleReading &r, const char *tag, bool *ok) {
     }
     LineSpec line{trimmed(tag + 3), g_lines.items[g_lines.count - 1].start_ms};  // placed once the table is sorted
     if (!take_voice(r, &line.text, &line.voice)) {
+      r.failed = true;
       *ok = false;
-      return true;
+      return false;
     }
     line.role = ZOLRC_ROLE_BACKGROUND;
     r.stamps = r.stamps || (strchr(line.text, '<') && strchr(line.text, '>'));
@@ -124,6 +133,7 @@ bool roles_tag(RoleReading &r, const char *tag, bool *ok) {
   if (has_key(tag, "tr") && r.tr_tag < 0) {
     // An other tag until the group turns out to have a time tag.
     if (!list_push(g_other_tags, tag)) {
+      r.failed = true;
       *ok = false;
       return true;
     }
@@ -135,6 +145,7 @@ bool roles_tag(RoleReading &r, const char *tag, bool *ok) {
 }
 
 void roles_group_end(RoleReading &r, bool timed) {
+  if (r.failed) return;
   if (r.tr_tag >= 0 && timed) {
     const char *lang = trimmed(r.tr_lang);
     if (!lang[0]) lang = nullptr;

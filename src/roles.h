@@ -24,6 +24,7 @@ struct RoleReading {
   int32_t tr_tag;           // index among other tags of the open group's first tr tag, or -1
   const char *tr_lang;      // its language, or null
   bool stamps;              // a background text holds '<' and '>': words to cut
+  bool failed;              // memory ran out: the rest reads as without roles
 };
 
 enum : uint8_t { kTimed = 0, kTagged = 1, kBackground = 2 };
@@ -32,8 +33,9 @@ enum : uint8_t { kTimed = 0, kTagged = 1, kBackground = 2 };
 [[nodiscard]] bool roles_begin(RoleReading &r, int32_t n);
 void roles_free(RoleReading &r);
 
-// A time tag of the open group becomes a line: adds it and returns false when
-// memory runs out.
+// A time tag of the open group becomes a line: adds it, and returns false
+// when memory runs out (the line is then added without roles, as every line
+// after it, so that the table holds together).
 [[nodiscard]] bool roles_time_line(RoleReading &r, const char *group_text, int32_t ms);
 
 // A tag that is neither a time tag nor metadata. True when the reading took

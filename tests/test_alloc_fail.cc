@@ -29,6 +29,7 @@ struct Snapshot {
   std::vector<std::string> warnings;
   std::vector<std::string> words;  // per line: plain text, then each word
   std::vector<std::string> others;
+  std::vector<std::string> roles;  // per line: role, parent, voice, language; then the voices
   bool operator==(const Snapshot &) const = default;
 };
 
@@ -56,6 +57,12 @@ Snapshot snapshot(int status) {
     s.words.push_back(w);
   }
   for (int32_t i = 0; i < zolrc_other_tag_count(); ++i) s.others.push_back(zolrc_other_tag(i));
+  for (int32_t i = 0; i < zolrc_line_count(); ++i) {
+    const char *voice = zolrc_line_voice(i), *lang = zolrc_line_lang(i);
+    s.roles.push_back(std::to_string(zolrc_line_role(i)) + " " + std::to_string(zolrc_line_parent(i)) + " " +
+                      (voice ? voice : "-") + " " + (lang ? lang : "-"));
+  }
+  for (int32_t k = 0; k < zolrc_voice_count(); ++k) s.roles.push_back(std::string("voice ") + zolrc_voice_id(k));
   return s;
 }
 
@@ -211,6 +218,50 @@ TEST(AllocFail, ParseLenient) {
   }
 }
 
+// The roles reading: voices past the first room of their table, background
+// lines with and without stamps, translations by time and by tag, lines out
+// of order. A parse that fails keeps what it read as plain lines.
+std::string roles_fixture() {
+  std::string s = "[ti:T]\n[tr:en]untimed\n[bg:early]\n";
+  for (int i = 0; i < 12; ++i) {
+    const std::string t = "[00:" + std::to_string(10 + 2 * i) + ".00]";
+    s += t + "v" + std::to_string(i) + ": line " + std::to_string(i) + (i % 3 == 0 ? " <00:" + std::to_string(11 + 2 * i) + ">x" : "") + "\n";
+    s += i % 2 ? "[bg:<00:" + std::to_string(10 + 2 * i) + ".50>(ooh)<00:" + std::to_string(11 + 2 * i) + ">]\n" : "[bg: v1: (ah)]\n";
+    s += t + (i % 4 == 0 ? "[tr:de]" : "") + "translation " + std::to_string(i) + "\n";
+  }
+  return s + "[00:05.00][00:40.00]early and late\n[bg:<00:41.00>late]\n";
+}
+
+TEST(AllocFail, ParseRoles) {
+  const std::string in = roles_fixture();
+  for (uint32_t flags : {static_cast<uint32_t>(ZOLRC_PARSE_ROLES), ZOLRC_PARSE_ROLES | ZOLRC_PARSE_LENIENT}) {
+    const Snapshot ref = snapshot(zolrc_parse_ex(in.data(), in.size(), flags));
+    ASSERT_EQ(ref.status, ZOLRC_OK);
+    ASSERT_EQ(zolrc_voice_count(), 12);
+    for (fault::Mode mode : kModes) {
+      const long runs = sweep(
+          mode, [&] { return zolrc_parse_ex(in.data(), in.size(), flags); },
+          [&](int status, long n) {
+            const Snapshot got = snapshot(status);
+            if (status != ZOLRC_ERR_NOMEM) return check_parse(ref, false, got, n);
+            // The reading stops reading roles where memory ran out, and with
+            // them the warnings about them: those it gave are the reference's.
+            SCOPED_TRACE("allocation " + std::to_string(n));
+            EXPECT_EQ(got.error, "out of memory");
+            EXPECT_LE(got.lines.size(), ref.lines.size());
+            size_t k = 0;
+            for (const std::string &w : got.warnings) {
+              while (k < ref.warnings.size() && ref.warnings[k] != w) ++k;
+              EXPECT_LT(k++, ref.warnings.size()) << w;
+            }
+            for (int32_t i = 0; i < zolrc_line_count(); ++i) EXPECT_EQ(got.roles[static_cast<size_t>(i)], "0 -1 - -");
+            EXPECT_EQ(zolrc_voice_count(), 0);
+          });
+      EXPECT_GT(runs, 1);
+    }
+  }
+}
+
 TEST(AllocFail, ParseFile) {
   const std::string song = sorted_fixture();
   ztest::TempFile utf8(song), le(ztest::utf16(song, false)), be(ztest::utf16(song, true));
@@ -320,10 +371,13 @@ TEST(AllocFail, ParseAs) {
 }
 
 TEST(AllocFail, Json) {
-  for (uint32_t flags : {0u, static_cast<uint32_t>(ZOLRC_JSON_WORDS)}) {
+  for (uint32_t flags : {0u, static_cast<uint32_t>(ZOLRC_JSON_WORDS), static_cast<uint32_t>(ZOLRC_JSON_ROLES),
+                         ZOLRC_JSON_ROLES | ZOLRC_JSON_WORDS}) {
     SCOPED_TRACE("flags " + std::to_string(flags));
-    const std::string in = sorted_fixture() + "[01:00]<01:00>a <01:01>b\n";
-    ASSERT_EQ(zolrc_parse(in.data(), in.size()), ZOLRC_OK);
+    const bool roles = (flags & ZOLRC_JSON_ROLES) != 0;
+    const std::string in = roles ? roles_fixture() : sorted_fixture() + "[01:00]<01:00>a <01:01>b\n";
+    ASSERT_EQ(zolrc_parse_ex(in.data(), in.size(), roles ? ZOLRC_PARSE_ROLES : 0), ZOLRC_OK);
+    const int32_t lines = zolrc_line_count();
     const std::string ref = zolrc_result_json_ex(flags);
     for (fault::Mode mode : kModes) {
       for (long n = 1;; ++n) {
@@ -337,7 +391,7 @@ TEST(AllocFail, Json) {
         else
           EXPECT_TRUE(failed);
         EXPECT_STREQ(zolrc_last_error(), "");
-        EXPECT_EQ(zolrc_line_count(), 41);
+        EXPECT_EQ(zolrc_line_count(), lines);
         const size_t held = json ? 1 : 0;  // the text itself, owned by the store
         EXPECT_EQ(fault::live(), held);
         if (!failed) break;
@@ -347,12 +401,14 @@ TEST(AllocFail, Json) {
 }
 
 TEST(AllocFail, Lrc) {
-  for (uint32_t flags : {0u, static_cast<uint32_t>(ZOLRC_LRC_MERGE)}) {
+  for (uint32_t flags : {0u, static_cast<uint32_t>(ZOLRC_LRC_MERGE), static_cast<uint32_t>(ZOLRC_LRC_ROLES)}) {
     SCOPED_TRACE("flags " + std::to_string(flags));
     // Stamped texts too: the writer writes them from their words, into a block of its own.
-    const std::string in = "[offset:1000]\n" + sorted_fixture() +
-                           "[00:00.5]chorus\n[02:00]chorus\n[00:30][01:30]<00:30>a <00:31>b<00:32>\n[00:40]x<00:40.5>y\n";
-    ASSERT_EQ(zolrc_parse(in.data(), in.size()), ZOLRC_OK);
+    const bool roles = flags == ZOLRC_LRC_ROLES;
+    const std::string in = roles ? "[offset:-1000]\n" + roles_fixture()
+                                 : "[offset:1000]\n" + sorted_fixture() +
+                                       "[00:00.5]chorus\n[02:00]chorus\n[00:30][01:30]<00:30>a <00:31>b<00:32>\n[00:40]x<00:40.5>y\n";
+    ASSERT_EQ(zolrc_parse_ex(in.data(), in.size(), roles ? ZOLRC_PARSE_ROLES : 0), ZOLRC_OK);
     const Snapshot before = snapshot(ZOLRC_OK);
     const std::string ref = zolrc_result_lrc(flags);
     for (fault::Mode mode : kModes) {
