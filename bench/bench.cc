@@ -126,12 +126,24 @@ const Collection &karaoke() {
   return c;
 }
 
-void parse_all(benchmark::State &state, const Collection &c, bool json) {
+const Collection &duets() {
+  static const Collection c = [] {
+    Collection d;
+    for (int i = 0; i < 500; ++i) {
+      d.songs.push_back(lrcgen::duet_song(7000 + static_cast<uint64_t>(i)));
+      d.bytes += d.songs.back().size();
+    }
+    return d;
+  }();
+  return c;
+}
+
+void parse_all(benchmark::State &state, const Collection &c, bool json, uint32_t flags = 0) {
   long lines = 0;
   for (auto _ : state) {
     lines = 0;
     for (const std::string &s : c.songs) {
-      zolrc_parse(s.data(), s.size());
+      zolrc_parse_ex(s.data(), s.size(), flags);
       lines += zolrc_line_count();
       if (json) benchmark::DoNotOptimize(zolrc_result_json());
     }
@@ -225,6 +237,16 @@ void BM_ParseLenient_Realistic(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));
 }
 BENCHMARK(BM_ParseLenient_Realistic);
+
+// The roles reading: of the realistic collection, which has none of its
+// conventions (what the flag costs by itself), and of duets that have them,
+// against the default reading of the same bytes.
+void BM_ParseRoles_Realistic(benchmark::State &state) { parse_all(state, realistic(), false, ZOLRC_PARSE_ROLES); }
+BENCHMARK(BM_ParseRoles_Realistic);
+void BM_Parse_Duets(benchmark::State &state) { parse_all(state, duets(), false); }
+BENCHMARK(BM_Parse_Duets);
+void BM_ParseRoles_Duets(benchmark::State &state) { parse_all(state, duets(), false, ZOLRC_PARSE_ROLES); }
+BENCHMARK(BM_ParseRoles_Duets);
 
 // Guessing the encoding of a song: UTF-8 (a validity scan), and the same song
 // in GB18030 (the detector, then a conversion check).

@@ -124,6 +124,28 @@ inline std::string karaoke_song(uint64_t seed) {
   return s;
 }
 
+// A duet with what goes with its lines, as the roles reading reads it: voice
+// prefixes, a translation under a third of the lines (some tagged with their
+// language), and background vocals with word stamps.
+inline std::string duet_song(uint64_t seed) {
+  Rng rng(seed);
+  std::string s = "[ti:" + text_line(rng, rng.between(5, 25), 0) + "]\n[ar:" + text_line(rng, 12, 0) + "]\n";
+  int t = rng.between(500, 15000);
+  for (int i = rng.between(40, 120); i > 0; --i) {
+    const std::string tag = timestamp(t, 0);
+    s += tag + (rng.chance(0.5) ? "v1: " : "v2: ") + text_line(rng, rng.between(15, 60), rng.between(0, 1)) + "\n";
+    if (rng.chance(0.15)) {
+      const int at = t + rng.between(200, 900);
+      s += "[bg: <" + timestamp(at, 0).substr(1, 8) + ">(" + rng.pick(kWords) + " <" +
+           timestamp(at + 400, 0).substr(1, 8) + ">" + rng.pick(kWords) + ")<" + timestamp(at + 900, 0).substr(1, 8) +
+           ">]\n";
+    }
+    if (rng.chance(0.33)) s += tag + (rng.chance(0.5) ? "[tr:de]" : "") + text_line(rng, rng.between(15, 60), 1) + "\n";
+    t += rng.between(1500, 6000);
+  }
+  return s;
+}
+
 // The stress profile: thousands of lines, lines of kilobytes, up to 60 tags a line.
 inline std::string stress_song(uint64_t seed) {
   Rng rng(seed);

@@ -460,8 +460,16 @@ inline void check_roles_result() {
 }
 
 // Whether the bytes hold nothing the roles reading reads: no "v" and 1 to 4
-// digits before ':', no bg or tr key (looked for anywhere, in any case).
-inline bool no_role_marks(const char *data, size_t size) {
+// digits before ':', no bg or tr key (looked for anywhere, in any case, once
+// escapes are resolved: "[tr\\:de]" is a tr tag too).
+inline bool no_role_marks(const char *bytes, size_t n) {
+  std::string resolved;
+  for (size_t i = 0; i < n; ++i) {
+    if (bytes[i] == '\\' && i + 1 < n) ++i;
+    resolved.push_back(bytes[i]);
+  }
+  const char *data = resolved.data();
+  const size_t size = resolved.size();
   for (size_t i = 0; i + 2 < size; ++i) {
     const char a = static_cast<char>(data[i] | 0x20), b = static_cast<char>(data[i + 1] | 0x20);
     if (data[i + 2] == ':' && ((a == 'b' && b == 'g') || (a == 't' && b == 'r'))) return false;

@@ -14,11 +14,18 @@ bool begin_lines(int32_t n, bool info) {
   if (!info) return true;
   const size_t count = static_cast<size_t>(n > 0 ? n : 1);
   if (count > SIZE_MAX / (sizeof(LineInfo) + sizeof(int32_t))) return false;
-  void *block = malloc(count * (sizeof(LineInfo) + sizeof(int32_t)));
-  if (!block) return false;
-  g_roles = RoleTable{static_cast<LineInfo *>(block), reinterpret_cast<int32_t *>(static_cast<LineInfo *>(block) + count),
-                      0, block};
+  if (!block_fit(g_roles_memory, count * (sizeof(LineInfo) + sizeof(int32_t)))) return false;
+  LineInfo *by_seq = static_cast<LineInfo *>(g_roles_memory.data);
+  g_roles = RoleTable{by_seq, reinterpret_cast<int32_t *>(by_seq + count), 0};
   return true;
+}
+
+void *line_scratch(size_t bytes, bool *owned) {
+  *owned = false;
+  if (static_cast<size_t>(g_entries.capacity) * sizeof(TagEntry) >= bytes && g_entries.count == 0 && g_entries.items)
+    return g_entries.items;
+  *owned = true;
+  return malloc(bytes > 0 ? bytes : 1);
 }
 
 int32_t add_voice(const Voice &v) {
@@ -34,7 +41,8 @@ bool arrange_lines() {
   // that goes with it is put) and a count of such lines per kind.
   const size_t un = static_cast<size_t>(n);
   if (un > SIZE_MAX / (sizeof(LyricLine) + 3 * sizeof(int32_t))) return false;
-  void *scratch = malloc(un * (sizeof(LyricLine) + 3 * sizeof(int32_t)));
+  bool owned = false;
+  void *scratch = line_scratch(un * (sizeof(LyricLine) + 3 * sizeof(int32_t)), &owned);
   if (!scratch) return false;
   LyricLine *by_seq = static_cast<LyricLine *>(scratch);
   int32_t *before_bg = reinterpret_cast<int32_t *>(by_seq + n);  // per main: its translations, then a cursor
@@ -98,7 +106,7 @@ bool arrange_lines() {
     c.has_end = true;
     c.parent = slot[p];
   }
-  free(scratch);
+  if (owned) free(scratch);
   return true;
 }
 

@@ -213,6 +213,67 @@ size_t role_form_len(const RoleForm &f) {
   return f.background ? add(n, 5) : n;
 }
 
+// The line texts as the writer has them: stamped[t] (of stamped_len[t]
+// bytes) for the texts with stamps, by text_of[seq].
+struct Texts {
+  char *const *stamped;
+  const size_t *stamped_len;
+  const int32_t *text_of;
+  int64_t shift;
+};
+
+// Bytes of the timed lines; a line merged into another takes only its time.
+// With kRoles, the forms of roles too (a separate instance, so that the
+// plain writer's loop stays as it was).
+template <bool kRoles>
+size_t lines_size(const Texts &x, const int32_t *home) {
+  const LyricLine *lines = g_lines.items;
+  size_t size = 0;
+  for (int32_t i = 0; i < g_lines.count; ++i) {
+    size = add(size, kTimeMax);
+    if (home && home[i] != i) continue;
+    const int32_t t = x.text_of ? x.text_of[lines[i].seq] : -1;
+    const RoleForm f = kRoles ? role_form(i) : RoleForm{nullptr, nullptr, false, i};
+    size = add(size, (t >= 0 ? x.stamped_len[t] : escaped_len(lines[i].text, f.background ? ']' : '[')) + 1);
+    if (kRoles) size = add(size, role_form_len(f));
+  }
+  return size;
+}
+
+template <bool kRoles>
+char *write_lines(char *w, const Texts &x, const int32_t *home, const int32_t *next) {
+  const LyricLine *lines = g_lines.items;
+  for (int32_t i = 0; i < g_lines.count; ++i) {
+    if (home && home[i] != i) continue;  // written with the line it joins
+    const RoleForm f = kRoles ? role_form(i) : RoleForm{nullptr, nullptr, false, i};
+    if (f.background) {
+      w = put(w, "[bg:");
+    } else {
+      w = put_time(w, lines[f.time_of].start_ms + x.shift);
+      for (int32_t k = next ? next[i] : -1; k >= 0; k = next[k]) w = put_time(w, lines[k].start_ms + x.shift);
+    }
+    if (f.lang) {
+      w = put(w, "[tr:");
+      w = put_escaped(w, f.lang, ']');
+      *w++ = ']';
+    }
+    if (f.voice) {
+      w = put(w, f.voice);
+      w = put(w, ": ");
+    }
+    const int32_t t = x.text_of ? x.text_of[lines[i].seq] : -1;
+    if (t >= 0) {
+      memcpy(w, x.stamped[t], x.stamped_len[t]);
+      w += x.stamped_len[t];
+    } else {
+      w = put_escaped(w, lines[i].text, f.background ? ']' : '[');
+    }
+    if (f.background) *w++ = ']';
+    *w++ = '\n';
+  }
+  return w;
+}
+
 char *write_lrc(bool merge, bool roles) {
   const int32_t n = g_lines.count;
   const LyricLine *lines = g_lines.items;
@@ -260,14 +321,8 @@ char *write_lrc(bool merge, bool roles) {
   }
   for (int32_t i = 0; i < g_other_tags.count; ++i) size = add(size, 3 + escaped_len(g_other_tags.items[i], ']'));
   size = add(size, 24);  // [offset:N]
-  for (int32_t i = 0; i < n; ++i) {
-    size = add(size, kTimeMax);
-    if (home && home[i] != i) continue;
-    const int32_t t = text_of ? text_of[lines[i].seq] : -1;
-    const char close = roles && role_form(i).background ? ']' : '[';
-    size = add(size, (t >= 0 ? stamped_len[t] : escaped_len(lines[i].text, close)) + 1);
-    if (roles) size = add(size, role_form_len(role_form(i)));
-  }
+  const Texts written{stamped, stamped_len, text_of, shift};
+  size = add(size, roles ? lines_size<true>(written, home) : lines_size<false>(written, home));
   char *out = size == SIZE_MAX ? nullptr : static_cast<char *>(malloc(size));
   if (!out) {
     free(stamped_block);
@@ -290,34 +345,7 @@ char *write_lrc(bool merge, bool roles) {
     w = put(w, "]\n");
   }
   if (shift > 0) w += snprintf(w, 24, "[offset:%lld]\n", static_cast<long long>(shift));
-  for (int32_t i = 0; i < n; ++i) {
-    if (home && home[i] != i) continue;  // written with the line it joins
-    const RoleForm f = roles ? role_form(i) : RoleForm{nullptr, nullptr, false, i};
-    if (f.background) {
-      w = put(w, "[bg:");
-    } else {
-      w = put_time(w, lines[f.time_of].start_ms + shift);
-      for (int32_t k = next ? next[i] : -1; k >= 0; k = next[k]) w = put_time(w, lines[k].start_ms + shift);
-    }
-    if (f.lang) {
-      w = put(w, "[tr:");
-      w = put_escaped(w, f.lang, ']');
-      *w++ = ']';
-    }
-    if (f.voice) {
-      w = put(w, f.voice);
-      w = put(w, ": ");
-    }
-    const int32_t t = text_of ? text_of[lines[i].seq] : -1;
-    if (t >= 0) {
-      memcpy(w, stamped[t], stamped_len[t]);
-      w += stamped_len[t];
-    } else {
-      w = put_escaped(w, lines[i].text, f.background ? ']' : '[');
-    }
-    if (f.background) *w++ = ']';
-    *w++ = '\n';
-  }
+  w = roles ? write_lines<true>(w, written, home, next) : write_lines<false>(w, written, home, next);
   *w = '\0';
   free(stamped_block);
   free(plan);

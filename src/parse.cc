@@ -116,14 +116,19 @@ void end_group(Interpretation &st) {
   if (st.roles) roles_group_end(*st.roles, st.group_timed);
 }
 
+// A line of the roles reading; apart, so that the plain reading's loop stays small.
+[[gnu::noinline]] void roles_line(Interpretation &st, const char *text, int32_t ms) {
+  if (!roles_time_line(*st.roles, text, ms)) st.out_of_memory = true;
+}
+
 // Requires room in the line table for one more line.
-void time_line(Interpretation &st, const char *text, int32_t ms) {
+inline void time_line(Interpretation &st, const char *text, int32_t ms) {
   if (g_lines.count > 0 && ms < g_lines.items[g_lines.count - 1].start_ms) st.out_of_order = true;
-  if (!st.roles)
-    add_line(LineSpec{text, ms});
-  else if (!roles_time_line(*st.roles, text, ms))
-    st.out_of_memory = true;
   st.group_timed = true;
+  if (st.roles)
+    roles_line(st, text, ms);
+  else
+    add_line(LineSpec{text, ms});
 }
 
 // A tag that is neither a time tag nor metadata: the roles reading's, or an
@@ -262,7 +267,6 @@ namespace {
 // role data that was never arranged would not hold together.
 int fail_out_of_memory(RoleReading &reading) {
   roles_free(reading);
-  free(g_roles.block);
   g_roles = RoleTable{};
   list_free(g_voices);
   set_error_fmt("out of memory");
@@ -297,10 +301,11 @@ int parse_into_store(const char *text, size_t len, uint32_t flags) {
   // allocation, and none can fail later.
   const bool roles = (flags & ZOLRC_PARSE_ROLES) != 0;
   RoleReading reading{};
-  if (!begin_lines(entries.count, roles) || (roles && !roles_begin(reading, entries.count))) {
+  if (!begin_lines(entries.count, roles)) {
     entries.count = 0;
     return fail_out_of_memory(reading);
   }
+  if (roles) roles_begin(reading);
   Interpretation st{};
   st.lenient = lenient;
   st.roles = roles ? &reading : nullptr;

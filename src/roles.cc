@@ -34,6 +34,29 @@ size_t prefix_digits(const char *text) {
   return d >= 1 && d <= 4 && text[1 + d] == ':' ? d : 0;
 }
 
+// The voice index for a voice-id slot, added when new; -1 when memory runs
+// out. A song has a few voices, looked up in a short list; past that, a
+// table by slot keeps hostile input linear.
+int32_t voice_for(RoleReading &r, int32_t slot, const char *id) {
+  const int32_t count = g_voices.count;
+  if (!r.voice_of) {
+    for (int32_t k = 0; k < count; ++k) {
+      if (r.few[k] == slot) return k;
+    }
+    if (count < static_cast<int32_t>(sizeof r.few / sizeof r.few[0])) {
+      if (add_voice(Voice{id, nullptr, nullptr}) < 0) return -1;
+      r.few[count] = slot;
+      return count;
+    }
+    r.voice_of = static_cast<int32_t *>(malloc(kVoiceIds * sizeof(int32_t)));
+    if (!r.voice_of) return -1;
+    for (int32_t k = 0; k < kVoiceIds; ++k) r.voice_of[k] = -1;
+    for (int32_t k = 0; k < count; ++k) r.voice_of[r.few[k]] = k;
+  }
+  if (r.voice_of[slot] < 0) r.voice_of[slot] = add_voice(Voice{id, nullptr, nullptr});
+  return r.voice_of[slot];
+}
+
 // Takes a voice prefix off *text (the id is written in place over it),
 // leaving what remains, with *voice its index or -1. False when memory runs
 // out, with *text as it was and no voice.
@@ -44,19 +67,11 @@ bool take_voice(RoleReading &r, const char **text, int32_t *voice) {
   char *id = const_cast<char *>(*text);
   int32_t value = 0;
   for (size_t k = 1; k <= d; ++k) value = value * 10 + (id[k] - '0');
-  const int32_t slot = kVoiceBase[d] + value;
-  if (!r.voice_of) {
-    r.voice_of = static_cast<int32_t *>(malloc(kVoiceIds * sizeof(int32_t)));
-    if (!r.voice_of) return false;
-    for (int32_t k = 0; k < kVoiceIds; ++k) r.voice_of[k] = -1;
-  }
-  if (r.voice_of[slot] < 0) {
-    r.voice_of[slot] = add_voice(Voice{id, nullptr, nullptr});
-    if (r.voice_of[slot] < 0) return false;
-  }
+  const int32_t v = voice_for(r, kVoiceBase[d] + value, id);
+  if (v < 0) return false;
   id[0] = 'v';
   id[1 + d] = '\0';
-  *voice = r.voice_of[slot];
+  *voice = v;
   const char *rest = id + 2 + d;
   *text = is_blank(*rest) ? rest + 1 : rest;
   return true;
@@ -69,23 +84,22 @@ bool has_key(const char *tag, const char *want) {
 
 }  // namespace
 
-bool roles_begin(RoleReading &r, int32_t n) {
+void roles_begin(RoleReading &r) {
   r = RoleReading{};
   r.open_group = r.last_group = r.tr_tag = -1;
-  const size_t count = static_cast<size_t>(n > 0 ? n : 1);
-  if (count > SIZE_MAX / (sizeof(int32_t) + 1)) return false;
-  r.group = static_cast<int32_t *>(malloc(count * (sizeof(int32_t) + 1)));
-  if (!r.group) return false;
-  r.kind = reinterpret_cast<uint8_t *>(r.group + count);
-  return true;
 }
 
 void roles_free(RoleReading &r) {
-  free(r.group);
   free(r.voice_of);
-  list_free(r.first);
   r = RoleReading{};
 }
+
+namespace {
+
+// What the reading keeps of a line while it reads.
+inline LineInfo &info(int32_t seq) { return g_roles.by_seq[seq]; }
+
+}  // namespace
 
 bool roles_time_line(RoleReading &r, const char *group_text, int32_t ms) {
   if (r.failed) {
@@ -94,18 +108,19 @@ bool roles_time_line(RoleReading &r, const char *group_text, int32_t ms) {
   }
   if (r.open_group < 0) {  // the group's first time tag: its text is read once
     r.group_text = group_text;
-    if (!list_push(r.first, g_lines.count) || !take_voice(r, &r.group_text, &r.group_voice)) {
+    if (!take_voice(r, &r.group_text, &r.group_voice)) {
       r.failed = true;
       add_line(LineSpec{group_text, ms});
       return false;
     }
-    r.open_group = r.first.count - 1;
+    r.open_group = r.groups++;
+    g_roles.mains[r.open_group] = g_lines.count;  // a group has a line, so there is room
   }
   LineSpec line{r.group_text, ms};
   line.voice = r.group_voice;
+  line.parent = r.open_group;
   const int32_t seq = add_line(line);
-  r.kind[seq] = kTimed;
-  r.group[seq] = r.open_group;
+  info(seq).note = kTimed;
   return true;
 }
 
@@ -125,9 +140,9 @@ bool roles_tag(RoleReading &r, const char *tag, bool *ok) {
     }
     line.role = ZOLRC_ROLE_BACKGROUND;
     r.stamps = r.stamps || (strchr(line.text, '<') && strchr(line.text, '>'));
-    const int32_t seq = add_line(line);
-    r.kind[seq] = kBackground;
-    r.group[seq] = r.last_group;
+    line.parent = r.last_group;
+    info(add_line(line)).note = kBackground;
+    r.marked = true;
     return true;
   }
   if (has_key(tag, "tr") && r.tr_tag < 0) {
@@ -152,11 +167,13 @@ void roles_group_end(RoleReading &r, bool timed) {
     List<const char *, 8> &tags = g_other_tags;
     memmove(tags.items + r.tr_tag, tags.items + r.tr_tag + 1, static_cast<size_t>(tags.count - r.tr_tag - 1) * sizeof(char *));
     --tags.count;
-    for (int32_t s = r.first.items[r.open_group]; s < g_lines.count; ++s) {
-      if (r.kind[s] != kTimed || r.group[s] != r.open_group) continue;
-      r.kind[s] = kTagged;
-      g_roles.by_seq[s].lang = lang;
+    for (int32_t s = g_roles.mains[r.open_group]; s < g_lines.count; ++s) {
+      LineInfo &line = info(s);
+      if (line.note != kTimed || line.parent != r.open_group) continue;
+      line.note = kTagged;
+      line.lang = lang;
     }
+    r.marked = true;
   }
   if (timed) r.last_group = r.open_group;
   r.open_group = -1;
@@ -165,6 +182,32 @@ void roles_group_end(RoleReading &r, bool timed) {
 }
 
 namespace {
+
+// Of k positions in sorted order, the first of those with the latest start
+// at or before ms; -1 when every one starts later.
+int32_t last_at_or_before(const int32_t *pos, int32_t k, int32_t ms) {
+  const LyricLine *lines = g_lines.items;
+  int32_t lo = 0, hi = k;
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (lines[pos[mid]].start_ms <= ms)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo == 0) return -1;
+  const int32_t latest = lines[pos[lo - 1]].start_ms;
+  int32_t first = 0;
+  hi = lo - 1;
+  while (first < hi) {
+    const int32_t mid = first + (hi - first) / 2;
+    if (lines[pos[mid]].start_ms < latest)
+      first = mid + 1;
+    else
+      hi = mid;
+  }
+  return first;
+}
 
 // The time of the first stamp of line i's text, when it has one.
 bool first_stamp(int32_t i, int32_t *ms) {
@@ -178,41 +221,66 @@ bool first_stamp(int32_t i, int32_t *ms) {
   return true;
 }
 
-// The lines of the table in sorted order, kept apart by what they are.
-struct Sorted {
-  int32_t *mains;  // positions of main lines among kTimed ones
-  int32_t main_count;
-  int32_t *members;  // positions of each group's lines, group after group
-  int32_t *member_from;  // per group, where its positions start; one more at the end
-};
-
 }  // namespace
 
 bool roles_resolve(RoleReading &r) {
   const int32_t n = g_lines.count;
-  const int32_t groups = r.first.count;
+  if (!r.marked && g_voices.count == 0) {
+    // Nothing this reading reads but lines at one start: without those,
+    // every line is a main line that ends by the default rule, and the
+    // result is the default reading's, without the table.
+    bool shared = false;
+    for (int32_t i = 1; i < n && !shared; ++i) shared = g_lines.items[i].start_ms == g_lines.items[i - 1].start_ms;
+    if (!shared) {
+      g_roles = RoleTable{};
+      return true;
+    }
+  }
+  const int32_t groups = r.groups;
   LineInfo *info = g_roles.by_seq;
-  const LyricLine *lines = g_lines.items;
-  const size_t ints = 2 * static_cast<size_t>(n) + static_cast<size_t>(groups) + 1;
+  LyricLine *lines = g_lines.items;
+  const int32_t *first = g_roles.mains;  // per group: the seq of its first time tag
+  // Scratch: main lines of the rule of time by position, each group's lines
+  // by position (group after group, from[g] where group g's begin), and
+  // positions by seq.
+  const size_t ints = 3 * static_cast<size_t>(n) + static_cast<size_t>(groups) + 1;
   if (ints > SIZE_MAX / sizeof(int32_t)) return false;
-  int32_t *scratch = static_cast<int32_t *>(malloc(ints * sizeof(int32_t)));
+  bool owned = false;
+  int32_t *scratch = static_cast<int32_t *>(line_scratch(ints * sizeof(int32_t), &owned));
   if (!scratch) return false;
-  Sorted sorted{scratch, 0, scratch + n, scratch + 2 * n};
+  int32_t *mains = scratch, *members = scratch + n, *at = scratch + 2 * n, *from = scratch + 3 * n;
+  int32_t main_count = 0;
+
+  // Each group's lines in sorted order, for the background lines that look
+  // back to it (while `parent` still holds each line's group).
+  for (int32_t g = 0; g <= groups; ++g) from[g] = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const LineInfo &line = info[lines[i].seq];
+    at[lines[i].seq] = i;
+    if (line.note != kBackground) ++from[line.parent + 1];
+  }
+  for (int32_t g = 0; g < groups; ++g) from[g + 1] += from[g];
+  for (int32_t i = 0; i < n; ++i) {
+    const LineInfo &line = info[lines[i].seq];
+    if (line.note != kBackground) members[from[line.parent]++] = i;
+  }
+  for (int32_t g = groups; g > 0; --g) from[g] = from[g - 1];
+  from[0] = 0;
 
   // Translation by time: over the lines of time tags without a tr tag.
   int32_t last_main = -1, before = -1;
   for (int32_t i = 0; i < n; ++i) {
-    const int32_t s = lines[i].seq;
-    if (r.kind[s] != kTimed) continue;
-    LineInfo &line = info[s];
+    LineInfo &line = info[lines[i].seq];
+    if (line.note != kTimed) continue;
     const bool voice_ok = line.voice < 0 || (before >= 0 && line.voice == info[lines[before].seq].voice);
-    if (last_main >= 0 && lines[last_main].start_ms == lines[i].start_ms && line_plain_text(last_main)[0] &&
-        voice_ok) {
+    if (last_main >= 0 && lines[last_main].start_ms == lines[i].start_ms && voice_ok &&
+        line_plain_text(last_main)[0]) {
       line.role = ZOLRC_ROLE_TRANSLATION;
       line.parent = lines[last_main].seq;
     } else {
+      line.parent = -1;
       last_main = i;
-      sorted.mains[sorted.main_count++] = i;
+      mains[main_count++] = i;
     }
     before = i;
   }
@@ -220,82 +288,43 @@ bool roles_resolve(RoleReading &r) {
   // Translation by tag: the main line of the same start before it, else
   // after it, else the one that starts earlier.
   for (int32_t i = 0, m = 0; i < n; ++i) {
-    const int32_t s = lines[i].seq;
-    if (r.kind[s] != kTagged) continue;
-    while (m < sorted.main_count && sorted.mains[m] < i) ++m;
-    const int32_t prev = m > 0 ? sorted.mains[m - 1] : -1, next = m < sorted.main_count ? sorted.mains[m] : -1;
-    int32_t parent = -1;
+    LineInfo &line = info[lines[i].seq];
+    if (line.note != kTagged) continue;
+    while (m < main_count && mains[m] < i) ++m;
+    const int32_t prev = m > 0 ? mains[m - 1] : -1, next = m < main_count ? mains[m] : -1;
+    int32_t parent = prev;
     if (prev >= 0 && lines[prev].start_ms == lines[i].start_ms)
       parent = prev;
     else if (next >= 0 && lines[next].start_ms == lines[i].start_ms)
       parent = next;
-    else
-      parent = prev;
-    LineInfo &line = info[s];
     if (parent < 0) {
       line.lang = nullptr;  // nothing to translate: a main line of its own
+      line.parent = -1;
       continue;
     }
     line.role = ZOLRC_ROLE_TRANSLATION;
     line.parent = lines[parent].seq;
   }
 
-  // Each group's lines in sorted order, for the background lines that look
-  // back to it.
-  int32_t *from = sorted.member_from;
-  for (int32_t g = 0; g <= groups; ++g) from[g] = 0;
+  // Background lines: the line of the group they look back to, by their
+  // first stamp; its main line when that is a translation.
   for (int32_t i = 0; i < n; ++i) {
-    const int32_t s = lines[i].seq;
-    if (r.kind[s] != kBackground) ++from[r.group[s] + 1];
-  }
-  for (int32_t g = 0; g < groups; ++g) from[g + 1] += from[g];
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t s = lines[i].seq;
-    if (r.kind[s] != kBackground) sorted.members[from[r.group[s]]++] = i;
-  }
-  for (int32_t g = groups; g > 0; --g) from[g] = from[g - 1];
-  from[0] = 0;
-
-  // Positions by seq, for the lines that a seq names.
-  int32_t *at = scratch;  // the main positions are spent
-  for (int32_t i = 0; i < n; ++i) at[lines[i].seq] = i;
-
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t s = lines[i].seq;
-    if (r.kind[s] != kBackground) continue;
-    const int32_t g = r.group[s];
+    LineInfo &line = info[lines[i].seq];
+    if (line.note != kBackground) continue;
+    const int32_t g = line.parent;
     int32_t stamp = 0;
-    int32_t parent = r.first.items[g];  // the group's first time tag
-    if (first_stamp(i, &stamp)) {
+    const bool stamped = first_stamp(i, &stamp);
+    int32_t parent = first[g];
+    if (stamped) {
       // Of the group's lines, the latest start at or before the stamp, the
       // earliest tag of that start.
-      const int32_t *m = sorted.members + from[g];
-      int32_t lo = 0, hi = from[g + 1] - from[g];
-      while (lo < hi) {
-        const int32_t mid = lo + (hi - lo) / 2;
-        if (lines[m[mid]].start_ms <= stamp)
-          lo = mid + 1;
-        else
-          hi = mid;
-      }
-      if (lo > 0) {
-        const int32_t latest = lines[m[lo - 1]].start_ms;
-        int32_t k = 0;
-        hi = lo - 1;
-        while (k < hi) {
-          const int32_t mid = k + (hi - k) / 2;
-          if (lines[m[mid]].start_ms < latest)
-            k = mid + 1;
-          else
-            hi = mid;
-        }
-        parent = lines[m[k]].seq;
-      }
+      const int32_t *m = members + from[g];
+      const int32_t k = last_at_or_before(m, from[g + 1] - from[g], stamp);
+      if (k >= 0) parent = lines[m[k]].seq;
     }
     if (info[parent].role != ZOLRC_ROLE_MAIN) parent = info[parent].parent;
-    LineInfo &line = info[s];
     line.parent = parent;
-    g_lines.items[i].start_ms = first_stamp(i, &stamp) ? stamp : lines[at[parent]].start_ms;
+    lines[i].start_ms = stamped ? stamp : lines[at[parent]].start_ms;
     const TextWords *tw = line_words(i);
     if (tw && tw->has_close) {
       line.has_end = true;
@@ -305,9 +334,9 @@ bool roles_resolve(RoleReading &r) {
   // A translation starts with its main line.
   for (int32_t i = 0; i < n; ++i) {
     const LineInfo &line = info[lines[i].seq];
-    if (line.role == ZOLRC_ROLE_TRANSLATION) g_lines.items[i].start_ms = lines[at[line.parent]].start_ms;
+    if (line.role == ZOLRC_ROLE_TRANSLATION) lines[i].start_ms = lines[at[line.parent]].start_ms;
   }
-  free(scratch);
+  if (owned) free(scratch);
   return arrange_lines();
 }
 

@@ -12,25 +12,29 @@ namespace zolrc {
 
 // What the reading notes while the tags go by, for the rules that need the
 // sorted table. Groups here are tag groups with a time tag, numbered in order.
+// Until the table is resolved, each line's LineInfo holds in `note` what
+// made it (kTimed, kTagged, kBackground) and in `parent` its group (for a
+// background line, the group it looks back to); g_roles.mains holds the
+// seq of each group's first time tag.
 struct RoleReading {
-  uint8_t *kind;            // per seq: kTimed, kTagged or kBackground
-  int32_t *group;           // per seq: its group; for a background line the group it looks back to
-  List<int32_t, 16> first;  // per group: the seq of its first time tag
-  int32_t *voice_of;        // voice index by id (lazily made), -1 where none yet
+  int32_t groups;           // groups so far
+  int32_t few[16];          // the voice-id slot of each voice, while there are few
+  int32_t *voice_of;        // once there are more: voice index by slot, -1 where none
   int32_t open_group;       // the group being read, once a time tag made it one; else -1
   int32_t last_group;       // the nearest complete group before, or -1
   int32_t group_voice;      // the voice of the open group's text
   const char *group_text;   // that text without its voice prefix
   int32_t tr_tag;           // index among other tags of the open group's first tr tag, or -1
   const char *tr_lang;      // its language, or null
+  bool marked;              // a bg or tr tag made or marked a line
   bool stamps;              // a background text holds '<' and '>': words to cut
   bool failed;              // memory ran out: the rest reads as without roles
 };
 
 enum : uint8_t { kTimed = 0, kTagged = 1, kBackground = 2 };
 
-// Room for the notes of up to n lines. False when memory runs out.
-[[nodiscard]] bool roles_begin(RoleReading &r, int32_t n);
+// Starts a reading, once begin_lines has made the table.
+void roles_begin(RoleReading &r);
 void roles_free(RoleReading &r);
 
 // A time tag of the open group becomes a line: adds it, and returns false

@@ -16,6 +16,7 @@ constinit WordTable g_words{};
 constinit Block g_arena{};
 constinit EntryList g_entries{};
 constinit RoleTable g_roles{};
+constinit Block g_roles_memory{};
 constinit List<Voice, 8> g_voices{};
 constinit const char *g_ti = nullptr;
 constinit const char *g_ar = nullptr;
@@ -100,7 +101,6 @@ void reset_results() {
   g_lines.count = 0;
   free(g_words.block);
   g_words = WordTable{};
-  free(g_roles.block);
   g_roles = RoleTable{};
   list_free(g_voices);
   g_ti = g_ar = g_al = g_by = nullptr;
@@ -148,6 +148,7 @@ extern "C" {
 ZOLRC_API void zolrc_clear(void) noexcept {
   reset_results();
   list_free(g_lines);
+  block_free(g_roles_memory);
   block_free(g_arena);
   list_free(g_entries);
 }

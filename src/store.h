@@ -84,13 +84,16 @@ struct LineInfo {
   int32_t voice;     // index in g_voices, or -1
   uint8_t role;      // ZOLRC_ROLE_*
   bool has_end;      // end_ms given by the file rather than by the rule
+  uint8_t note;      // the reader's own, until it hands the table over
 };
 
+// by_seq and mains point into g_roles_memory while a result has the table,
+// and are null otherwise. mains has room for a line per line, which a
+// reader may use until it arranges the table.
 struct RoleTable {
   LineInfo *by_seq;
   int32_t *mains;  // once arranged: the index of every main line, in order
   int32_t main_count;
-  void *block;  // by_seq and mains
 };
 
 // A singer: the id a file gives its lines, and what it declares of it.
@@ -111,6 +114,7 @@ extern WordTable g_words;
 extern Block g_arena;
 extern EntryList g_entries;  // the tokenizer's output; once read, the sort's scratch
 extern RoleTable g_roles;
+extern Block g_roles_memory;  // kept from one parse to the next, as the arena is
 extern List<Voice, 8> g_voices;  // in order of first use
 extern const char *g_ti;
 extern const char *g_ar;
@@ -177,7 +181,7 @@ inline int32_t add_line(const LineSpec &s) {
   const int32_t seq = g_lines.count++;
   g_lines.items[seq] = LyricLine{s.text, s.start_ms, seq};
   if (g_roles.by_seq) {
-    g_roles.by_seq[seq] = LineInfo{s.lang, s.end_ms, s.parent, s.voice, static_cast<uint8_t>(s.role), s.has_end};
+    g_roles.by_seq[seq] = LineInfo{s.lang, s.end_ms, s.parent, s.voice, static_cast<uint8_t>(s.role), s.has_end, 0};
   }
   return seq;
 }
@@ -194,6 +198,11 @@ inline int32_t add_line(const LineSpec &s) {
 // Appends a voice (its strings in the arena) and returns its index, or -1
 // when memory runs out. Readers look their voices up themselves.
 int32_t add_voice(const Voice &v);
+
+// Scratch of `bytes` for work after the lines are in: the entry table,
+// which is spent by then, when it is large enough; else a fresh block, which
+// the caller frees when *owned. Null when memory runs out.
+void *line_scratch(size_t bytes, bool *owned);
 
 // A time with the offset subtracted, saturating at the int32 range.
 int32_t offset_applied(int32_t ms);
