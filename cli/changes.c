@@ -193,6 +193,7 @@ char *retime(const char *lrc, double stretch, long long shift, const char **why)
   }
   char *w = out, *end = out + cap;
   const char *p = lrc;
+  int timed_seen = 0;
   while (*p) {
     const char *eol = strchr(p, '\n');
     const size_t line_len = eol ? (size_t)(eol - p + 1) : strlen(p);
@@ -202,11 +203,15 @@ char *retime(const char *lrc, double stretch, long long shift, const char **why)
       p += line_len;
       continue;
     }
-    if (!(p[0] == '[' && canonical_at(p + 1, ']', &n, &ms))) { /* metadata and other tags stay */
+    /* A background line, which the writer puts after a timed line, has
+     * stamps too; a [bg:...] among the other tags before is a tag. */
+    const int background = timed_seen && strncmp(p, "[bg:", 4) == 0;
+    if (!background && !(p[0] == '[' && canonical_at(p + 1, ']', &n, &ms))) { /* metadata and other tags stay */
       if (!put(&w, end, p, line_len)) goto too_long;
       p += line_len;
       continue;
     }
+    timed_seen = 1;
     /* A timed line: its times, then its text with the stamps in it. */
     const char *q = p, *stop = p + line_len;
     while (q < stop) {

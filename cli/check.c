@@ -13,7 +13,8 @@
 #include "zolrc.h"
 
 const char kCheckHelp[] =
-    "usage: zolrc check [--quiet | --summary] [--json] [--strict] [--encoding auto|NAME|none] PATH...\n"
+    "usage: zolrc check [--quiet | --summary] [--json] [--strict] [--no-roles] [--encoding auto|NAME|none]\n"
+    "                   PATH...\n"
     "  Parses every file named and every .lrc file below the directories named. For\n"
     "  each file with a problem it prints a line (path, status, number of problems)\n"
     "  and then every problem as FILE:LINE:COLUMN: TEXT (LINE alone, or neither,\n"
@@ -28,6 +29,8 @@ const char kCheckHelp[] =
     "  that is not UTF-8 has the note that its text is shown as bytes. The reading\n"
     "  is lenient as for parse, and the summary counts the files that needed it, by\n"
     "  kind; --strict reads by the rules alone and counts a conversion as a problem.\n"
+    "  Roles (voices, background lines, translations) are read as for parse, and a\n"
+    "  [bg:...] with no timed line before it is a problem; --no-roles as for parse.\n"
     "  Shows progress on stderr when it is a terminal. Exit status 0 when every\n"
     "  file parsed, 1 when any failed (or could not be read). Only regular files are\n"
     "  read: a FIFO or device named is a failure.\n";
@@ -256,7 +259,7 @@ static void check_entry(const Entry *e, CheckReport *report, Progress *progress)
 int cmd_check(int argc, char **argv) {
   CheckReport report = {0};
   report.encoding = "auto";
-  report.flags = ZOLRC_PARSE_LENIENT;
+  report.flags = ZOLRC_PARSE_LENIENT | ZOLRC_PARSE_ROLES;
   Walk files = {0};
   int paths = 0;
   /* Options first, all of them: a bad one must stop the command before any walk. */
@@ -267,8 +270,10 @@ int cmd_check(int argc, char **argv) {
     } else if (arg_help(&a)) {
       return fputs(kCheckHelp, stdout), 0;
     } else if (arg_flag(&a, "--strict")) {
-      report.flags = 0;
+      report.flags &= ~(uint32_t)ZOLRC_PARSE_LENIENT;
       report.strict_notes = 1;
+    } else if (arg_flag(&a, "--no-roles")) {
+      report.flags &= ~(uint32_t)ZOLRC_PARSE_ROLES;
     } else if (arg_flag(&a, "--quiet") || arg_flag(&a, "-q")) {
       report.show = SHOW_FAILED;
     } else if (arg_flag(&a, "--summary")) {

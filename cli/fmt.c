@@ -18,7 +18,7 @@
 
 const char kFmtHelp[] =
     "usage: zolrc fmt [-w | --check] [--diff] [--lossy] [--merge] [--shift=TIME] [--stretch=FACTOR]\n"
-    "                 [--strict] [--encoding E] FILE|DIR|-...\n"
+    "                 [--strict] [--no-roles] [--encoding E] FILE|DIR|-...\n"
     "  Writes each file (every .lrc file below a DIR; standard input for -) in\n"
     "  normal form: metadata (ti, ar, al, by), the other tags, then one line per\n"
     "  timed line in time order, [mm:ss.xx] times with the offset folded in (word\n"
@@ -45,7 +45,12 @@ const char kFmtHelp[] =
     "  reported with a guess, since a guess is never written back. The reading is\n"
     "  lenient as for parse (--strict for the rules alone): what it reads leniently\n"
     "  ([00:05:64], [offset: 500], [Chorus] after a time) is written in standard\n"
-    "  form, and the report names each reading.\n"
+    "  form, and the report names each reading. Roles are read as for parse and\n"
+    "  written back: \"v1: \" before its text, [bg:TEXT] after the line it goes\n"
+    "  with and its translations, a translation at its line's time ([tr:LANG]\n"
+    "  after it when it has a language); --merge then merges only files without\n"
+    "  roles. A file whose roles would read back otherwise is one that would lose\n"
+    "  something. --no-roles reads and writes those as text and tags.\n"
     "  A link to a file has its target rewritten; links to directories are not\n"
     "  followed. A rewrite replaces the file, so a hard link to it keeps the old\n"
     "  text: the report says \"hard link broken\".\n"
@@ -92,6 +97,67 @@ static void print_readings(FILE *to) {
   }
 }
 
+/* What the roles reading gives of the current result, as one string: per
+ * line its start, end, role, parent, voice, language, plain text and word
+ * starts, then the voices in order. NULL when memory runs out. */
+static char *roles_signature(void) {
+  size_t cap = 256, len = 0;
+  char *s = malloc(cap);
+  for (int32_t i = 0; s && i <= zolrc_line_count(); i++) {
+    const int last = i == zolrc_line_count();
+    const char *voice = last ? NULL : zolrc_line_voice(i), *lang = last ? NULL : zolrc_line_lang(i);
+    const char *plain = last ? "" : zolrc_line_plain_text(i);
+    size_t need = strlen(plain) + (voice ? strlen(voice) : 0) + (lang ? strlen(lang) : 0) + 96;
+    const int32_t words = last ? 0 : zolrc_line_word_count(i);
+    need += 12 * (size_t)words;
+    for (int32_t k = 0; last && k < zolrc_voice_count(); k++) need += strlen(zolrc_voice_id(k)) + 1;
+    if (len + need > cap) {
+      while (len + need > cap) cap *= 2;
+      char *grown = realloc(s, cap);
+      if (!grown) break;
+      s = grown;
+    }
+    if (last) {
+      for (int32_t k = 0; k < zolrc_voice_count(); k++) len += (size_t)sprintf(s + len, "%s,", zolrc_voice_id(k));
+      return s;
+    }
+    len += (size_t)sprintf(s + len, "%d %d %d %d %s %s %s", (int)zolrc_line_start_ms(i), (int)zolrc_line_end_ms(i),
+                           (int)zolrc_line_role(i), (int)zolrc_line_parent(i), voice ? voice : "-", lang ? lang : "-",
+                           plain);
+    for (int32_t w = 0; w < words; w++) len += (size_t)sprintf(s + len, "|%d", (int)zolrc_line_word_start_ms(i, w));
+    s[len++] = '\n';
+  }
+  free(s);
+  return NULL;
+}
+
+/* Whether the written text reads back, by the roles reading, to the roles the
+ * current result has: a few results cannot be written in LRC's conventions
+ * (several lines at one start that stand for nothing else, a translation
+ * without a language that would read as a main line). Leaves the store as
+ * it found it: the original is parsed again. -1 when memory ran out. */
+static int roles_kept(const Input *in, const char *encoding, uint32_t flags, const char *written) {
+  if (zolrc_voice_count() == 0) {
+    /* Main lines alone, none sharing a start, are written and read back
+     * exactly as without roles. */
+    int any = 0;
+    for (int32_t i = 0; i < zolrc_line_count() && !any; i++)
+      any = zolrc_line_role(i) != ZOLRC_ROLE_MAIN || (i > 0 && zolrc_line_start_ms(i) == zolrc_line_start_ms(i - 1));
+    if (!any) return 1;
+  }
+  char *before = roles_signature(), *copy = strdup(written);
+  int kept = -1;
+  if (before && copy && zolrc_parse_ex(copy, strlen(copy), ZOLRC_PARSE_ROLES) == ZOLRC_OK) {
+    char *after = roles_signature();
+    if (after) kept = strcmp(before, after) == 0;
+    free(after);
+  }
+  free(before);
+  free(copy);
+  zolrc_parse_as_ex(in->data, in->len, encoding, flags);
+  return kept;
+}
+
 /* Formats one bytes-read file; returns 1, or 0 when it could not be formatted. */
 static int format_input(Fmt *f, const char *path, const char *target, const struct stat *before, const Input *in) {
   int unicode;
@@ -116,6 +182,14 @@ static int format_input(Fmt *f, const char *path, const char *target, const stru
   char *text = input_utf8(in, &text_len);
   if (!text) return fail(f, R_UNREADABLE, path, "not formatted", "out of memory");
   losses_collect(&losses, text, text_len, f->flags, LOSS_ALL);
+  const int roles = (f->flags & ZOLRC_PARSE_ROLES) != 0;
+  const uint32_t write_flags = (f->merge ? ZOLRC_LRC_MERGE : 0) | (roles ? ZOLRC_LRC_ROLES : 0);
+  if (roles) {
+    const char *planned = zolrc_result_lrc(write_flags);
+    const int kept = planned ? roles_kept(in, encoding, f->flags, planned) : 1;
+    if (kept < 0) losses.incomplete = 1;
+    if (kept == 0) losses_add(&losses, 0, 0, "roles: the written lines would read back with other roles (try --no-roles)");
+  }
   if ((losses.count || losses.incomplete) && !f->lossy) {
     free(text);
     fail(f, R_WOULD_LOSE, path, "not formatted, it would lose something (--lossy to go on)", NULL);
@@ -124,7 +198,7 @@ static int format_input(Fmt *f, const char *path, const char *target, const stru
     return 0;
   }
   const int lost = losses.count > 0 || losses.incomplete;
-  const char *written = zolrc_result_lrc(f->merge ? ZOLRC_LRC_MERGE : 0);
+  const char *written = zolrc_result_lrc(write_flags);
   char kinds[256] = "";
   if (written) describe_changes(in, text, text_len, written, f->flags, f->merge, kinds, sizeof kinds);
   free(text);
@@ -230,7 +304,7 @@ static int format_file(Fmt *f, const Entry *e) {
 }
 
 int cmd_fmt(int argc, char **argv) {
-  Fmt f = {.mode = PRINT, .encoding = "auto", .flags = ZOLRC_PARSE_LENIENT, .stretch = 1};
+  Fmt f = {.mode = PRINT, .encoding = "auto", .flags = ZOLRC_PARSE_LENIENT | ZOLRC_PARSE_ROLES, .stretch = 1};
   int stdin_named = 0;
   Walk files = {0};
   int paths = 0;
@@ -260,7 +334,9 @@ int cmd_fmt(int argc, char **argv) {
     } else if (arg_flag(&a, "--lossy")) {
       f.lossy = 1;
     } else if (arg_flag(&a, "--strict")) {
-      f.flags = 0;
+      f.flags &= ~(uint32_t)ZOLRC_PARSE_LENIENT;
+    } else if (arg_flag(&a, "--no-roles")) {
+      f.flags &= ~(uint32_t)ZOLRC_PARSE_ROLES;
     } else if (arg_flag(&a, "--merge")) {
       f.merge = 1;
     } else if (!arg_encoding(&a, &f.encoding)) {

@@ -8,7 +8,7 @@
 #include "zolrc.h"
 
 const char kParseHelp[] =
-    "usage: zolrc parse [--text | --words] [--strict] [--encoding auto|NAME|none] FILE|-\n"
+    "usage: zolrc parse [--text | --words] [--strict] [--no-roles] [--encoding auto|NAME|none] FILE|-\n"
     "  Parses LRC lyrics from FILE or from standard input, and prints the result as\n"
     "  one JSON text. The text is UTF-8, UTF-16 with a byte-order mark, or, with the\n"
     "  default --encoding auto, a legacy encoding that is guessed (GB18030, Big5,\n"
@@ -22,22 +22,48 @@ const char kParseHelp[] =
     "  The reading is lenient: [1:02:03.45] and [00:05:64] are times, blanks around\n"
     "  values are dropped, and [Chorus] after a time tag stays in the line, each\n"
     "  reported with a \"lenient:\" warning; --strict reads by the rules alone.\n"
+    "  It reads roles too: \"v1: \" before a text names its voice, [bg:TEXT] is a\n"
+    "  background line, a line at the time of the one before it (or after\n"
+    "  [tr:LANG]) is its translation. Each JSON line then has \"role\" and \"parent\"\n"
+    "  (\"voice\", \"lang\" when set), and the table the columns role, voice and\n"
+    "  lang; --no-roles reads those as text and tags, as players without roles do.\n"
     "  Exit status: the parse status (0 to 5, see zolrc --help),\n"
     "  or 6 when the lyrics parsed but are not UTF-8 and so have no JSON form.\n";
 
-static void print_table(int status) {
-  char start[24], end[24];
+/* "main", or what a line is and the line it goes with: "bg of 3". */
+static void role_column(char *out, size_t size, int32_t i) {
+  static const char *const names[] = {"main", "bg", "tr", "rom"};
+  const int32_t role = zolrc_line_role(i);
+  if (role == ZOLRC_ROLE_MAIN)
+    snprintf(out, size, "main");
+  else
+    snprintf(out, size, "%s of %d", names[role], (int)zolrc_line_parent(i));
+}
+
+static void print_table(int status, int roles) {
+  char start[24], end[24], role[32];
   const int32_t n = zolrc_line_count();
-  printf("%5s  %-9s  %-9s  %s\n", "#", "start", "end", "text");
+  if (roles)
+    printf("%5s  %-9s  %-9s  %-9s  %-5s  %-5s  %s\n", "#", "start", "end", "role", "voice", "lang", "text");
+  else
+    printf("%5s  %-9s  %-9s  %s\n", "#", "start", "end", "text");
+  const char *const words_indent = roles ? "                         " : ""; /* the role, voice and lang columns */
   for (int32_t i = 0; i < n; i++) {
     format_time(start, sizeof start, zolrc_line_start_ms(i));
     format_time(end, sizeof end, zolrc_line_end_ms(i));
-    printf("%5d  %-9s  %-9s  %s\n", (int)i, start, end, zolrc_line_text(i));
+    if (roles) {
+      const char *voice = zolrc_line_voice(i), *lang = zolrc_line_lang(i);
+      role_column(role, sizeof role, i);
+      printf("%5d  %-9s  %-9s  %-9s  %-5s  %-5s  %s\n", (int)i, start, end, role, voice ? voice : "-",
+             lang ? lang : "-", zolrc_line_text(i));
+    } else {
+      printf("%5d  %-9s  %-9s  %s\n", (int)i, start, end, zolrc_line_text(i));
+    }
     /* Timed words below their line, quoted so that their spaces show. */
     for (int32_t w = 0; w < zolrc_line_word_count(i); w++) {
       format_time(start, sizeof start, zolrc_line_word_start_ms(i, w));
       format_time(end, sizeof end, zolrc_line_word_end_ms(i, w));
-      printf("%5s  %-9s  %-9s    \"%s\"\n", "", start, end, zolrc_line_word_text(i, w));
+      printf("%5s  %-9s  %-9s  %s  \"%s\"\n", "", start, end, words_indent, zolrc_line_word_text(i, w));
     }
   }
   static const char *const keys[] = {"ti", "ar", "al", "by"};
@@ -55,7 +81,7 @@ static void print_table(int status) {
 
 int cmd_parse(int argc, char **argv) {
   int text = 0, words = 0;
-  uint32_t flags = ZOLRC_PARSE_LENIENT;
+  uint32_t flags = ZOLRC_PARSE_LENIENT | ZOLRC_PARSE_ROLES;
   const char *path = NULL, *encoding = "auto";
   Args a = args_start("parse", argc, argv);
   while (args_next(&a)) {
@@ -65,7 +91,9 @@ int cmd_parse(int argc, char **argv) {
     } else if (arg_help(&a)) {
       return fputs(kParseHelp, stdout), 0;
     } else if (arg_flag(&a, "--strict")) {
-      flags = 0;
+      flags &= ~(uint32_t)ZOLRC_PARSE_LENIENT;
+    } else if (arg_flag(&a, "--no-roles")) {
+      flags &= ~(uint32_t)ZOLRC_PARSE_ROLES;
     } else if (arg_flag(&a, "--text")) {
       text = 1;
     } else if (arg_flag(&a, "--words")) {
@@ -80,11 +108,12 @@ int cmd_parse(int argc, char **argv) {
   int parsed = 0;
   const int status = load_lyrics(path, encoding, flags, &parsed);
   if (!parsed) return status; /* nothing was parsed, so there is nothing to show */
+  const int roles = (flags & ZOLRC_PARSE_ROLES) != 0;
   if (text) {
-    print_table(status);
+    print_table(status, roles);
     return status;
   }
-  const char *json = zolrc_result_json_ex(words ? ZOLRC_JSON_WORDS : 0);
+  const char *json = zolrc_result_json_ex((words ? ZOLRC_JSON_WORDS : 0) | (roles ? ZOLRC_JSON_ROLES : 0));
   if (!json) {
     fprintf(stderr, "zolrc: %s: the lyrics are not well-formed UTF-8 and have no JSON form (try --text)\n", path);
     /* A failed parse says so by its status already; a good one must not look like success. */

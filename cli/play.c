@@ -24,11 +24,13 @@
 
 const char kPlayHelp[] =
     "usage: zolrc play [--from TIME] [--speed X] [--mpv SOCKET] [--no-wait] [--json] [--strict]\n"
-    "                  [--encoding E] FILE|-\n"
+    "                  [--no-roles] [--encoding E] FILE|-\n"
     "  Plays the lyrics' timing. In a terminal: the title and artist (else the\n"
     "  file's name), the lines around the current one (long lines wrap; the\n"
     "  current one is centred, in reverse video, its current word bold and\n"
-    "  underlined), a clock with milliseconds and a progress bar. Keys:\n"
+    "  underlined; a voice before its line, translations in italics under it,\n"
+    "  background vocals dimmed), a clock with milliseconds and a progress bar.\n"
+    "  Keys:\n"
     "    space      pause; at the end, play again from the start\n"
     "    left/right seek 5 s         up/down  the previous/next line\n"
     "    [ ]        offset -/+10 ms  { }      offset -/+100 ms\n"
@@ -43,15 +45,19 @@ const char kPlayHelp[] =
     "  is never current; one that starts before its line comes with the line),\n"
     "  the end of each line and the end of the song:\n"
     "    00:17.28 line 4 Hold on, hold on\n"
+    "    00:17.28 line 5 [translation of 4, de] Halt, halt\n"
     "    00:17.98 word 4.1 on,\n"
     "    00:20.10 line-end 4\n"
     "    03:12.00 song-end\n"
+    "  A line comes with the lines that go with it (translations, background\n"
+    "  vocals) and those that share its start; a voice shows as [v1].\n"
     "  --json prints one JSON object per event instead ({\"time_ms\":17280,\n"
-    "  \"event\":\"line\",\"line\":4,\"text\":\"Hold on, hold on\"}). Word texts come\n"
-    "  without their trailing blanks.\n"
+    "  \"event\":\"line\",\"line\":4,\"text\":\"Hold on, hold on\"}, with \"role\" and\n"
+    "  \"parent\" for a line that goes with another, \"voice\" and \"lang\" when set).\n"
+    "  Word texts come without their trailing blanks.\n"
     "  TIME is seconds (75, 75.5) or mm:ss (1:15.5); X scales time (2 is twice as\n"
-    "  fast). --no-wait prints every event at once. --strict and --encoding as\n"
-    "  for parse.\n"
+    "  fast). --no-wait prints every event at once. --strict, --no-roles and\n"
+    "  --encoding as for parse.\n"
     "  Exit status as for parse.\n";
 
 /* ---- options and time ------------------------------------------------- */
@@ -146,6 +152,39 @@ static void print_event(const Events *ev, int32_t ms, const char *kind, int32_t 
     printf("%s %s\n", t, kind);
 }
 
+static const char *const kRoleNames[] = {"main", "background", "translation", "romanization"};
+
+/* A line event: with what the line is, when it is not a main line alone. */
+static void print_line(const Events *ev, int32_t ms, int32_t i) {
+  const int32_t role = zolrc_line_role(i), parent = zolrc_line_parent(i);
+  const char *voice = zolrc_line_voice(i), *lang = zolrc_line_lang(i), *text = zolrc_line_plain_text(i);
+  if (ev->json) {
+    printf("{\"time_ms\":%d,\"event\":\"line\",\"line\":%d", (int)ms, (int)i);
+    if (role != ZOLRC_ROLE_MAIN) printf(",\"role\":\"%s\",\"parent\":%d", kRoleNames[role], (int)parent);
+    if (voice) printf(",\"voice\":\"%s\"", voice); /* 'v' and digits: nothing to escape */
+    if (lang) {
+      printf(",\"lang\":");
+      put_json_string(lang);
+    }
+    printf(",\"text\":");
+    put_json_string(text);
+    printf("}\n");
+    return;
+  }
+  if (role == ZOLRC_ROLE_MAIN && !voice && !lang) {
+    print_event(ev, ms, "line", i, -1, text);
+    return;
+  }
+  char t[24];
+  format_time(t, sizeof t, ms);
+  printf("%s line %d [", t, (int)i);
+  const char *sep = "";
+  if (role != ZOLRC_ROLE_MAIN) printf("%s of %d", kRoleNames[role], (int)parent), sep = ", ";
+  if (lang) printf("%s%s", sep, lang), sep = ", ";
+  if (voice) printf("%s%s", sep, voice);
+  printf("] %s\n", text);
+}
+
 /* A word's text without its trailing blanks, which separate it from the next. */
 static void print_word(const Events *ev, int32_t ms, int32_t line, int32_t word) {
   const char *text = zolrc_line_word_text(line, word);
@@ -156,12 +195,13 @@ static void print_word(const Events *ev, int32_t ms, int32_t line, int32_t word)
   free(trimmed);
 }
 
-/* A line that becomes current is shown with the lines that share its start
- * (a translation under the original). */
+/* A line that becomes current is shown with the lines that go with it and
+ * those that share its start (a translation under the original). */
 static void print_lines_from(const Events *ev, int32_t ms, int32_t line) {
   const int32_t n = zolrc_line_count(), start = zolrc_line_start_ms(line);
-  for (int32_t i = line; i < n && zolrc_line_start_ms(i) == start; i++)
-    print_event(ev, ms, "line", i, -1, zolrc_line_plain_text(i));
+  print_line(ev, ms, line);
+  for (int32_t i = line + 1; i < n && (zolrc_line_role(i) != ZOLRC_ROLE_MAIN || zolrc_line_start_ms(i) == start); i++)
+    print_line(ev, ms, i);
 }
 
 /* What lookup makes current at t, printed when it changed from *line, *word. */
@@ -433,15 +473,24 @@ static int32_t lyric_time(const Player *pl) {
 }
 
 /* Writes line i with a pen, as the current line (its word `word`
- * highlighted, -1 for none) or as another; returns the rows it takes. */
+ * highlighted, -1 for none) or as another; returns the rows it takes. A
+ * line that goes with another is indented under it: a translation in
+ * italics, background vocals dimmed. A voice comes first. */
 static int pen_line(Pen *p, int32_t i, int current, int32_t word) {
+  const int32_t role = zolrc_line_role(i);
+  const int under = role != ZOLRC_ROLE_MAIN;
   p->row = 0;
-  p->col = 2;
-  p->indent = 2;
-  p->line_style = current ? "\033[7m" : NULL;
+  p->col = under ? 4 : 2;
+  p->indent = p->col;
+  p->line_style = current ? "\033[7m" : role == ZOLRC_ROLE_BACKGROUND ? "\033[2m" : under ? "\033[3m" : NULL;
   p->word_style = NULL;
   pen_styles(p);
-  if (pen_visible(p)) emit(p->f, current ? "> " : "  ");
+  if (pen_visible(p)) emit(p->f, current ? "> " : under ? "    " : "  ");
+  const char *voice = zolrc_line_voice(i);
+  if (voice) {
+    pen_text(p, voice);
+    pen_text(p, ": ");
+  }
   const int32_t words = current ? zolrc_line_word_count(i) : 0;
   if (words == 0) pen_text(p, zolrc_line_plain_text(i));
   for (int32_t w = 0; w < words; w++) {
@@ -467,11 +516,31 @@ static int rows_of(int width, int32_t i, int current, int32_t word) {
   return pen_line(&p, i, current, word);
 }
 
-/* The row of line i that its word w begins on. */
+/* The row of line i that its word w begins on (the current line is a main line). */
 static int row_of_word(int width, int32_t i, int32_t w) {
   Pen p = {NULL, width, 2, 0, 0, 0, 2, NULL, NULL, 0};
+  const char *voice = zolrc_line_voice(i);
+  if (voice) {
+    pen_text(&p, voice);
+    pen_text(&p, ": ");
+  }
   for (int32_t k = 0; k < w; k++) pen_text(&p, zolrc_line_word_text(i, k));
   return p.row;
+}
+
+/* The main line before line i that starts earlier, and the next that starts
+ * later; -1 when there is none. Lines that go with another are passed over. */
+static int32_t main_before(int32_t i) {
+  int32_t k = i - 1;
+  while (k >= 0 && (zolrc_line_role(k) != ZOLRC_ROLE_MAIN || zolrc_line_start_ms(k) == zolrc_line_start_ms(i))) k--;
+  return k;
+}
+
+static int32_t main_after(int32_t i) {
+  const int32_t n = zolrc_line_count();
+  int32_t k = i + 1;
+  while (k < n && (zolrc_line_role(k) != ZOLRC_ROLE_MAIN || (i >= 0 && zolrc_line_start_ms(k) == zolrc_line_start_ms(i)))) k++;
+  return k < n ? k : -1;
 }
 
 static void draw(const Player *pl) {
@@ -671,14 +740,10 @@ static int play_terminal(Player *pl) {
           if (!pl->clock.mpv && to < pl->last && arrow == 'D' && !pl->clock.playing && to + 5000 >= pl->last)
             clock_set_playing(&pl->clock, 1);
         } else if (arrow == 'A') { /* the line before: the nearest that starts earlier */
-          int32_t prev = current < 0 ? -1 : current - 1;
-          while (prev >= 0 && zolrc_line_start_ms(prev) == zolrc_line_start_ms(current)) prev--;
+          const int32_t prev = current < 0 ? -1 : main_before(current);
           if (prev >= 0) seek_line(pl, zolrc_line_at(zolrc_line_start_ms(prev)));
         } else if (arrow == 'B') { /* the next line that starts later */
-          int32_t next = current < 0 ? 0 : current + 1;
-          while (current >= 0 && next < zolrc_line_count() && zolrc_line_start_ms(next) == zolrc_line_start_ms(current))
-            next++;
-          seek_line(pl, next);
+          seek_line(pl, main_after(current));
         }
       } else if (key == '[' || key == ']' || key == '{' || key == '}') {
         pl->nudge += key == ']' ? 10 : key == '[' ? -10 : key == '}' ? 100 : -100;
@@ -707,7 +772,7 @@ int cmd_play(int argc, char **argv) {
   double speed = 1;
   int wait = 1;
   Events ev = {0};
-  uint32_t flags = ZOLRC_PARSE_LENIENT;
+  uint32_t flags = ZOLRC_PARSE_LENIENT | ZOLRC_PARSE_ROLES;
   Args a = args_start("play", argc, argv);
   while (args_next(&a)) {
     if (a.operand) {
@@ -726,7 +791,9 @@ int cmd_play(int argc, char **argv) {
     } else if (arg_flag(&a, "--json")) {
       ev.json = 1;
     } else if (arg_flag(&a, "--strict")) {
-      flags = 0;
+      flags &= ~(uint32_t)ZOLRC_PARSE_LENIENT;
+    } else if (arg_flag(&a, "--no-roles")) {
+      flags &= ~(uint32_t)ZOLRC_PARSE_ROLES;
     } else if (!arg_encoding(&a, &encoding)) {
       return arg_unknown(&a);
     }

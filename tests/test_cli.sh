@@ -34,12 +34,12 @@ has() { grep -qF -- "$2" <<<"$1"; }
 example=$root/examples/morning.lrc
 run "parse json" 0 "${prog[@]}" parse "$example" && expect "parse json" has "$out" '{"status":0,"line_count":9,"offset_ms":120,"ti":"Morning Over the Harbour"'
 run "parse text" 0 "${prog[@]}" parse --text "$example" &&
-  expect "parse text" bash -c 'grep -q "^    2  00:08.63   00:12.78   Café doors" <<<"$0" && grep -q "^status   ZOLRC_OK$" <<<"$0" && grep -q "^offset   120 ms$" <<<"$0"' "$out"
+  expect "parse text" bash -c 'grep -q "^    2  00:08.63   00:12.78   main       -      -      Café doors" <<<"$0" && grep -q "^status   ZOLRC_OK$" <<<"$0" && grep -q "^offset   120 ms$" <<<"$0"' "$out"
 printf '[offset:1000]\n[00:00.50]early\n' >"$work/neg.lrc"
-run "negative times" 0 "${prog[@]}" parse --text "$work/neg.lrc" && expect "negative times" has "$out" "    0  -00:00.50  00:02.50   early"
+run "negative times" 0 "${prog[@]}" parse --text "$work/neg.lrc" && expect "negative times" has "$out" "    0  -00:00.50  00:02.50   main       -      -      early"
 # Times as the files carry them: milliseconds where they have them.
 run "parse --text milliseconds" 0 bash -c "printf '[00:01.234]a\n[00:02.5]b\n' | $zolrc parse --text -" &&
-  expect "parse --text milliseconds" has "$out" "    0  00:01.234  00:02.50   a"
+  expect "parse --text milliseconds" has "$out" "    0  00:01.234  00:02.50   main       -      -      a"
 run "parse stdin" 0 bash -c "printf '[00:01]x' | $zolrc parse -" && expect "parse stdin" has "$out" '"text":"x"'
 run "parse missing" 4 "${prog[@]}" parse "$work/no such.lrc" &&
   expect "parse missing" bash -c '[ -z "$0" ] && grep -q "no such.lrc: ZOLRC_ERR_IO: cannot open: No such file or directory$" <<<"$1"' "$out" "$err"
@@ -61,7 +61,7 @@ run "parse latin-1 as it is" 6 "${prog[@]}" parse --encoding none "$work/latin1.
 # By default a legacy encoding is guessed, or taken from --encoding.
 run "parse latin-1" 0 "${prog[@]}" parse "$work/latin1.lrc" && expect "parse latin-1" has "$out" '"text":"café"'
 run "parse --encoding" 0 "${prog[@]}" parse --encoding=windows-1252 "$work/latin1.lrc" &&
-  expect "parse --encoding" has "$out" '"text":"café"}],"warnings":["encoding: converted windows-1252 to UTF-8"]'
+  expect "parse --encoding" has "$out" '"text":"café","role":"main","parent":-1}],"warnings":["encoding: converted windows-1252 to UTF-8"]'
 run "parse wrong encoding" 1 "${prog[@]}" parse --encoding SHIFT_JIS "$work/latin1.lrc" &&
   expect "parse wrong encoding" bash -c '[ -z "$0" ] && grep -q "ZOLRC_ERR_INVALID: cannot convert from SHIFT_JIS: bytes not in it at pos 10" <<<"$1"' "$out" "$err"
 run "parse unknown encoding" 1 "${prog[@]}" parse --encoding KLINGON "$work/latin1.lrc" &&
@@ -321,9 +321,9 @@ printf '[offset: 500]\n[00:00:50]hundredths\n[00:02.00] [Drum Solo]\n' >"$len_li
 printf '[ti: Song ]\n[1:02:03.45]hours\n[00:01][Chorus] la la\n' >"$len_lib/b.lrc"
 printf '[00:01]plain\n' >"$len_lib/c.lrc"
 run "parse lenient" 0 "${prog[@]}" parse "$len_lib/a.lrc" &&
-  expect "parse lenient" has "$out" '"offset_ms":500,"lines":[{"start_ms":0,"end_ms":1500,"text":"hundredths"},{"start_ms":1500,"end_ms":4500,"text":" [Drum Solo]"}]'
+  expect "parse lenient" has "$out" '"offset_ms":500,"lines":[{"start_ms":0,"end_ms":1500,"text":"hundredths","role":"main","parent":-1},{"start_ms":1500,"end_ms":4500,"text":" [Drum Solo]","role":"main","parent":-1}]'
 run "parse --strict" 0 "${prog[@]}" parse --strict "$len_lib/a.lrc" &&
-  expect "parse --strict" bash -c 'grep -qF "\"lines\":[{\"start_ms\":2000,\"end_ms\":5000,\"text\":\" \"}]" <<<"$0" &&
+  expect "parse --strict" bash -c 'grep -qF "\"lines\":[{\"start_ms\":2000,\"end_ms\":5000,\"text\":\" \",\"role\":\"main\",\"parent\":-1}]" <<<"$0" &&
     grep -qF "meta: unparseable offset '"'"' 500'"'"'" <<<"$0"' "$out"
 run "check lenient" 0 "${prog[@]}" check "$len_lib" &&
   expect "check lenient" bash -c 'grep -q "^lenient readings: hours 1, colon hundredths 1, offset blanks 1, bracketed text 2$" <<<"$0"' "$out"
@@ -503,7 +503,7 @@ done
 
 # Word timings in the table and the JSON.
 run "parse --text words" 0 "${prog[@]}" parse --text "$example" &&
-  expect "parse --text words" bash -c 'grep -qF "       00:17.98   00:18.48     \"on, \"" <<<"$0"' "$out"
+  expect "parse --text words" bash -c 'grep -qF "       00:17.98   00:18.48                              \"on, \"" <<<"$0"' "$out"
 run "parse --words" 0 "${prog[@]}" parse --words "$example" &&
   expect "parse --words" has "$out" '"plain":"Hold on, hold on","words":[{"start_ms":17280,"end_ms":17980,"text":"Hold "},'
 
@@ -511,7 +511,8 @@ run "parse --words" 0 "${prog[@]}" parse --words "$example" &&
 printf '[00:00.50]one\n[00:01]<00:01>two <00:01.50>words<00:01.80>\n[00:01]translated\n[00:02]three\n' >"$work/karaoke.lrc"
 # Events: what lookup makes current, each line's end (before what starts then), the song's end;
 # word texts without their trailing blanks.
-run "play events" 0 "${prog[@]}" play --no-wait "$work/karaoke.lrc" &&
+# (--no-roles: "translated" stays a line of its own, whose start the line before shares.)
+run "play events" 0 "${prog[@]}" play --no-wait --no-roles "$work/karaoke.lrc" &&
   expect "play events" [ "$out" = "00:00.50 line 0 one
 00:01.00 line-end 0
 00:01.00 line 1 two words
@@ -548,7 +549,7 @@ run "play word before its line" 0 "${prog[@]}" play --no-wait "$work/early.lrc" 
 00:00.50 word 0.0 a
 00:03.50 line-end 0
 00:03.50 song-end" ]
-run "play --from" 0 "${prog[@]}" play --no-wait --from 1.6 "$work/karaoke.lrc" &&
+run "play --from" 0 "${prog[@]}" play --no-wait --no-roles --from 1.6 "$work/karaoke.lrc" &&
   expect "play --from" [ "$out" = "00:01.00 line 1 two words
 00:01.00 line 2 translated
 00:01.50 word 1.1 words
@@ -558,7 +559,7 @@ run "play --from" 0 "${prog[@]}" play --no-wait --from 1.6 "$work/karaoke.lrc" &
 00:05.00 line-end 3
 00:05.00 song-end" ]
 run "play --from between words" 0 "${prog[@]}" play --no-wait --from 0:01.2 "$work/karaoke.lrc" &&
-  expect "play --from between words" has "$out" "00:01.00 line 2 translated
+  expect "play --from between words" has "$out" "00:01.00 line 2 [translation of 1] translated
 00:01.00 word 1.0 two
 00:01.50 word 1.1 words"
 # Events wait for their time, scaled: 5 s of song at ten times the speed.
@@ -703,6 +704,98 @@ tmux -S "$tsock" send-keys - -
 wait_for "x0.8"
 out=$(pane) err=
 expect "play - slows down" has "$out" "playing x0.8"
+tmux -S "$tsock" send-keys q
+tmux -S "$tsock" kill-server 2>/dev/null
+
+# Roles, read by default: a duet with a translation and background vocals.
+printf '[ti:Paper Moons]\n[00:10.00]v1: <00:10.00>Paper <00:10.50>moons<00:11.20>\n[bg: <00:10.40>(paper <00:10.90>moons)<00:11.40>]\n[00:10.00]Lunas de papel\n[00:12.00]v2: Glass stars\n[00:12.00][tr:de]Gläserne Sterne\n' >"$work/duet.lrc"
+run "parse --text roles" 0 "${prog[@]}" parse --text "$work/duet.lrc" &&
+  expect "parse --text roles" bash -c 'grep -qF "    0  00:10.00   00:12.00   main       v1     -      <00:10.00>Paper" <<<"$0" &&
+    grep -qF "    1  00:10.00   00:12.00   tr of 0    -      -      Lunas de papel" <<<"$0" &&
+    grep -qF "    2  00:10.40   00:11.40   bg of 0    -      -      <00:10.40>(paper" <<<"$0" &&
+    grep -qF "    4  00:12.00   00:15.00   tr of 3    -      de     Gläserne Sterne" <<<"$0"' "$out"
+run "parse roles json" 0 "${prog[@]}" parse "$work/duet.lrc" &&
+  expect "parse roles json" has "$out" '"voices":[{"id":"v1"},{"id":"v2"}],"lines":[{"start_ms":10000,"end_ms":12000,"text":"<00:10.00>Paper <00:10.50>moons<00:11.20>","role":"main","parent":-1,"voice":"v1"},'
+run "parse --no-roles" 0 "${prog[@]}" parse --no-roles "$work/duet.lrc" &&
+  expect "parse --no-roles" bash -c 'grep -qF "\"text\":\"v1: <00:10.00>Paper" <<<"$0" && ! grep -qF "\"role\"" <<<"$0" && ! grep -qF "\"voices\"" <<<"$0"' "$out"
+run "play roles events" 0 "${prog[@]}" play --no-wait "$work/duet.lrc" &&
+  expect "play roles events" [ "$out" = "00:10.00 line 0 [v1] Paper moons
+00:10.00 line 1 [translation of 0] Lunas de papel
+00:10.00 line 2 [background of 0] (paper moons)
+00:10.00 word 0.0 Paper
+00:10.50 word 0.1 moons
+00:11.40 line-end 2
+00:12.00 line-end 0
+00:12.00 line-end 1
+00:12.00 line 3 [v2] Glass stars
+00:12.00 line 4 [translation of 3, de] Gläserne Sterne
+00:15.00 line-end 3
+00:15.00 line-end 4
+00:15.00 song-end" ]
+run "play roles json" 0 "${prog[@]}" play --no-wait --json "$work/duet.lrc" &&
+  expect "play roles json" has "$out" '{"time_ms":12000,"event":"line","line":4,"role":"translation","parent":3,"lang":"de","text":"Gläserne Sterne"}'
+# fmt writes them back in the same conventions, and what it writes reads back the same.
+run "fmt roles" 0 "${prog[@]}" fmt "$work/duet.lrc" &&
+  expect "fmt roles" [ "$out" = "[ti:Paper Moons]
+[00:10.00]v1: <00:10.00>Paper <00:10.50>moons<00:11.20>
+[00:10.00]Lunas de papel
+[bg:<00:10.40>(paper <00:10.90>moons)<00:11.40>]
+[00:12.00]v2: Glass stars
+[00:12.00][tr:de]Gläserne Sterne" ]
+printf '%s\n' "$out" >"$work/duet-fmt.lrc"
+run "fmt roles fixed point" 0 "${prog[@]}" fmt --check "$work/duet-fmt.lrc"
+run "fmt --no-roles" 0 "${prog[@]}" fmt --no-roles "$work/duet.lrc" &&
+  expect "fmt --no-roles" bash -c 'head -3 <<<"$0" | grep -qxF "[bg: <00:10.40>(paper <00:10.90>moons)<00:11.40>]" &&
+    grep -qxF "[00:10.00]v1: <00:10.00>Paper <00:10.50>moons<00:11.20>" <<<"$0"' "$out"
+# Background stamps move with --shift; a [bg:] among the other tags does not.
+printf '[bg:<00:01.00>kept]\n[00:10.00]a\n[bg:<00:10.50>x<00:11.00>]\n' >"$work/bg-shift.lrc"
+run "fmt --shift roles" 0 "${prog[@]}" fmt --lossy --shift=1 "$work/bg-shift.lrc" &&
+  expect "fmt --shift roles" [ "$out" = "[bg:<00:01.00>kept]
+[00:11.00]a
+[bg:<00:11.50>x<00:12.00>]" ]
+# Lines that rule 4 made main at one start would read back as a translation: fmt says so.
+printf '[00:11.00][tr:de]a\n[00:11.00][tr:de]b\n' >"$work/tr-only.lrc"
+run "fmt roles would change" 1 "${prog[@]}" fmt "$work/tr-only.lrc" &&
+  expect "fmt roles would change" bash -c 'grep -qF "would lose something" <<<"$0" && grep -qF "roles: the written lines would read back with other roles" <<<"$0"' "$err"
+run "fmt roles --lossy" 0 "${prog[@]}" fmt --lossy "$work/tr-only.lrc" &&
+  expect "fmt roles --lossy" [ "$out" = "[00:11.00]a
+[00:11.00]b" ]
+# check: a [bg:] with no timed line before it is a problem.
+lib_roles=$work/roles-lib
+mkdir -p "$lib_roles" && printf '[bg:early]\n[00:01.00]a\n' >"$lib_roles/early.lrc"
+run "check roles" 0 "${prog[@]}" check "$lib_roles" &&
+  expect "check roles" has "$out" "roles: [bg:early] has no timed line before it; kept as a tag"
+run "check --no-roles" 0 "${prog[@]}" check --no-roles "$lib_roles" && expect "check --no-roles" bash -c '! grep -qF "roles:" <<<"$0"' "$out"
+# In a terminal: the voice before its line, the translation in italics under it, the background
+# vocals dimmed; down goes to the next main line, past the lines that go with this one.
+tsock=$work/play-roles.sock
+tmux -S "$tsock" new-session -d -x 70 -y 16 "bash -c '$zolrc play --from 10.6 $work/duet.lrc; sleep 60'"
+wait_for "playing"
+tmux -S "$tsock" send-keys Space
+wait_for "paused"
+out=$(pane -e) err=
+expect "play shows roles" python3 -c '
+import re, sys
+rows = sys.argv[1].split("\n")
+def styled(text, code):  # the row that shows text, with SGR code on before it
+    row = next(r for r in rows if text in r)
+    codes = {c for seq in re.findall(r"\x1b\[([0-9;]*)m", row[:row.index(text)]) for c in seq.split(";")}
+    assert code in codes, (text, row)
+    return row
+assert re.sub(r"\x1b\[[0-9;]*m", "", styled("> v1: Paper", "7")).startswith("> v1: Paper moons")
+assert "\x1b[1;4mmoons" in styled("> v1: Paper", "7")
+assert re.sub(r"\x1b\[[0-9;]*m", "", styled("Lunas de papel", "3")) == "    Lunas de papel"
+assert re.sub(r"\x1b\[[0-9;]*m", "", styled("(paper moons)", "2")) == "    (paper moons)"
+assert any(re.sub(r"\x1b\[[0-9;]*m", "", r) == "  v2: Glass stars" for r in rows), rows
+' "$out"
+tmux -S "$tsock" send-keys Down
+wait_for "> v2: Glass stars"
+out=$(pane) err=
+expect "play down skips the lines that go with one" bash -c 'grep -q "^00:12.00 / " <<<"$0" && grep -qF "    Gläserne Sterne" <<<"$0"' "$out"
+tmux -S "$tsock" send-keys Up
+wait_for "> v1: Paper"
+out=$(pane) err=
+expect "play up goes back to the main line" bash -c 'grep -q "^00:10.00 / " <<<"$0"' "$out"
 tmux -S "$tsock" send-keys q
 tmux -S "$tsock" kill-server 2>/dev/null
 
