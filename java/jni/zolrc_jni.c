@@ -174,6 +174,39 @@ static void put_strings(const Strings *st, char *out) {
 
 static const char *const kMetaKeys[] = {"ti", "ar", "al", "by"};
 
+/* The voices by the address of their id, which is the string zolrc_line_voice
+ * hands out for each of their lines: a line's voice is found by search. */
+typedef struct {
+  const char *id;
+  int32_t index;
+} VoiceAt;
+
+typedef struct {
+  VoiceAt *at;
+  int32_t count;
+} Voices;
+
+static int voice_at_cmp(const void *a, const void *b) {
+  const uintptr_t x = (uintptr_t)((const VoiceAt *)a)->id, y = (uintptr_t)((const VoiceAt *)b)->id;
+  return (x > y) - (x < y);
+}
+
+static int voices_make(Voices *v, int32_t count) {
+  v->count = count;
+  v->at = malloc(((size_t)count + 1) * sizeof *v->at);
+  if (!v->at) return 0;
+  for (int32_t k = 0; k < count; k++) v->at[k] = (VoiceAt){zolrc_voice_id(k), k};
+  qsort(v->at, (size_t)count, sizeof *v->at, voice_at_cmp);
+  return 1;
+}
+
+static jint voice_index(const Voices *v, const char *id) {
+  if (!id) return -1;
+  const VoiceAt key = {id, 0};
+  const VoiceAt *found = bsearch(&key, v->at, (size_t)v->count, sizeof *v->at, voice_at_cmp);
+  return found ? found->index : -1;
+}
+
 /* The whole result, handed to Lyrics.fromNative in one call: the numbers in
  * one int[], the strings in one byte[] with their bounds. */
 static jclass g_lyrics; /* a global reference, made once the library loads */
@@ -192,8 +225,12 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM *vm, void *reserved) {
   return g_from_native ? JNI_VERSION_1_6 : JNI_ERR;
 }
 
-static jobject collect(JNIEnv *env, int status) {
+static jobject collect(JNIEnv *env, int status, uint32_t flags) {
   const int32_t n = zolrc_line_count(), nw = zolrc_warning_count(), no = zolrc_other_tag_count();
+  /* A roles reading also hands over each line's role, parent, voice and
+   * language, and the voices. */
+  const int roles = (flags & ZOLRC_PARSE_ROLES) != 0;
+  const int32_t nv = roles ? zolrc_voice_count() : 0;
   /* Counted in size_t: the lines of a group share one text, so a few MB of
    * input can hold more words than an int32 counts. A line has a plain text
    * of its own when the engine's is another string than its text (stamps, or
@@ -212,18 +249,22 @@ static jobject collect(JNIEnv *env, int status) {
     words += (size_t)zolrc_line_word_count(i);
     plains += line_plains[i] != line_texts[i];
   }
-  /* Numbers: n, words, warnings, other tags, offset, status, dropped texts; starts, ends, word
-   * counts and whether a plain text follows, of lines; starts and ends of words. */
-  const size_t n_ints = 7 + 4 * (size_t)n + 2 * words;
-  /* Last, for a result with stamps, its LRC: the writer folds the offset into
-   * the stamps, from the word data that Java does not keep. */
-  const size_t n_strings = 1 + (size_t)n + plains + words + 4 + (size_t)nw + (size_t)no + 1;
+  /* Numbers: n, words, warnings, other tags, offset, status, dropped texts, voices (-1 without
+   * the roles reading); starts, ends, word counts and whether a plain text follows, of lines;
+   * starts and ends of words; with roles, the role, parent and voice of each line. */
+  const size_t n_ints = 8 + 4 * (size_t)n + 2 * words + (roles ? 3 * (size_t)n : 0);
+  /* Then, for a result with stamps or roles, its LRC: the writer folds the offset into the
+   * stamps, from the word data that Java does not keep, and writes roles in LRC's conventions;
+   * with roles, each line's language and each voice's id, name and type. */
+  const size_t n_strings =
+      1 + (size_t)n + plains + words + 4 + (size_t)nw + (size_t)no + 1 + (roles ? (size_t)n + 3 * (size_t)nv : 0);
   /* A Java array holds at most INT32_MAX elements. */
   const int fits = n_ints <= INT32_MAX && n_strings <= INT32_MAX / 2;
   Strings st = {fits ? malloc(n_strings * sizeof(char *)) : NULL, fits ? malloc(2 * n_strings * sizeof(jint)) : NULL,
                 0, n_strings, 0, NULL, 0};
   jobject result = NULL;
-  if (!st.text || !st.bounds) {
+  Voices voices = {NULL, 0};
+  if (!st.text || !st.bounds || !voices_make(&voices, nv)) {
     throw_oom(env);
     goto done;
   }
@@ -238,7 +279,13 @@ static jobject collect(JNIEnv *env, int status) {
   for (int k = 0; k < 4; k++) add_string(&st, zolrc_meta(kMetaKeys[k]));
   for (int32_t i = 0; i < nw; i++) add_string(&st, zolrc_warning(i));
   for (int32_t i = 0; i < no; i++) add_string(&st, zolrc_other_tag(i));
-  add_string(&st, plains ? zolrc_result_lrc(0) : NULL);
+  add_string(&st, plains || roles ? zolrc_result_lrc(roles ? ZOLRC_LRC_ROLES : 0) : NULL);
+  for (int32_t i = 0; roles && i < n; i++) add_string(&st, zolrc_line_lang(i));
+  for (int32_t k = 0; k < nv; k++) {
+    add_string(&st, zolrc_voice_id(k));
+    add_string(&st, zolrc_voice_name(k));
+    add_string(&st, zolrc_voice_type(k));
+  }
   if (st.bytes > INT32_MAX) {
     throw_oom(env);
     goto done;
@@ -256,9 +303,10 @@ static jobject collect(JNIEnv *env, int status) {
   jint *ints = (*env)->GetPrimitiveArrayCritical(env, j_ints, NULL);
   if (!ints) goto done;
   ints[0] = n, ints[1] = (jint)words, ints[2] = nw, ints[3] = no, ints[4] = zolrc_offset_ms(), ints[5] = status;
-  ints[6] = zolrc_dropped_text_count();
-  jint *starts = ints + 7, *ends = starts + n, *counts = ends + n, *has_plain = counts + n,
-       *word_starts = has_plain + n, *word_ends = word_starts + words;
+  ints[6] = zolrc_dropped_text_count(), ints[7] = roles ? nv : -1;
+  jint *starts = ints + 8, *ends = starts + n, *counts = ends + n, *has_plain = counts + n,
+       *word_starts = has_plain + n, *word_ends = word_starts + words, *role = word_ends + words,
+       *parent = role + n, *voice = parent + n;
   size_t k = 0;
   for (int32_t i = 0; i < n; i++) {
     starts[i] = zolrc_line_start_ms(i);
@@ -269,6 +317,10 @@ static jobject collect(JNIEnv *env, int status) {
       word_starts[k] = zolrc_line_word_start_ms(i, w);
       word_ends[k] = zolrc_line_word_end_ms(i, w);
     }
+    if (!roles) continue;
+    role[i] = zolrc_line_role(i);
+    parent[i] = zolrc_line_parent(i);
+    voice[i] = voice_index(&voices, zolrc_line_voice(i));
   }
   (*env)->ReleasePrimitiveArrayCritical(env, j_ints, ints, 0);
   result = (*env)->CallStaticObjectMethod(env, g_lyrics, g_from_native, j_ints, j_bytes, j_bounds);
@@ -276,6 +328,7 @@ done:
   free(line_texts);
   free(st.text);
   free(st.bounds);
+  free(voices.at);
   return result;
 }
 
@@ -296,7 +349,7 @@ JNIEXPORT jobject JNICALL Java_org_zolrc_Zolrc_nativeParse(JNIEnv *env, jclass c
   const int status = zolrc_parse_as_ex(text ? bytes : NULL, len, enc, (uint32_t)flags);
   free(bytes);
   free(enc);
-  return collect(env, status);
+  return collect(env, status, (uint32_t)flags);
 }
 
 JNIEXPORT jobject JNICALL Java_org_zolrc_Zolrc_nativeParseFile(JNIEnv *env, jclass cls, jbyteArray path,
@@ -312,7 +365,7 @@ JNIEXPORT jobject JNICALL Java_org_zolrc_Zolrc_nativeParseFile(JNIEnv *env, jcla
   const int status = zolrc_parse_file_ex(p, enc, (uint32_t)flags);
   free(p);
   free(enc);
-  return collect(env, status);
+  return collect(env, status, (uint32_t)flags);
 }
 
 JNIEXPORT jboolean JNICALL Java_org_zolrc_Zolrc_nativeDetect(JNIEnv *env, jclass cls, jbyteArray text) {

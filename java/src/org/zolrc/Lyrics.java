@@ -29,10 +29,13 @@ public final class Lyrics {
    */
   public final int droppedTexts;
   private String lrc;  // written on first use; a String, so a race only writes it twice
-  private final boolean stamped; // texts with stamps: lrc is the engine's, written with the parse
+  private final boolean stamped; // texts with stamps, or roles: lrc is the engine's, written with the parse
+  private final List<Voice> voices;
+  private final int[] mains; // with roles: the index of each main line; null when every line is one
 
   Lyrics(int status, String error, List<Line> lines, Map<String, String> metadata, int offsetMs,
-      List<String> warnings, List<String> otherTags, int droppedTexts, boolean stamped, String lrc) {
+      List<String> warnings, List<String> otherTags, int droppedTexts, boolean stamped, String lrc,
+      List<Voice> voices) {
     this.status = status;
     this.error = error;
     this.lines = List.copyOf(lines);
@@ -43,6 +46,22 @@ public final class Lyrics {
     this.droppedTexts = droppedTexts;
     this.lrc = lrc;
     this.stamped = stamped;
+    this.voices = List.copyOf(voices);
+    int main = 0;
+    for (Line line : this.lines) main += line.role() == Line.MAIN ? 1 : 0;
+    int[] m = null;
+    if (main < this.lines.size()) {
+      m = new int[main];
+      for (int i = 0, k = 0; i < this.lines.size(); i++) {
+        if (this.lines.get(i).role() == Line.MAIN) m[k++] = i;
+      }
+    }
+    this.mains = m;
+  }
+
+  /** The voices the lines name, in order of first use in the input; empty without them. */
+  public List<Voice> voices() {
+    return voices;
   }
 
   /**
@@ -52,7 +71,9 @@ public final class Lyrics {
    * [offset:N] only when a start is below 0; then [mm:ss.xx] (or [mm:ss.xxx]) and the text for
    * each line, with '\\', '[' (']' in tags), CR and LF escaped. A result whose texts have word
    * stamps is written by the engine itself during the parse, since the stamps are written from
-   * the word times with the offset folded in. Null when the result cannot be written exactly.
+   * the word times with the offset folded in; so is a result read with {@link Zolrc#ROLES}, in the
+   * conventions that reading reads (zolrc_result_lrc with ZOLRC_LRC_ROLES). Null when the result
+   * cannot be written exactly.
    */
   public String toLrc() {
     String s = lrc;
@@ -112,10 +133,17 @@ public final class Lyrics {
     for (int i = 0; i < nw; i++) warnings[i] = s.string(k++);
     String[] others = new String[no];
     for (int i = 0; i < no; i++) others[i] = s.string(k++);
-    String lrc = s.string(k); // the engine's own LRC, for a result whose texts have stamps
+    String lrc = s.string(k); // the engine's own LRC, for a result with stamps or roles
+    Voice[] voices = new Voice[s.voices];
+    if (s.roles) {
+      for (int i = 0; i < s.voices; i++) {
+        int at = s.firstVoice + 3 * i;
+        voices[i] = new Voice(s.string(at), s.string(at + 1), s.string(at + 2));
+      }
+    }
     // Immutable lists already: the constructor's copies take them as they are.
     return new Lyrics(status, s.string(0), List.of(lines), metadata, offsetMs, List.of(warnings), List.of(others),
-        dropped, s.firstWord > s.firstPlain, lrc);
+        dropped, s.firstWord > s.firstPlain || s.roles, lrc, List.of(voices));
   }
 
   public boolean ok() {
@@ -125,25 +153,31 @@ public final class Lyrics {
   /**
    * The index of the line to show at playback time {@code ms}: of the lines
    * starting at or before it, those with the latest start, and of these the
-   * first (a translation sharing the time comes after its original). -1 when
-   * no line starts at or before {@code ms}.
+   * first (a translation sharing the time comes after its original). Only main
+   * lines count: the lines that go with one follow it. -1 when no line starts
+   * at or before {@code ms}.
    */
   public int lineAt(int ms) {
-    int lo = 0, hi = lines.size();
+    int count = mains == null ? lines.size() : mains.length;
+    int lo = 0, hi = count;
     while (lo < hi) {
       int mid = (lo + hi) >>> 1;
-      if (lines.get(mid).startMs() <= ms) lo = mid + 1;
+      if (mainStart(mid) <= ms) lo = mid + 1;
       else hi = mid;
     }
     if (lo == 0) return -1;
-    int start = lines.get(lo - 1).startMs(), first = 0;
+    int start = mainStart(lo - 1), first = 0;
     hi = lo - 1;
     while (first < hi) {
       int mid = (first + hi) >>> 1;
-      if (lines.get(mid).startMs() < start) first = mid + 1;
+      if (mainStart(mid) < start) first = mid + 1;
       else hi = mid;
     }
-    return first;
+    return mains == null ? first : mains[first];
+  }
+
+  private int mainStart(int k) {
+    return lines.get(mains == null ? k : mains[k]).startMs();
   }
 
   /**

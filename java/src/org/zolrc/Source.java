@@ -5,10 +5,12 @@ import java.util.List;
 
 /**
  * One result as it crossed from the native side: the numbers in {@code v} (counts, offset,
- * status, dropped texts, then line starts, ends, word counts and whether a plain text of its own
- * follows, then word starts and ends) and every string's UTF-8 bytes in {@code utf8}, at the
+ * status, dropped texts, voices or -1 without the roles reading, then line starts, ends, word
+ * counts and whether a plain text of its own follows, then word starts and ends, then with roles
+ * each line's role, parent and voice) and every string's UTF-8 bytes in {@code utf8}, at the
  * (start, length) pairs of {@code bounds}, in this order: the error, the line texts, the plain
- * texts of their own, the word texts, ti, ar, al, by, the warnings, the other tags.
+ * texts of their own, the word texts, ti, ar, al, by, the warnings, the other tags, the engine's
+ * LRC (or none), then with roles each line's language and each voice's id, name and type.
  *
  * <p>Line texts, plain texts and words are made on first use, so that a parse costs the objects
  * a player reads and no more. What is made is kept; two threads that make the same string at once
@@ -21,6 +23,9 @@ final class Source {
   private final String[] strings;
   final int n, words, starts, ends, counts, hasPlain, wordStarts, wordEnds;
   final int firstPlain, firstWord, firstMeta;
+  final boolean roles;
+  final int voices, roleOf, parentOf, voiceOf; // with roles: where the per-line numbers begin
+  final int firstLang, firstVoice; // with roles: where the languages and voices begin among the strings
   private volatile int[] lineStrings; // per line: the string index of its plain text, then of its first word
 
   Source(int[] v, byte[] utf8, int[] bounds) {
@@ -30,17 +35,24 @@ final class Source {
     this.strings = new String[bounds.length / 2];
     n = v[0];
     words = v[1];
-    starts = 7;
+    roles = v[7] >= 0;
+    voices = roles ? v[7] : 0;
+    starts = 8;
     ends = starts + n;
     counts = ends + n;
     hasPlain = counts + n;
     wordStarts = hasPlain + n;
     wordEnds = wordStarts + words;
+    roleOf = wordEnds + words;
+    parentOf = roleOf + n;
+    voiceOf = parentOf + n;
     int plains = 0;
     for (int i = 0; i < n; i++) plains += v[hasPlain + i];
     firstPlain = 1 + n;
     firstWord = firstPlain + plains;
     firstMeta = firstWord + words;
+    firstLang = firstMeta + 4 + v[2] + v[3] + 1; // past metadata, warnings, other tags and the LRC
+    firstVoice = firstLang + n;
   }
 
   /**
@@ -67,6 +79,23 @@ final class Source {
 
   String text(int line) {
     return string(1 + line);
+  }
+
+  int role(int line) {
+    return roles ? v[roleOf + line] : Line.MAIN;
+  }
+
+  int parent(int line) {
+    return roles ? v[parentOf + line] : -1;
+  }
+
+  String voice(int line) {
+    int k = roles ? v[voiceOf + line] : -1;
+    return k < 0 ? null : string(firstVoice + 3 * k);
+  }
+
+  String lang(int line) {
+    return roles ? string(firstLang + line) : null;
   }
 
   String plainText(int line) {

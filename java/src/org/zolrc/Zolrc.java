@@ -23,6 +23,14 @@ public final class Zolrc {
    */
   public static final int LENIENT = 1;
 
+  /**
+   * A flag of {@link #parse(byte[], String, int)}: the roles reading, voices ("v1: "), background
+   * lines ([bg:...]) and translations (a line at the time of the one before it, or after
+   * [tr:LANG]), as {@link Line#role}, {@link Line#parent}, {@link Line#voice}, {@link Line#lang}
+   * and {@link Lyrics#voices}.
+   */
+  public static final int ROLES = 2;
+
   static {
     System.loadLibrary("zolrc_jni");
   }
@@ -46,16 +54,16 @@ public final class Zolrc {
   /**
    * Reads lyrics as the zolrc program does by default, so that a file gives one result in the
    * program and here: UTF-8 and UTF-16 with a byte-order mark as they are, any other bytes from
-   * the encoding guessed for them, and the lenient reading. {@link #parse(byte[])} is the exact
-   * reading.
+   * the encoding guessed for them, the lenient reading and the roles reading. {@link
+   * #parse(byte[])} is the exact reading.
    */
   public static Lyrics read(byte[] text) {
-    return parse(text, "auto", LENIENT);
+    return parse(text, "auto", LENIENT | ROLES);
   }
 
   /** {@link #read(byte[])} of a file's bytes. */
   public static Lyrics read(String path) {
-    return parseFile(path, "auto", LENIENT);
+    return parseFile(path, "auto", LENIENT | ROLES);
   }
 
   /** Parses LRC bytes (UTF-8; a byte-order mark is skipped). A null text gives status ERR_NULL. */
@@ -72,7 +80,7 @@ public final class Zolrc {
     return parse(text, encoding, 0);
   }
 
-  /** {@link #parse(byte[], String)} with flags ({@link #LENIENT}); 0 is that call. */
+  /** {@link #parse(byte[], String)} with flags ({@link #LENIENT}, {@link #ROLES}); 0 is that call. */
   public static Lyrics parse(byte[] text, String encoding, int flags) {
     byte[] name = bytes(encoding);
     synchronized (LOCK) {
@@ -90,7 +98,7 @@ public final class Zolrc {
     return parseFile(path, encoding, 0);
   }
 
-  /** {@link #parseFile(String, String)} with flags ({@link #LENIENT}); 0 is that call. */
+  /** {@link #parseFile(String, String)} with flags ({@link #LENIENT}, {@link #ROLES}); 0 is that call. */
   public static Lyrics parseFile(String path, String encoding, int flags) {
     byte[] p = bytes(path), name = bytes(encoding);
     synchronized (LOCK) {

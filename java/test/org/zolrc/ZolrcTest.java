@@ -249,6 +249,49 @@ public class ZolrcTest {
     assertEquals(Lyrics.ERR_INVALID, Zolrc.parse(gb).status);
   }
 
+  private static final String DUET =
+      "[00:10.00]v1: <00:10.00>Paper <00:10.50>moons<00:11.20>\n"
+          + "[bg: <00:10.40>(paper <00:10.90>moons)<00:11.40>]\n"
+          + "[00:10.00]Lunas de papel\n"
+          + "[00:12.00]v2: Glass stars\n"
+          + "[00:12.00][tr:de]Gläserne Sterne\n";
+
+  @Test
+  public void rolesReadVoicesBackgroundLinesAndTranslations() {
+    Lyrics l = Zolrc.parse(utf8(DUET), null, Zolrc.ROLES);
+    List<String> got = new ArrayList<>();
+    for (Line line : l.lines) {
+      got.add(line.startMs() + "-" + line.endMs() + " " + line.role() + " " + line.parent() + " " + line.voice() + " "
+          + line.lang() + " " + line.plainText());
+    }
+    assertEquals(List.of("10000-12000 0 -1 v1 null Paper moons", "10000-12000 2 0 null null Lunas de papel",
+        "10400-11400 1 0 null null (paper moons)", "12000-15000 0 -1 v2 null Glass stars",
+        "12000-15000 2 3 null de Gläserne Sterne"), got);
+    assertEquals("[v1, v2]", l.voices().toString());
+    assertNull(l.voices().get(0).name());
+    assertNull(l.voices().get(0).type());
+    assertEquals(2, l.lines.get(2).words().size());
+    // Lookup sees main lines only; toLrc writes the roles back as the engine does.
+    assertEquals(0, l.lineAt(10500));
+    assertEquals(3, l.lineAt(12000));
+    Lyrics again = Zolrc.parse(utf8(l.toLrc()), null, Zolrc.ROLES);
+    assertEquals(l.toLrc(), again.toLrc());
+    assertEquals(l.lines.toString(), again.lines.toString());
+    assertEquals(Line.TRANSLATION, again.lines.get(4).role());
+    // read() reads roles as the program does; without the flag, no roles.
+    assertEquals("v2", Zolrc.read(utf8(DUET)).lines.get(3).voice());
+    Lyrics plain = Zolrc.parse(utf8(DUET));
+    assertEquals(List.of(), plain.voices());
+    for (Line line : plain.lines) {
+      assertEquals(Line.MAIN, line.role());
+      assertEquals(-1, line.parent());
+      assertNull(line.voice());
+      assertNull(line.lang());
+    }
+    assertEquals("v1: <00:10.00>Paper <00:10.50>moons<00:11.20>", plain.lines.get(0).text());
+    assertEquals(List.of("bg: <00:10.40>(paper <00:10.90>moons)<00:11.40>", "tr:de"), plain.otherTags);
+  }
+
   @Test
   public void toLrcFoldsTheOffsetIntoStamps() {
     Lyrics l = Zolrc.parse(utf8("[offset:500]\n[00:10.00]<00:10.00>Hold <00:10.50>on\n[00:12]plain"));
