@@ -177,7 +177,7 @@ static void gather(const Input *in, const CheckReport *report, Losses *problems,
   size_t len = 0;
   char *text = input_utf8(in, &len);
   if (text) {
-    losses_collect(problems, text, len, report->flags, LOSS_WARNINGS | LOSS_DROPPED | LOSS_LENIENT);
+    losses_collect(problems, text, len, report->flags, LOSS_WARNINGS | LOSS_DROPPED | LOSS_LENIENT | LOSS_ROLES);
   } else {
     problems->incomplete = 1;
   }

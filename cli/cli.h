@@ -154,8 +154,10 @@ typedef struct {
 } Losses;
 
 /* Which losses to look for: the engine's warnings of defects, texts that no
- * line holds, NUL bytes and backslashes before what needs no escape. */
-enum { LOSS_WARNINGS = 1, LOSS_DROPPED = 2, LOSS_BYTES = 4, LOSS_ALL = 7, LOSS_LENIENT = 8 };
+ * line holds, NUL bytes and backslashes before what needs no escape; and,
+ * as problems rather than losses, the lenient readings and the roles
+ * warnings (a [bg:] kept as a tag). */
+enum { LOSS_WARNINGS = 1, LOSS_DROPPED = 2, LOSS_BYTES = 4, LOSS_ALL = 7, LOSS_LENIENT = 8, LOSS_ROLES = 16 };
 
 /* The losses of the current result, whose UTF-8 text is given, in file order. */
 void losses_collect(Losses *l, const char *text, size_t len, uint32_t flags, unsigned kinds);

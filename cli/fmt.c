@@ -118,6 +118,7 @@ static char *roles_signature(void) {
       s = grown;
     }
     if (last) {
+      s[len] = '\0';
       for (int32_t k = 0; k < zolrc_voice_count(); k++) len += (size_t)sprintf(s + len, "%s,", zolrc_voice_id(k));
       return s;
     }

@@ -379,6 +379,8 @@ void losses_collect(Losses *l, const char *text, size_t len, uint32_t flags, uns
     const char *w = zolrc_warning(i);
     if (strncmp(w, "enhanced:", 9) == 0 || strncmp(w, "encoding:", 9) == 0) continue;
     if (lenient_kind(w) && !(kinds & LOSS_LENIENT)) continue;
+    /* A [bg:] the roles reading could not place stays a tag: a problem, no loss. */
+    if (strncmp(w, "roles:", 6) == 0 && !(kinds & LOSS_ROLES)) continue;
     add_warning(l, w, &place, lenient, &lookups);
   }
   /* The engine counts the dropped texts; without any, the scan need not look for them. */

@@ -206,7 +206,11 @@ ZOLRC_API int zolrc_detect(const char *text, size_t len) ZOLRC_NOEXCEPT;
  * zolrc_parse_file once it parses) or zolrc_clear.
  */
 
-/* Number of timed lines, sorted by start time (0 when nothing was parsed). */
+/*
+ * Number of timed lines, sorted by start time (0 when nothing was parsed);
+ * after ZOLRC_PARSE_ROLES, main lines are, each followed by the lines that go
+ * with it (see "Roles").
+ */
 ZOLRC_API int32_t zolrc_line_count(void) ZOLRC_NOEXCEPT;
 
 /* Start of line `index` in ms, the offset already applied (may be negative); 0 if invalid. */
@@ -215,6 +219,7 @@ ZOLRC_API int32_t zolrc_line_start_ms(int32_t index) ZOLRC_NOEXCEPT;
 /*
  * End of line `index` in ms: the start of the next line when that is later,
  * otherwise the line's own start plus 3000, at most INT32_MAX. 0 if invalid.
+ * (After ZOLRC_PARSE_ROLES by the rule over main lines in "Roles".)
  */
 ZOLRC_API int32_t zolrc_line_end_ms(int32_t index) ZOLRC_NOEXCEPT;
 
@@ -314,7 +319,7 @@ ZOLRC_API const char *zolrc_line_plain_text(int32_t line) ZOLRC_NOEXCEPT;
  * The line to show at playback time `ms`: of the lines whose start is at or
  * before ms, those with the latest start, and of these the first (so a
  * translation sharing the original's time comes after it). -1 when no line
- * starts at or before ms.
+ * starts at or before ms. After ZOLRC_PARSE_ROLES only main lines count.
  */
 ZOLRC_API int32_t zolrc_line_at(int32_t ms) ZOLRC_NOEXCEPT;
 
@@ -512,7 +517,8 @@ ZOLRC_API const char *zolrc_tag_clean_title(const char *title) ZOLRC_NOEXCEPT;
  * conventions ZOLRC_PARSE_ROLES reads: a voice as the prefix "v1: " of its
  * line's text; a background line as [bg:TEXT] (escaped as tags are) right
  * after its parent's line and translations; a translation as a line at its
- * parent's time, with [tr:LANG] after the time when it has a language.
+ * parent's time, with [tr:LANG] after the time when it has a language (a
+ * romanization too: LRC has no form of its own for one).
  * Parsing that with ZOLRC_PARSE_ROLES gives the same lines, roles, parents,
  * voices, languages and words (the voice table in order of first use in the
  * written text), and writing it again the same text, except

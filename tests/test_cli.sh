@@ -749,7 +749,7 @@ run "fmt --no-roles" 0 "${prog[@]}" fmt --no-roles "$work/duet.lrc" &&
     grep -qxF "[00:10.00]v1: <00:10.00>Paper <00:10.50>moons<00:11.20>" <<<"$0"' "$out"
 # Background stamps move with --shift; a [bg:] among the other tags does not.
 printf '[bg:<00:01.00>kept]\n[00:10.00]a\n[bg:<00:10.50>x<00:11.00>]\n' >"$work/bg-shift.lrc"
-run "fmt --shift roles" 0 "${prog[@]}" fmt --lossy --shift=1 "$work/bg-shift.lrc" &&
+run "fmt --shift roles" 0 "${prog[@]}" fmt --shift=1 "$work/bg-shift.lrc" &&
   expect "fmt --shift roles" [ "$out" = "[bg:<00:01.00>kept]
 [00:11.00]a
 [bg:<00:11.50>x<00:12.00>]" ]
