@@ -70,8 +70,10 @@ inline bool str_eq(yyjson_val *v, const char *s) {
 
 inline bool int_eq(yyjson_val *v, long long x) { return yyjson_is_int(v) && yyjson_get_sint(v) == x; }
 
-// The store after a parse that returned `status` (and recorded it).
-inline void check_result(int status) {
+// The store after a parse that returned `status` (and recorded it); with
+// `voices`, a reading that may have given lines voices (and nothing else of
+// the roles).
+inline void check_result(int status, bool voices = false) {
   const int32_t n = zolrc_line_count();
   FUZZ_CHECK(status >= 0 && status <= 5);
   FUZZ_CHECK((status == ZOLRC_OK) == (n > 0) || status == ZOLRC_ERR_NOMEM);
@@ -85,10 +87,10 @@ inline void check_result(int status) {
     all_utf8 = all_utf8 && well_formed_utf8(zolrc_line_text(i));
     // Without the roles reading every line is a main line, alone.
     FUZZ_CHECK(zolrc_line_role(i) == ZOLRC_ROLE_MAIN && zolrc_line_parent(i) == -1);
-    FUZZ_CHECK(zolrc_line_voice(i) == nullptr && zolrc_line_lang(i) == nullptr);
+    FUZZ_CHECK((voices || zolrc_line_voice(i) == nullptr) && zolrc_line_lang(i) == nullptr);
   }
   FUZZ_CHECK(zolrc_line_text(n) == nullptr && zolrc_line_text(-1) == nullptr);
-  FUZZ_CHECK(zolrc_voice_count() == 0 && zolrc_line_role(n) == -1);
+  FUZZ_CHECK((voices || zolrc_voice_count() == 0) && zolrc_line_role(n) == -1);
   static const char *const keys[] = {"ti", "ar", "al", "by"};
   for (const char *k : keys) {
     if (zolrc_meta(k)) all_utf8 = all_utf8 && well_formed_utf8(zolrc_meta(k));

@@ -180,6 +180,45 @@ ZOLRC_API int zolrc_parse_as_ex(const char *text, size_t len, const char *encodi
 ZOLRC_API int zolrc_parse_file_ex(const char *path, const char *encoding, uint32_t flags) ZOLRC_NOEXCEPT;
 
 /*
+ * Parses the body of an ID3v2.3/v2.4 SYLT frame (synchronised lyrics; an
+ * ID3v2.2 SLT frame's body is laid out the same) into the store, as the
+ * word-timed LRC text it stands for. The body: text encoding (1 byte: 0
+ * ISO-8859-1, 1 UTF-16 with a byte-order mark in each text, big-endian
+ * without one, 2 UTF-16BE, 3 UTF-8), language (3), timestamp format (1 MPEG
+ * frames, 2 milliseconds), content type (1), content descriptor (ended by one
+ * zero byte, two in UTF-16), then elements to the end: a text ended the same
+ * way and a 4-byte big-endian time.
+ *
+ * Each element is a word starting at its time. An element whose text begins
+ * with a line end (LF, CR LF or CR) starts a new line, that line end left
+ * out; the first element starts the first line. A line starts with its first
+ * element; a line of one element has no words, a line of several has each
+ * as a word, in order (times may go backwards). The line's text is its first
+ * element's text, then a stamp (<mm:ss.xx>, or <mm:ss.xxx>, as the writer
+ * spells them) and the text of each further one,
+ * as LRC writes such a line, and every query sees it so (a stamp inside an
+ * element's own text reads as one, as in LRC). Lines are sorted by start as
+ * LRC lines are; times in frames are frames times `frame_us` microseconds,
+ * to the nearest millisecond; every time saturates at INT32_MAX; the offset
+ * is 0. With ZOLRC_PARSE_ROLES a voice prefix "v1: " at a line's start is
+ * read (rule 1 of "Roles"); the other bits of `flags` are ignored.
+ *
+ * zolrc_meta("sylt_type") gives the content type as a decimal number ("1"
+ * for lyrics), zolrc_meta("sylt_lang") the language and
+ * zolrc_meta("sylt_desc") the descriptor, both in UTF-8 (the JSON text does
+ * not carry them). Returns ZOLRC_OK with lines; ZOLRC_ERR_NULL ("null body")
+ * for a NULL body; ZOLRC_ERR_EMPTY for len 0 ("empty input") or a frame
+ * without elements ("SYLT frame has no synchronised text"); ZOLRC_ERR_INVALID
+ * for a body shorter than its header, an unknown encoding or timestamp
+ * format, a text without its terminator or a time cut short, each with the
+ * byte position ("SYLT: unterminated text at byte 17"), and for format 1
+ * with frame_us <= 0; ZOLRC_ERR_NOMEM. A failure leaves an empty result with
+ * that error, as zolrc_parse does. Clears the store first, as zolrc_parse
+ * does; the body is only read.
+ */
+ZOLRC_API int zolrc_parse_sylt(const void *body, size_t len, int32_t frame_us, uint32_t flags) ZOLRC_NOEXCEPT;
+
+/*
  * Releases everything the store holds, the memory that parses keep for the
  * next one included, and returns it to its state at load:
  * no lines, metadata, offset, warnings, JSON text, error text or title
@@ -230,6 +269,7 @@ ZOLRC_API const char *zolrc_line_text(int32_t index) ZOLRC_NOEXCEPT;
  * Metadata value for the key "ti" (title), "ar" (artist), "al" (album) or
  * "by" (author of the lyrics file), ASCII case-insensitive. NULL for a NULL
  * key, any other key, or a tag the text did not have; an empty tag gives "".
+ * After zolrc_parse_sylt also "sylt_type", "sylt_lang" and "sylt_desc".
  */
 ZOLRC_API const char *zolrc_meta(const char *key) ZOLRC_NOEXCEPT;
 

@@ -55,7 +55,7 @@ step "libFuzzer, ${fuzz_seconds}s per target"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # lrc (the writer's round trip), lenient and roles read LRC as parse does, from its corpus.
-for target in parse lrc lenient roles parse_file detect title encoding; do
+for target in parse lrc lenient roles parse_file detect title encoding sylt; do
   mkdir -p "$work/$target" "$work/crash-$target"
   case $target in lrc | lenient | roles) seeds=parse ;; *) seeds=$target ;; esac
   cp "$root/fuzz/corpus/$seeds/"* "$work/$target/"

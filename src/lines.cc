@@ -28,6 +28,13 @@ void *line_scratch(size_t bytes, bool *owned) {
   return malloc(bytes > 0 ? bytes : 1);
 }
 
+int lines_out_of_memory() {
+  g_roles = RoleTable{};
+  list_free(g_voices);
+  set_error_fmt("out of memory");
+  return kErrNomem;
+}
+
 int32_t add_voice(const Voice &v) {
   if (!list_push(g_voices, v)) return -1;
   return g_voices.count - 1;

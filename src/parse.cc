@@ -267,10 +267,7 @@ namespace {
 // role data that was never arranged would not hold together.
 int fail_out_of_memory(RoleReading &reading) {
   roles_free(reading);
-  g_roles = RoleTable{};
-  list_free(g_voices);
-  set_error_fmt("out of memory");
-  return kErrNomem;
+  return lines_out_of_memory();
 }
 
 int parse_into_store(const char *text, size_t len, uint32_t flags) {

@@ -84,6 +84,8 @@ bool has_key(const char *tag, const char *want) {
 
 }  // namespace
 
+bool roles_voice(RoleReading &r, const char **text, int32_t *voice) { return take_voice(r, text, voice); }
+
 void roles_begin(RoleReading &r) {
   r = RoleReading{};
   r.open_group = r.last_group = r.tr_tag = -1;

@@ -33,6 +33,11 @@ struct RoleReading {
 
 enum : uint8_t { kTimed = 0, kTagged = 1, kBackground = 2 };
 
+// The voice prefix rule alone, for readers of other formats that take it:
+// takes "v1: " off *text (in the arena; the id is written in place) and
+// gives the voice's index in *voice, or -1. False when memory runs out.
+[[nodiscard]] bool roles_voice(RoleReading &r, const char **text, int32_t *voice);
+
 // Starts a reading, once begin_lines has made the table.
 void roles_begin(RoleReading &r);
 void roles_free(RoleReading &r);

@@ -22,6 +22,9 @@ constinit const char *g_ti = nullptr;
 constinit const char *g_ar = nullptr;
 constinit const char *g_al = nullptr;
 constinit const char *g_by = nullptr;
+constinit const char *g_sylt_type = nullptr;
+constinit const char *g_sylt_lang = nullptr;
+constinit const char *g_sylt_desc = nullptr;
 constinit int32_t g_offset_ms = 0;
 constinit bool g_has_offset = false;
 constinit StringList g_warnings{};
@@ -104,6 +107,7 @@ void reset_results() {
   g_roles = RoleTable{};
   list_free(g_voices);
   g_ti = g_ar = g_al = g_by = nullptr;
+  g_sylt_type = g_sylt_lang = g_sylt_desc = nullptr;
   g_offset_ms = 0;
   g_has_offset = false;
   string_list_free(g_warnings);
@@ -210,7 +214,18 @@ ZOLRC_API const char *zolrc_voice_type(int32_t k) noexcept {
 }
 
 ZOLRC_API const char *zolrc_meta(const char *key) noexcept {
-  if (!key || !key[0] || !key[1] || key[2]) return nullptr;
+  if (key && key[0] && key[1] && key[2]) {
+    // A SYLT frame's own: "sylt_type", "sylt_lang", "sylt_desc".
+    static const char *const *const kSylt[] = {&g_sylt_type, &g_sylt_lang, &g_sylt_desc};
+    static const char *const kNames[] = {"sylt_type", "sylt_lang", "sylt_desc"};
+    for (size_t k = 0; k < 3; ++k) {
+      size_t i = 0;
+      while (kNames[k][i] && ascii_lower(key[i]) == kNames[k][i]) ++i;
+      if (!kNames[k][i] && !key[i]) return *kSylt[k];
+    }
+    return nullptr;
+  }
+  if (!key || !key[0] || !key[1]) return nullptr;
   const char a = ascii_lower(key[0]);
   const char b = ascii_lower(key[1]);
   if (a == 't' && b == 'i') return g_ti;

@@ -120,6 +120,9 @@ extern const char *g_ti;
 extern const char *g_ar;
 extern const char *g_al;
 extern const char *g_by;
+extern const char *g_sylt_type;  // a SYLT frame's content type, language and descriptor
+extern const char *g_sylt_lang;
+extern const char *g_sylt_desc;
 extern int32_t g_offset_ms;
 extern bool g_has_offset;
 extern StringList g_warnings;
@@ -194,6 +197,11 @@ inline int32_t add_line(const LineSpec &s) {
 // another line with its parent, never before its start. Every parent must be
 // a main line. False when memory runs out.
 [[nodiscard]] bool arrange_lines();
+
+// A reader that runs out of memory keeps what it read so far, as plain
+// lines: drops the role table and the voices, sets the error and returns
+// kErrNomem.
+int lines_out_of_memory();
 
 // Appends a voice (its strings in the arena) and returns its index, or -1
 // when memory runs out. Readers look their voices up themselves.

@@ -262,6 +262,45 @@ TEST(AllocFail, ParseRoles) {
   }
 }
 
+// A SYLT body of many lines out of order (sorted with scratch memory), with
+// words and, with the roles flag, voices.
+std::string sylt_fixture() {
+  std::string b = std::string("\x03" "eng\x02\x01" "desc", 10) + '\0';
+  auto element = [&](const std::string &text, uint32_t ms) {
+    b += text + '\0';
+    for (int shift = 24; shift >= 0; shift -= 8) b += static_cast<char>(ms >> shift);
+  };
+  for (int i = 300; i > 0; --i) {
+    element(std::string(i == 300 ? "" : "\n") + "v" + std::to_string(i % 20) + ": word ", 1000u * i);
+    element("two", 1000u * i + 500);
+  }
+  return b;
+}
+
+TEST(AllocFail, ParseSylt) {
+  const std::string body = sylt_fixture();
+  for (uint32_t flags : {0u, static_cast<uint32_t>(ZOLRC_PARSE_ROLES)}) {
+    const Snapshot ref = snapshot(zolrc_parse_sylt(body.data(), body.size(), 0, flags));
+    ASSERT_EQ(ref.status, ZOLRC_OK);
+    ASSERT_EQ(ref.lines.size(), 300u);
+    for (fault::Mode mode : kModes) {
+      const long runs = sweep(
+          mode, [&] { return zolrc_parse_sylt(body.data(), body.size(), 0, flags); },
+          [&](int status, long n) {
+            const Snapshot got = snapshot(status);
+            SCOPED_TRACE("allocation " + std::to_string(n));
+            if (status == ZOLRC_ERR_NOMEM) {
+              EXPECT_EQ(got.error, "out of memory");
+              EXPECT_EQ(zolrc_voice_count(), 0);
+            } else {
+              EXPECT_EQ(got, ref);
+            }
+          });
+      EXPECT_GT(runs, 1);
+    }
+  }
+}
+
 TEST(AllocFail, ParseFile) {
   const std::string song = sorted_fixture();
   ztest::TempFile utf8(song), le(ztest::utf16(song, false)), be(ztest::utf16(song, true));
