@@ -368,6 +368,17 @@ JNIEXPORT jobject JNICALL Java_org_zolrc_Zolrc_nativeParseFile(JNIEnv *env, jcla
   return collect(env, status, (uint32_t)flags);
 }
 
+JNIEXPORT jobject JNICALL Java_org_zolrc_Zolrc_nativeParseSylt(JNIEnv *env, jclass cls, jbyteArray body,
+                                                               jint frame_us, jint flags) {
+  (void)cls;
+  char *bytes = NULL;
+  size_t len = 0;
+  if (!byte_copy(env, body, &bytes, &len)) return NULL;
+  const int status = zolrc_parse_sylt(body ? bytes : NULL, len, frame_us, (uint32_t)flags);
+  free(bytes);
+  return collect(env, status, (uint32_t)flags);
+}
+
 JNIEXPORT jboolean JNICALL Java_org_zolrc_Zolrc_nativeDetect(JNIEnv *env, jclass cls, jbyteArray text) {
   (void)cls;
   if (!text) return JNI_FALSE;

@@ -41,6 +41,8 @@ public final class Zolrc {
 
   private static native Lyrics nativeParseFile(byte[] path, byte[] encoding, int flags);
 
+  private static native Lyrics nativeParseSylt(byte[] body, int frameUs, int flags);
+
   private static native boolean nativeDetect(byte[] text);
 
   private static native String nativeGuessEncoding(byte[] text);
@@ -103,6 +105,20 @@ public final class Zolrc {
     byte[] p = bytes(path), name = bytes(encoding);
     synchronized (LOCK) {
       return nativeParseFile(p, name, flags);
+    }
+  }
+
+  /**
+   * Parses the body of an ID3v2 SYLT frame (synchronised lyrics; ID3v2.2's SLT has the same
+   * layout), for a host that reads the tags itself, as the engine's zolrc_parse_sylt does: each
+   * element a word, a line feed at an element's start a new line. {@code frameUs} is the
+   * duration of one MPEG frame in microseconds, for a frame timed in frames (1152 or 576
+   * samples over the sample rate); flags: {@link #ROLES} reads a voice prefix. A null body gives
+   * status ERR_NULL.
+   */
+  public static Lyrics parseSylt(byte[] body, int frameUs, int flags) {
+    synchronized (LOCK) {
+      return nativeParseSylt(body, frameUs, flags);
     }
   }
 

@@ -293,6 +293,30 @@ public class ZolrcTest {
   }
 
   @Test
+  public void parsesSyltFrames() {
+    // UTF-8, milliseconds: "v1: Paper " and "moons" one line, then a line feed.
+    java.io.ByteArrayOutputStream b = new java.io.ByteArrayOutputStream();
+    b.writeBytes(new byte[] {3, 'e', 'n', 'g', 2, 1, 0});
+    Object[][] elements = {{"v1: Paper ", 10000}, {"moons", 10500}, {"\nLunas", 12000}};
+    for (Object[] e : elements) {
+      b.writeBytes(utf8((String) e[0]));
+      int t = (Integer) e[1];
+      b.writeBytes(new byte[] {0, (byte) (t >>> 24), (byte) (t >>> 16), (byte) (t >>> 8), (byte) t});
+    }
+    Lyrics l = Zolrc.parseSylt(b.toByteArray(), 0, Zolrc.ROLES);
+    assertEquals(Lyrics.OK, l.status);
+    assertEquals("[10000-12000 Paper <00:10.50>moons, 12000-15000 Lunas]", l.lines.toString());
+    assertEquals("v1", l.lines.get(0).voice());
+    assertEquals("[10000-10500 Paper , 10500-12000 moons]", l.lines.get(0).words().toString());
+    // Frames without a frame duration, and no body.
+    byte[] frames = b.toByteArray();
+    frames[4] = 1;
+    assertEquals(Lyrics.ERR_INVALID, Zolrc.parseSylt(frames, 0, 0).status);
+    assertEquals(10450, Zolrc.parseSylt(frames, 1045, 0).lines.get(0).startMs()); // 10000 frames of 1.045 ms
+    assertEquals(Lyrics.ERR_NULL, Zolrc.parseSylt(null, 0, 0).status);
+  }
+
+  @Test
   public void toLrcFoldsTheOffsetIntoStamps() {
     Lyrics l = Zolrc.parse(utf8("[offset:500]\n[00:10.00]<00:10.00>Hold <00:10.50>on\n[00:12]plain"));
     assertEquals("[00:09.50]<00:09.50>Hold <00:10.00>on\n[00:11.50]plain\n", l.toLrc());
