@@ -8,6 +8,14 @@ install(TARGETS zolrc_engine EXPORT zolrcTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS zolrc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The tag reader: find_package(zolrc COMPONENTS audio) gives zolrc::audio.
+if(TARGET zolrc_audio)
+  install(FILES ${PROJECT_SOURCE_DIR}/include/zolrc_audio.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(TARGETS zolrc_audio EXPORT zolrcAudioTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 # The Java binding: zolrc.jar, and libzolrc_jni.so in a folder of its own
 # with the yyjson it was linked against (Debian ships no static one), which
@@ -29,6 +37,9 @@ endif()
 
 set(ZOLRC_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/zolrc)
 install(EXPORT zolrcTargets NAMESPACE zolrc:: DESTINATION ${ZOLRC_CMAKE_DIR})
+if(TARGET zolrc_audio)
+  install(EXPORT zolrcAudioTargets NAMESPACE zolrc:: DESTINATION ${ZOLRC_CMAKE_DIR})
+endif()
 # A static engine brings yyjson (and uchardet) along for the consumer's link.
 if(BUILD_SHARED_LIBS)
   set(ZOLRC_STATIC OFF)
@@ -53,3 +64,10 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/zolrc.pc.in ${PROJECT_BINARY_DIR}/zolrc
 install(CODE "set(ZOLRC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
   configure_file(\"${PROJECT_BINARY_DIR}/zolrc.pc.in\" \"${PROJECT_BINARY_DIR}/zolrc.pc\" @ONLY)")
 install(FILES ${PROJECT_BINARY_DIR}/zolrc.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(TARGET zolrc_audio)
+  set(ZOLRC_AUDIO_PC_PRIVATE "Requires.private: taglib")
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/zolrc-audio.pc.in ${PROJECT_BINARY_DIR}/zolrc-audio.pc.in @ONLY)
+  install(CODE "set(ZOLRC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+    configure_file(\"${PROJECT_BINARY_DIR}/zolrc-audio.pc.in\" \"${PROJECT_BINARY_DIR}/zolrc-audio.pc\" @ONLY)")
+  install(FILES ${PROJECT_BINARY_DIR}/zolrc-audio.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()

@@ -7,9 +7,11 @@
 # machine already uses is added at a low pin priority: nothing is taken from it
 # unless asked for by exact version, which keeps Debian 12's own libc in place.
 #
-# Usage: scripts/deps.sh [--test] [ARCH...]
-#   --test  also what the test suite needs (clang and its sanitizer runtimes,
-#           GoogleTest, Google Benchmark, a JDK with JNA and JUnit)
+# Usage: scripts/deps.sh [--test | --fixtures] [ARCH...]
+#   --test      also what the test suite needs (clang and its sanitizer runtimes,
+#               GoogleTest, Google Benchmark, a JDK with JNA and JUnit)
+#   --fixtures  that, and what tests/audio/make_fixtures.py needs to make the
+#               tagged audio fixtures again (ffmpeg, Debian's mutagen)
 #   ARCH    extra Debian architectures to cross-build for, e.g. arm64 armhf
 set -euo pipefail
 
@@ -76,8 +78,13 @@ PIN
 }
 
 test_deps=0
+fixture_deps=0
 if [ "${1:-}" = "--test" ]; then
   test_deps=1
+  shift
+elif [ "${1:-}" = "--fixtures" ]; then
+  test_deps=1
+  fixture_deps=1
   shift
 fi
 archs=("$@")
@@ -88,10 +95,14 @@ for a in "${archs[@]}"; do
   fi
 done
 
-pkgs=(cmake ninja-build g++ pkg-config libuchardet-dev)
+# TagLib for the tag reader (libzolrc_audio), which native builds make.
+pkgs=(cmake ninja-build g++ pkg-config libuchardet-dev libtag1-dev)
 if [ "$test_deps" = 1 ]; then
   pkgs+=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev python3
     openjdk-17-jdk-headless junit4 tmux patch mpv)
+fi
+if [ "$fixture_deps" = 1 ]; then
+  pkgs+=(ffmpeg python3-mutagen)
 fi
 missing=()
 for p in "${pkgs[@]}"; do have "$p" || missing+=("$p"); done

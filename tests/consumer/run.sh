@@ -28,6 +28,18 @@ cc -std=c99 -Wall -Wextra -Wpedantic -Werror $flags "$here/consumer.c" -o "$work
 LD_LIBRARY_PATH="$work/prefix/lib" "$work/pc-consumer" >/dev/null
 echo "pkg-config consumer: ok"
 
+# The tag reader, where it was built: through pkg-config (zolrc-audio, which
+# requires zolrc) and find_package(zolrc COMPONENTS audio).
+if [ -f "$pcdir/zolrc-audio.pc" ]; then
+  # shellcheck disable=SC2046
+  cc -std=c99 -Wall -Wextra -Wpedantic -Werror $(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags zolrc-audio) \
+    "$here/audio_consumer.c" -o "$work/audio-consumer" $(PKG_CONFIG_PATH="$pcdir" pkg-config --libs zolrc-audio)
+  LD_LIBRARY_PATH="$work/prefix/lib" "$work/audio-consumer" "$here/../audio/sylt-uslt.mp3" >/dev/null
+  [ -f "$work/cmake/audio-consumer" ] || { echo "find_package(zolrc COMPONENTS audio) built no consumer"; exit 1; }
+  LD_LIBRARY_PATH="$work/prefix/lib" "$work/cmake/audio-consumer" "$here/../audio/lyrics.flac" >/dev/null
+  echo "audio consumer: ok"
+fi
+
 # The Java binding, where it was installed: a program built against the jar
 # and run with the JNI library's folder alone, which holds what it needs
 # beyond the C library (yyjson; no uchardet, no C++ runtime).

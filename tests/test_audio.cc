@@ -1,0 +1,137 @@
+// The tag reader over small tagged files of every format and payload kind
+// (tests/audio, made by make_fixtures.py): what it finds, which payload is
+// best, how each parses, and how it fails.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "zolrc_audio.h"
+
+namespace {
+
+std::string fixture(const std::string &name) { return std::string(ZOLRC_SOURCE_DIR) + "/tests/audio/" + name; }
+
+std::string read_all(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Each payload as "kind key lang desc synced".
+std::vector<std::string> payloads() {
+  std::vector<std::string> out;
+  for (int32_t k = 0; k < zolrc_audio_count(); ++k) {
+    out.push_back(std::to_string(zolrc_audio_kind(k)) + " " + zolrc_audio_key(k) + " " + zolrc_audio_lang(k) + " " +
+                  zolrc_audio_desc(k) + " " + std::to_string(zolrc_audio_synced(k)));
+  }
+  return out;
+}
+
+TEST(Audio, PayloadsOfEachFormat) {
+  const struct {
+    const char *file;
+    std::vector<std::string> payloads;
+    int32_t best;
+    const char *first_line;  // plain text of the best payload's first line, or null when none is synced
+    int32_t first_start;
+  } cases[] = {
+      {"sylt-uslt.mp3", {"1 SYLT eng words 1", "2 USLT eng lrc 1"}, 0, "Paper moons", 10000},
+      {"sylt-frames.mp3", {"1 SYLT deu  1"}, 0, "Eins", 720},  // 10 frames of 576 samples at 8 kHz
+      {"uslt-plain.mp3", {"2 USLT eng  0"}, -1, nullptr, 0},
+      {"lyrics.flac", {"3 LYRICS   1", "3 UNSYNCEDLYRICS   0"}, 0, "Paper moons", 10000},
+      {"lyrics.ogg", {"3 LYRICS   1"}, 0, "Paper moons", 10000},
+      {"synced.opus", {"3 SYNCEDLYRICS   1"}, 0, "Paper moons", 10000},
+      {"lyrics.m4a", {"4 \xC2\xA9lyr   1"}, 0, "Paper moons", 10000},
+      {"uslt.wav", {"2 USLT eng  1"}, 0, "Paper moons", 10000},
+      {"none.mp3", {}, -1, nullptr, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(zolrc_audio_open(fixture(c.file).c_str()), ZOLRC_OK) << zolrc_audio_error();
+    EXPECT_STREQ(zolrc_audio_error(), "");
+    EXPECT_EQ(payloads(), c.payloads);
+    EXPECT_EQ(zolrc_audio_best(), c.best);
+    EXPECT_GT(zolrc_audio_duration_ms(), 0);
+    const int status = zolrc_audio_parse_best(0);
+    if (c.first_line) {
+      ASSERT_EQ(status, ZOLRC_OK) << zolrc_last_error();
+      EXPECT_STREQ(zolrc_line_plain_text(0), c.first_line);
+      EXPECT_EQ(zolrc_line_start_ms(0), c.first_start);
+    } else {
+      EXPECT_EQ(status, ZOLRC_ERR_EMPTY);
+      EXPECT_STREQ(zolrc_audio_error(), c.payloads.empty() ? "no lyrics" : "no synced lyrics");
+      EXPECT_EQ(zolrc_line_count(), 0);
+    }
+    // The same from the file's bytes.
+    const std::vector<std::string> by_path = payloads();
+    const std::string bytes = read_all(fixture(c.file));
+    ASSERT_EQ(zolrc_audio_open_bytes(bytes.data(), bytes.size()), ZOLRC_OK);
+    EXPECT_EQ(payloads(), by_path);
+  }
+}
+
+TEST(Audio, TextsAndParses) {
+  ASSERT_EQ(zolrc_audio_open(fixture("sylt-uslt.mp3").c_str()), ZOLRC_OK);
+  // A SYLT frame's text is the LRC the writer makes of it; a USLT's is as written.
+  EXPECT_STREQ(zolrc_audio_text(0), "[00:10.00]Paper <00:10.50>moons\n[00:12.00]Glass <00:12.40>stars\n");
+  EXPECT_STREQ(zolrc_audio_text(1),
+               "[ti:Paper Moons]\n[00:10.00]<00:10.00>Paper <00:10.50>moons\n[00:12.00]Glass stars\n");
+  // Payload 0 parses as zolrc_parse_sylt reads it: words and all.
+  ASSERT_EQ(zolrc_audio_parse(0, 0), ZOLRC_OK);
+  EXPECT_EQ(zolrc_line_word_count(0), 2);
+  EXPECT_EQ(zolrc_line_word_start_ms(0, 1), 10500);
+  EXPECT_STREQ(zolrc_meta("sylt_desc"), "words");
+  ASSERT_EQ(zolrc_audio_parse(1, 0), ZOLRC_OK);
+  EXPECT_STREQ(zolrc_meta("ti"), "Paper Moons");
+  EXPECT_EQ(zolrc_audio_parse(2, 0), ZOLRC_ERR_INVALID);
+  EXPECT_STREQ(zolrc_audio_error(), "no payload 2");
+  EXPECT_EQ(zolrc_line_count(), 0);
+  for (int32_t k : {-1, 2}) {
+    EXPECT_EQ(zolrc_audio_kind(k), 0);
+    EXPECT_EQ(zolrc_audio_key(k), nullptr);
+    EXPECT_EQ(zolrc_audio_text(k), nullptr);
+    EXPECT_EQ(zolrc_audio_synced(k), 0);
+  }
+}
+
+TEST(Audio, FailuresAndTheFileLeftAlone) {
+  const struct {
+    std::string path;
+    int status;
+    std::string error;
+  } cases[] = {
+      {fixture("missing.mp3"), ZOLRC_ERR_IO, "cannot open " + fixture("missing.mp3")},
+      {fixture(""), ZOLRC_ERR_IO, "not a regular file: " + fixture("")},
+      {fixture("make_fixtures.py"), ZOLRC_ERR_INVALID, "not an audio file TagLib reads"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_EQ(zolrc_audio_open(fixture("lyrics.flac").c_str()), ZOLRC_OK);
+    EXPECT_EQ(zolrc_audio_open(c.path.c_str()), c.status);
+    EXPECT_EQ(zolrc_audio_error(), c.error);
+    EXPECT_EQ(zolrc_audio_count(), 0);
+    EXPECT_EQ(zolrc_audio_duration_ms(), -1);
+  }
+  EXPECT_EQ(zolrc_audio_open(nullptr), ZOLRC_ERR_NULL);
+  EXPECT_EQ(zolrc_audio_open_bytes(nullptr, 1), ZOLRC_ERR_NULL);
+  EXPECT_EQ(zolrc_audio_open_bytes("", 0), ZOLRC_ERR_INVALID);
+  // A file is only read: its bytes and time stay.
+  const std::string path = fixture("sylt-uslt.mp3");
+  struct stat before, after;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  const std::string bytes = read_all(path);
+  ASSERT_EQ(zolrc_audio_open(path.c_str()), ZOLRC_OK);
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(read_all(path), bytes);
+  EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+  zolrc_audio_clear();
+  EXPECT_EQ(zolrc_audio_count(), 0);
+}
+
+}  // namespace
