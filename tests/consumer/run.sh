@@ -31,9 +31,11 @@ echo "pkg-config consumer: ok"
 # The tag reader, where it was built: through pkg-config (zolrc-audio, which
 # requires zolrc) and find_package(zolrc COMPONENTS audio).
 if [ -f "$pcdir/zolrc-audio.pc" ]; then
+  static=()
+  if grep -q '^Requires.private' "$pcdir/zolrc.pc"; then static=(--static); fi
   # shellcheck disable=SC2046
   cc -std=c99 -Wall -Wextra -Wpedantic -Werror $(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags zolrc-audio) \
-    "$here/audio_consumer.c" -o "$work/audio-consumer" $(PKG_CONFIG_PATH="$pcdir" pkg-config --libs zolrc-audio)
+    "$here/audio_consumer.c" -o "$work/audio-consumer" $(PKG_CONFIG_PATH="$pcdir" pkg-config "${static[@]}" --libs zolrc-audio)
   LD_LIBRARY_PATH="$work/prefix/lib" "$work/audio-consumer" "$here/../audio/sylt-uslt.mp3" >/dev/null
   [ -f "$work/cmake/audio-consumer" ] || { echo "find_package(zolrc COMPONENTS audio) built no consumer"; exit 1; }
   LD_LIBRARY_PATH="$work/prefix/lib" "$work/cmake/audio-consumer" "$here/../audio/lyrics.flac" >/dev/null
