@@ -6,11 +6,15 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <yyjson.h>
 
 #include "cli.h"
 #include "zolrc.h"
+#ifdef ZOLRC_HAVE_AUDIO
+#include "zolrc_audio.h"
+#endif
 
 const char kCheckHelp[] =
     "usage: zolrc check [--quiet | --summary] [--json] [--strict] [--no-roles] [--encoding auto|NAME|none]\n"
@@ -33,7 +37,12 @@ const char kCheckHelp[] =
     "  [bg:...] with no timed line before it is a problem; --no-roles as for parse.\n"
     "  Shows progress on stderr when it is a terminal. Exit status 0 when every\n"
     "  file parsed, 1 when any failed (or could not be read). Only regular files are\n"
-    "  read: a FIFO or device named is a failure.\n";
+    "  read: a FIFO or device named is a failure.\n"
+    "  Audio files (MP3, FLAC, Ogg, Opus, M4A, WAV, ...) are checked too: what\n"
+    "  lyrics their tags hold, whether a sidecar .lrc of the same name lies beside\n"
+    "  them, and a warning when the lyrics' last line starts after the song's end\n"
+    "  (lyrics of another version); a summary line counts the songs by what they\n"
+    "  hold. (Not with --json.)\n";
 
 enum { kMaxEncodings = 16 };
 
@@ -54,6 +63,7 @@ typedef struct {
   uint32_t flags;
   /* files that needed each kind of lenient reading, in the order of kLenientKinds */
   size_t lenient[4];
+  size_t songs, synced, unsynced, no_lyrics, sidecars; /* audio files, by what their tags hold */
 } CheckReport;
 
 static const char *const kLenientKinds[] = {"hours", "colon hundredths", "offset blanks", "bracketed text"};
@@ -200,6 +210,70 @@ static void gather(const Input *in, const CheckReport *report, Losses *problems,
   }
 }
 
+#ifdef ZOLRC_HAVE_AUDIO
+/* The start of the last line of the lyrics in the store, or -1 without lines. */
+static int32_t last_start(void) {
+  int32_t last = -1;
+  for (int32_t i = 0; i < zolrc_line_count(); i++)
+    if (zolrc_line_start_ms(i) > last) last = zolrc_line_start_ms(i);
+  return last;
+}
+
+/* An audio file: what its tags hold, whether a sidecar .lrc lies beside it,
+ * and a warning when lyrics start after the song ends (lyrics of another
+ * version of it). */
+static void check_song(const Entry *e, const Input *in, CheckReport *report, Progress *progress) {
+  report->songs++;
+  const int opened = zolrc_audio_open_bytes(in->data, in->len);
+  char sidecar[4096];
+  const char *dot = strrchr(e->path, '.'), *slash = strrchr(e->path, '/');
+  const int stem = dot && (!slash || dot > slash) ? (int)(dot - e->path) : (int)strlen(e->path);
+  snprintf(sidecar, sizeof sidecar, "%.*s.lrc", stem, e->path);
+  struct stat st;
+  const int has_sidecar = stat(sidecar, &st) == 0 && S_ISREG(st.st_mode);
+  report->sidecars += (size_t)has_sidecar;
+  const int32_t duration = zolrc_audio_duration_ms();
+  char what[512] = "";
+  size_t w = 0;
+  int synced = 0;
+  for (int32_t k = 0; k < zolrc_audio_count() && w < sizeof what - 64; k++) {
+    synced |= zolrc_audio_synced(k);
+    w += (size_t)snprintf(what + w, sizeof what - w, "%s%s%s%s", k ? ", " : "", zolrc_audio_key(k),
+                          zolrc_audio_lang(k)[0] ? " " : "", zolrc_audio_lang(k));
+  }
+  const int count = opened == ZOLRC_OK ? zolrc_audio_count() : 0;
+  if (opened != ZOLRC_OK)
+    report->no_lyrics++;
+  else if (synced)
+    report->synced++;
+  else if (count)
+    report->unsynced++;
+  else
+    report->no_lyrics++;
+  /* The lyrics to compare with the song's length: the tags' best, else the sidecar's. */
+  int32_t late = -1;
+  if (synced && zolrc_audio_parse_best(report->flags) == ZOLRC_OK) late = last_start();
+  int parsed = 0;
+  if (late < 0 && has_sidecar && load_lyrics(sidecar, report->encoding, report->flags, &parsed) == ZOLRC_OK) late = last_start();
+  const int warn = duration > 0 && late > duration;
+  if (report->show != SHOW_ALL && !(report->show == SHOW_FAILED && opened != ZOLRC_OK)) return;
+  progress_erase(progress);
+  if (opened != ZOLRC_OK) {
+    printf("%s: audio: %s (%s)\n", e->path, status_name(opened), zolrc_audio_error());
+    return;
+  }
+  printf("%s: audio: %s%s%s%s; %s\n", e->path, synced ? "synced lyrics" : count ? "unsynced lyrics" : "no lyrics",
+         count ? " (" : "", what, count ? ")" : "", has_sidecar ? "sidecar .lrc" : "no sidecar .lrc");
+  if (warn) {
+    char at[24], end[24];
+    format_time(at, sizeof at, late);
+    format_time(end, sizeof end, duration);
+    printf("%s: warning: the lyrics' last line starts at %s, after the song's end at %s (lyrics of another version?)\n",
+           e->path, at, end);
+  }
+}
+#endif
+
 static void check_entry(const Entry *e, CheckReport *report, Progress *progress) {
   zolrc_clear(); /* a file that cannot be read must not show the previous file's result */
   char reason[256] = "", note[96] = "";
@@ -215,6 +289,13 @@ static void check_entry(const Entry *e, CheckReport *report, Progress *progress)
       input_error(&in, err, reason, sizeof reason);
       status = err == ENOMEM ? ZOLRC_ERR_NOMEM : ZOLRC_ERR_IO;
     } else {
+#ifdef ZOLRC_HAVE_AUDIO
+      if (is_audio(in.data, in.len) && !report->json) {
+        check_song(e, &in, report, progress);
+        input_free(&in);
+        return;
+      }
+#endif
       status = parse_input(&in, report->encoding, report->flags);
       snprintf(reason, sizeof reason, "%s", zolrc_last_error());
       gather(&in, report, &problems, note, sizeof note);
@@ -286,6 +367,7 @@ int cmd_check(int argc, char **argv) {
   }
   if (a.failed) return EXIT_USAGE;
   if (paths == 0) return usage_error("check", "check needs at least one PATH");
+  files.audio = audio_available() && !report.json; /* songs are reported in the text form */
   a = args_start("check", argc, argv);
   while (args_next(&a)) {
     if (a.operand) walk_path(&files, a.operand);
@@ -319,6 +401,9 @@ int cmd_check(int argc, char **argv) {
       sep_l = ",";
     }
     if (sep_l[0] == ',') printf("\n");
+    if (report.songs)
+      printf("songs %zu: synced lyrics %zu, unsynced %zu, none %zu; sidecar .lrc %zu\n", report.songs, report.synced,
+             report.unsynced, report.no_lyrics, report.sidecars);
     if (report.encodings) {
       printf("converted to UTF-8:");
       for (size_t k = 0; k < report.encodings; k++)

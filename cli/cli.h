@@ -17,9 +17,10 @@ int cmd_title(int argc, char **argv);
 int cmd_check(int argc, char **argv);
 int cmd_play(int argc, char **argv);
 int cmd_fmt(int argc, char **argv);
+int cmd_extract(int argc, char **argv);
 
 /* The help texts of the commands. */
-extern const char kParseHelp[], kDetectHelp[], kTitleHelp[], kCheckHelp[], kPlayHelp[], kFmtHelp[];
+extern const char kParseHelp[], kDetectHelp[], kTitleHelp[], kCheckHelp[], kPlayHelp[], kFmtHelp[], kExtractHelp[];
 
 /* The help text of a command, or NULL for an unknown name. */
 const char *command_help(const char *cmd);
@@ -81,6 +82,23 @@ char *utf8_or_replacement(const char *s);
  * cannot be read or converted leaves none). */
 int load_lyrics(const char *path, const char *encoding, uint32_t flags, int *parsed);
 
+/* load_lyrics, where an audio file (told by its format's mark) is read
+ * through the tag reader: its payload `payload`, or with -1 its best synced
+ * one. g_loaded_audio tells whether the last file loaded was audio. */
+int load_lyrics_payload(const char *path, const char *encoding, uint32_t flags, int payload, int *parsed);
+extern int g_loaded_audio;
+
+/* Whether the bytes start as an audio file does (ID3, FLAC, Ogg, MP4, RIFF
+ * WAVE, AIFF, APE, WavPack, ASF, an MPEG frame). */
+int is_audio(const char *data, size_t len);
+
+/* A --payload number, or -1 for anything else. */
+int parse_payload(const char *s);
+
+/* Whether this program was built with the tag reader. */
+int audio_available(void);
+
+
 /* The kind of lenient reading a warning reports ("hours", "colon hundredths",
  * "offset blanks", "bracketed text"), or NULL for another warning. */
 const char *lenient_kind(const char *warning);
@@ -114,6 +132,10 @@ typedef struct {
   size_t len;
   const char *why; /* what failed: "cannot open", "not a regular file", ... */
 } Input;
+
+/* An audio file's payload (or, with -1, its best synced one) parsed into the
+ * store, failures printed as load_lyrics prints them. */
+int load_audio(const Input *in, const char *path, uint32_t flags, int payload, int *parsed);
 
 /* Reads a regular file whole (anything else is refused, so a FIFO cannot
  * block). Returns 0, an errno value, or -1 for a refusal with no errno.
@@ -251,9 +273,14 @@ typedef struct {
   Entry *items;
   size_t count, capacity;
   size_t unreadable_dirs, lost; /* directories not read; entries lost for lack of memory */
+  int audio;                    /* audio files below a directory are taken too (check) */
 } Walk;
 
-/* Adds `path` if it is no directory, else every .lrc file below it, in name order. */
+/* Whether a file name ends as an audio file's does (.mp3, .flac, .ogg, .opus, .m4a, ...). */
+int has_audio_extension(const char *name);
+
+/* Adds `path` if it is no directory, else every .lrc file below it (and,
+ * with `audio`, every audio file), in name order. */
 void walk_path(Walk *w, const char *path);
 
 /* The lines of the summary about what the walk missed, if anything. */

@@ -130,15 +130,33 @@ static int loader_failed(int status) {
            strncmp(error, "unknown encoding ", 17) == 0));
 }
 
+int g_loaded_audio;
+
 int load_lyrics(const char *path, const char *encoding, uint32_t flags, int *parsed) {
+  return load_lyrics_payload(path, encoding, flags, -1, parsed);
+}
+
+int load_lyrics_payload(const char *path, const char *encoding, uint32_t flags, int payload, int *parsed) {
   Input in;
   const int err = read_input(path, &in);
   *parsed = 0;
+  g_loaded_audio = 0;
   if (err) {
     char why[256];
     const int status = err == ENOMEM ? ZOLRC_ERR_NOMEM : ZOLRC_ERR_IO;
     fprintf(stderr, "zolrc: %s: %s: %s\n", path, status_name(status), input_error(&in, err, why, sizeof why));
     return status;
+  }
+  if (is_audio(in.data, in.len)) {
+    g_loaded_audio = 1;
+    const int status = load_audio(&in, path, flags, payload, parsed);
+    input_free(&in);
+    return status;
+  }
+  if (payload >= 0) {
+    input_free(&in);
+    fprintf(stderr, "zolrc: %s: %s: --payload is for audio files\n", path, status_name(ZOLRC_ERR_INVALID));
+    return ZOLRC_ERR_INVALID;
   }
   const int status = parse_input(&in, encoding, flags);
   input_free(&in);

@@ -14,6 +14,7 @@ const char kDetectHelp[] =
     "  ti/ar/al/by/offset tag, else \"not lrc\". Text in UTF-16 with a byte-order\n"
     "  mark or (with the default auto) a guessed legacy encoding is read as UTF-8\n"
     "  first; --encoding NAME reads it from NAME, none takes the bytes as they are.\n"
+    "  An audio file is \"lrc\" when its tags hold synced lyrics.\n"
     "  Exit status 0 for lrc, 1 for not lrc, 4 when unreadable.\n";
 
 /* Enough bytes for 8 KiB of text in any encoding a guess can give (UTF-16 needs
@@ -44,6 +45,18 @@ int cmd_detect(int argc, char **argv) {
   }
   char *data = in.data;
   size_t len = in.len;
+  if (is_audio(data, len)) {
+    /* An audio file: LRC when its tags hold synced lyrics (standard input
+     * gives only what was read of it). */
+    int parsed = 0;
+    const Input whole = {data, len, NULL};
+    const int status = strcmp(path, "-") == 0 ? load_audio(&whole, path, 0, -1, &parsed)
+                                              : load_lyrics_payload(path, NULL, 0, -1, &parsed);
+    free(data);
+    if (status == ZOLRC_ERR_IO) return ZOLRC_ERR_IO;
+    puts(status == ZOLRC_OK ? "lrc" : "not lrc");
+    return status == ZOLRC_OK ? 0 : 1;
+  }
   /* The guess looks at what was read. When the read stopped at its limit, the
    * last character may be cut in two, which would make a UTF-8 text look like
    * no UTF-8: the guess leaves out the trailing bytes of a multibyte sequence. */

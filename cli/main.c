@@ -23,6 +23,9 @@ static const char kHelp[] =
     "                          play the timing: karaoke in a terminal, else timed events\n"
     "  fmt [-w | --check] [--diff] [--lossy] [--merge] [--shift=T] [--stretch=F] FILE|DIR|-...\n"
     "                          write LRC files in normal form: print, rewrite or check\n"
+    "  extract [--list] [--payload K] [-o OUT.lrc] [--force] SONG\n"
+    "                          write the lyrics inside an audio file as LRC\n"
+    "  (parse, play and detect read an audio file's best synced lyrics too)\n"
     "\n"
     "Options: --help, --version; zolrc help COMMAND shows a command's help\n"
     "\n"
@@ -36,6 +39,7 @@ static const char kHelp[] =
     "  play    the parse status; 128 + N when ended by signal N\n"
     "  fmt     0; 1 when a file could not be formatted; with --check 1 when a file\n"
     "          would change, 2 when one cannot be formatted\n"
+    "  extract 0; 1 when the file has no lyrics or OUT exists; 4 unreadable input\n"
     "  64      a usage error\n"
     "  74      the output could not be written\n"
     "Results go to stdout, errors to stderr.\n";
@@ -56,6 +60,7 @@ static int run(int argc, char **argv) {
   if (strcmp(cmd, "check") == 0) return cmd_check(argc - 2, argv + 2);
   if (strcmp(cmd, "play") == 0) return cmd_play(argc - 2, argv + 2);
   if (strcmp(cmd, "fmt") == 0) return cmd_fmt(argc - 2, argv + 2);
+  if (strcmp(cmd, "extract") == 0) return cmd_extract(argc - 2, argv + 2);
   fprintf(stderr, "zolrc: unknown command '%s' (see 'zolrc --help')\n", cmd);
   return EXIT_USAGE;
 }
@@ -64,7 +69,8 @@ const char *command_help(const char *cmd) {
   static const struct {
     const char *name, *help;
   } helps[] = {{"parse", kParseHelp}, {"detect", kDetectHelp}, {"title", kTitleHelp},
-               {"check", kCheckHelp}, {"play", kPlayHelp},     {"fmt", kFmtHelp}};
+               {"check", kCheckHelp}, {"play", kPlayHelp},     {"fmt", kFmtHelp},
+               {"extract", kExtractHelp}};
   for (size_t i = 0; i < sizeof helps / sizeof helps[0]; i++)
     if (strcmp(helps[i].name, cmd) == 0) return helps[i].help;
   return NULL;

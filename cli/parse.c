@@ -8,7 +8,8 @@
 #include "zolrc.h"
 
 const char kParseHelp[] =
-    "usage: zolrc parse [--text | --words] [--strict] [--no-roles] [--encoding auto|NAME|none] FILE|-\n"
+    "usage: zolrc parse [--text | --words] [--strict] [--no-roles] [--encoding auto|NAME|none]\n"
+    "                   [--payload K] FILE|-\n"
     "  Parses LRC lyrics from FILE or from standard input, and prints the result as\n"
     "  one JSON text. The text is UTF-8, UTF-16 with a byte-order mark, or, with the\n"
     "  default --encoding auto, a legacy encoding that is guessed (GB18030, Big5,\n"
@@ -27,6 +28,11 @@ const char kParseHelp[] =
     "  [tr:LANG]) is its translation. Each JSON line then has \"role\" and \"parent\"\n"
     "  (\"voice\", \"lang\" when set), and the table the columns role, voice and\n"
     "  lang; --no-roles reads those as text and tags, as players without roles do.\n"
+    "  An audio file (MP3, FLAC, Ogg, Opus, M4A, WAV, ...) is read through its\n"
+    "  tags: its best synced lyrics (a SYLT frame, or LRC text in USLT, LYRICS,\n"
+    "  ©lyr; word-timed first); --payload K reads payload K of those 'zolrc\n"
+    "  extract --list' shows. Status 2 with \"no synced lyrics\" when it has only\n"
+    "  unsynced ones.\n"
     "  Exit status: the parse status (0 to 5, see zolrc --help),\n"
     "  or 6 when the lyrics parsed but are not UTF-8 and so have no JSON form.\n";
 
@@ -83,6 +89,7 @@ int cmd_parse(int argc, char **argv) {
   int text = 0, words = 0;
   uint32_t flags = ZOLRC_PARSE_LENIENT | ZOLRC_PARSE_ROLES;
   const char *path = NULL, *encoding = "auto";
+  int payload = -1;
   Args a = args_start("parse", argc, argv);
   while (args_next(&a)) {
     if (a.operand) {
@@ -94,6 +101,8 @@ int cmd_parse(int argc, char **argv) {
       flags &= ~(uint32_t)ZOLRC_PARSE_LENIENT;
     } else if (arg_flag(&a, "--no-roles")) {
       flags &= ~(uint32_t)ZOLRC_PARSE_ROLES;
+    } else if (arg_value(&a, "--payload")) {
+      if ((payload = parse_payload(a.value)) < 0) return usage_error("parse", "--payload takes a payload's number (0, 1, ...)");
     } else if (arg_flag(&a, "--text")) {
       text = 1;
     } else if (arg_flag(&a, "--words")) {
@@ -106,7 +115,7 @@ int cmd_parse(int argc, char **argv) {
   if (!path) return usage_error("parse", "parse needs a FILE, or - for standard input");
 
   int parsed = 0;
-  const int status = load_lyrics(path, encoding, flags, &parsed);
+  const int status = load_lyrics_payload(path, encoding, flags, payload, &parsed);
   if (!parsed) return status; /* nothing was parsed, so there is nothing to show */
   const int roles = (flags & ZOLRC_PARSE_ROLES) != 0;
   if (text) {

@@ -24,7 +24,7 @@
 
 const char kPlayHelp[] =
     "usage: zolrc play [--from TIME] [--speed X] [--mpv SOCKET] [--no-wait] [--json] [--strict]\n"
-    "                  [--no-roles] [--encoding E] FILE|-\n"
+    "                  [--no-roles] [--encoding E] [--payload K] FILE|-\n"
     "  Plays the lyrics' timing. In a terminal: the title and artist (else the\n"
     "  file's name), the lines around the current one (long lines wrap; the\n"
     "  current one is centred, in reverse video, its current word bold and\n"
@@ -56,8 +56,9 @@ const char kPlayHelp[] =
     "  \"parent\" for a line that goes with another, \"voice\" and \"lang\" when set).\n"
     "  Word texts come without their trailing blanks.\n"
     "  TIME is seconds (75, 75.5) or mm:ss (1:15.5); X scales time (2 is twice as\n"
-    "  fast). --no-wait prints every event at once. --strict, --no-roles and\n"
-    "  --encoding as for parse.\n"
+    "  fast). --no-wait prints every event at once. --strict, --no-roles,\n"
+    "  --encoding and --payload (an audio file's lyrics) as for parse; w does not\n"
+    "  write into an audio file.\n"
     "  Exit status as for parse.\n";
 
 /* ---- options and time ------------------------------------------------- */
@@ -462,6 +463,8 @@ typedef struct {
   int32_t first, last; /* the span played */
   int32_t nudge;       /* ms added to the file's offset, not yet written */
   int32_t loop_a, loop_b;
+  int payload; /* of an audio file, or -1 */
+  int audio;   /* the lyrics came from an audio file's tags */
   char message[160];
   double message_until;
 } Player;
@@ -662,6 +665,10 @@ static void write_nudge(Player *pl) {
     say(pl, "%s", "standard input cannot be written");
     return;
   }
+  if (pl->audio) {
+    say(pl, "%s", "an audio file's tags are not written");
+    return;
+  }
   const long long offset = (long long)zolrc_offset_ms() + pl->nudge;
   const char *why = write_offset(pl->path, offset);
   if (why) {
@@ -669,7 +676,7 @@ static void write_nudge(Player *pl) {
     return;
   }
   int parsed = 0;
-  if (load_lyrics(pl->path, pl->encoding, pl->flags, &parsed) != ZOLRC_OK || !parsed) {
+  if (load_lyrics_payload(pl->path, pl->encoding, pl->flags, pl->payload, &parsed) != ZOLRC_OK || !parsed) {
     say(pl, "%s", "written, but the file no longer parses");
     return;
   }
@@ -773,6 +780,7 @@ int cmd_play(int argc, char **argv) {
   int wait = 1;
   Events ev = {0};
   uint32_t flags = ZOLRC_PARSE_LENIENT | ZOLRC_PARSE_ROLES;
+  int payload = -1;
   Args a = args_start("play", argc, argv);
   while (args_next(&a)) {
     if (a.operand) {
@@ -780,6 +788,8 @@ int cmd_play(int argc, char **argv) {
       path = a.operand;
     } else if (arg_help(&a)) {
       return fputs(kPlayHelp, stdout), 0;
+    } else if (arg_value(&a, "--payload")) {
+      if ((payload = parse_payload(a.value)) < 0) return usage_error("play", "--payload takes a payload's number (0, 1, ...)");
     } else if (arg_value(&a, "--from")) {
       if ((from = parse_time_ms(a.value)) < 0) return usage_error("play", "--from takes seconds or mm:ss");
     } else if (arg_value(&a, "--speed")) {
@@ -802,9 +812,10 @@ int cmd_play(int argc, char **argv) {
   if (!path) return usage_error("play", "play needs a FILE, or - for standard input");
   if (mpv && (!wait || from >= 0)) return usage_error("play", "--mpv takes its position from mpv: no --no-wait or --from");
   int parsed = 0;
-  const int status = load_lyrics(path, encoding, flags, &parsed);
+  const int status = load_lyrics_payload(path, encoding, flags, payload, &parsed);
   if (status != ZOLRC_OK) return status; /* nothing timed to play */
-  Player pl = {.path = path, .encoding = encoding, .flags = flags, .loop_a = -1, .loop_b = -1};
+  Player pl = {.path = path, .encoding = encoding, .flags = flags, .loop_a = -1, .loop_b = -1, .payload = payload,
+               .audio = g_loaded_audio};
   const char *slash = strrchr(path, '/');
   pl.name = strcmp(path, "-") == 0 ? "standard input" : slash && slash[1] ? slash + 1 : path;
   song_span(&pl.first, &pl.last);

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include "cli.h"
@@ -34,6 +35,15 @@ static int has_lrc_extension(const char *name) {
   return e[0] == '.' && (e[1] | 32) == 'l' && (e[2] | 32) == 'r' && (e[3] | 32) == 'c';
 }
 
+int has_audio_extension(const char *name) {
+  static const char *const kExtensions[] = {".mp3", ".flac", ".ogg", ".oga", ".opus", ".m4a", ".mp4",
+                                            ".aac", ".wav", ".aif", ".aiff", ".ape", ".wv", ".wma"};
+  const char *dot = strrchr(name, '.');
+  for (size_t k = 0; dot && k < sizeof kExtensions / sizeof kExtensions[0]; k++)
+    if (strcasecmp(dot, kExtensions[k]) == 0) return 1;
+  return 0;
+}
+
 /* Symbolic links to directories are not followed, so a link loop cannot trap
  * the walk. An entry that cannot be examined (too long a path, a link to
  * nothing) is kept as a failure: it may be lyrics, or a directory of them. */
@@ -59,7 +69,7 @@ static void walk_dir(Walk *w, const char *dir) {
         add(w, path, errno, "cannot stat");
       } else if (S_ISDIR(st.st_mode)) {
         walk_dir(w, path);
-      } else if (has_lrc_extension(name)) {
+      } else if (has_lrc_extension(name) || (w->audio && has_audio_extension(name))) {
         if (stat(path, &st) != 0)
           add(w, path, errno, "broken link");
         else if (S_ISREG(st.st_mode))

@@ -799,6 +799,54 @@ expect "play up goes back to the main line" bash -c 'grep -q "^00:10.00 / " <<<"
 tmux -S "$tsock" send-keys q
 tmux -S "$tsock" kill-server 2>/dev/null
 
+# Audio files: the lyrics in their tags (fixtures in tests/audio), when the program has the tag reader.
+audio=$root/tests/audio
+if "${prog[@]}" extract --help >/dev/null 2>&1 && ! "${prog[@]}" extract "$audio/lyrics.ogg" 2>&1 | grep -q "without the tag reader"; then
+  run "parse audio" 0 "${prog[@]}" parse --text "$audio/sylt-uslt.mp3" &&
+    expect "parse audio" bash -c 'grep -qF "    0  00:10.00   00:12.00   main       -      -      Paper <00:10.50>moons" <<<"$0"' "$out"
+  run "parse --payload" 0 "${prog[@]}" parse --payload 1 "$audio/sylt-uslt.mp3" && expect "parse --payload" has "$out" '"ti":"Paper Moons"'
+  run "parse --payload missing" 1 "${prog[@]}" parse --payload 5 "$audio/sylt-uslt.mp3" &&
+    expect "parse --payload missing" has "$err" "ZOLRC_ERR_INVALID: no payload 5"
+  run "parse --payload on LRC" 1 "${prog[@]}" parse --payload 0 "$example" && expect "parse --payload on LRC" has "$err" "--payload is for audio files"
+  run "parse audio unsynced" 2 "${prog[@]}" parse "$audio/uslt-plain.mp3" &&
+    expect "parse audio unsynced" bash -c '[ -z "$0" ] && grep -qF "ZOLRC_ERR_EMPTY: no synced lyrics" <<<"$1"' "$out" "$err"
+  run "detect audio" 0 "${prog[@]}" detect "$audio/synced.opus" && expect "detect audio" [ "$out" = lrc ]
+  run "detect audio unsynced" 1 "${prog[@]}" detect "$audio/uslt-plain.mp3" && expect "detect audio unsynced" [ "$out" = "not lrc" ]
+  run "play audio" 0 "${prog[@]}" play --no-wait "$audio/sylt-frames.mp3" &&
+    expect "play audio" [ "$out" = "00:00.72 line 0 Eins
+00:01.44 line-end 0
+00:01.44 line 1 Zwei
+00:04.44 line-end 1
+00:04.44 song-end" ]
+  run "extract --list" 0 "${prog[@]}" extract --list "$audio/lyrics.flac" &&
+    expect "extract --list" [ "$out" = "$(printf '0\tVorbis comment\tLYRICS\t\t\tsynced\n1\tVorbis comment\tUNSYNCEDLYRICS\t\t\tunsynced')" ]
+  run "extract" 0 "${prog[@]}" extract "$audio/sylt-uslt.mp3" &&
+    expect "extract" [ "$out" = "$(printf '[00:10.00]Paper <00:10.50>moons\n[00:12.00]Glass <00:12.40>stars')" ]
+  run "extract unsynced" 0 "${prog[@]}" extract "$audio/uslt-plain.mp3" &&
+    expect "extract unsynced" bash -c '[ "$0" = "$(printf "Paper moons\nGlass stars")" ] && grep -qF "note: no synced lyrics" <<<"$1"' "$out" "$err"
+  run "extract none" 1 "${prog[@]}" extract "$audio/none.mp3" && expect "extract none" has "$err" "no lyrics"
+  run "extract -o" 0 "${prog[@]}" extract -o "$work/ex.lrc" "$audio/lyrics.m4a" &&
+    expect "extract -o" bash -c 'head -1 "$0" | grep -qxF "[ti:Paper Moons]" && [ -z "$(ls -a "$(dirname "$0")" | grep zolrc-)" ]' "$work/ex.lrc"
+  cp "$work/ex.lrc" "$work/ex.keep"
+  run "extract -o never overwrites" 1 "${prog[@]}" extract -o "$work/ex.lrc" "$audio/sylt-frames.mp3" &&
+    expect "extract -o never overwrites" bash -c 'grep -qF "it exists (--force replaces it)" <<<"$0" && cmp -s "$1" "$2"' "$err" "$work/ex.lrc" "$work/ex.keep"
+  run "extract --force" 0 "${prog[@]}" extract --force -o "$work/ex.lrc" "$audio/sylt-frames.mp3" &&
+    expect "extract --force" [ "$(cat "$work/ex.lrc")" = "$(printf '[00:00.72]Eins\n[00:01.44]Zwei')" ]
+  run "extract not audio" 1 "${prog[@]}" extract "$example" && expect "extract not audio" has "$err" "not an audio file TagLib reads"
+  # check over a music folder: each song's lyrics and sidecar, late lyrics, a summary of the songs.
+  music=$work/music
+  mkdir -p "$music" && cp "$audio"/*.mp3 "$audio"/*.flac "$audio"/*.ogg "$audio"/*.opus "$audio"/*.m4a "$audio"/*.wav "$music/"
+  printf '[00:00.05]early enough\n' >"$music/uslt-plain.lrc"
+  run "check music" 0 "${prog[@]}" check "$music" &&
+    expect "check music" bash -c 'grep -qxF "$1/sylt-uslt.mp3: audio: synced lyrics (SYLT eng, USLT eng); no sidecar .lrc" <<<"$0" &&
+      grep -qxF "$1/uslt-plain.mp3: audio: unsynced lyrics (USLT eng); sidecar .lrc" <<<"$0" &&
+      grep -qF "$1/lyrics.flac: warning: the lyrics'"'"' last line starts at 00:12.00, after the song'"'"'s end at 00:00.10" <<<"$0" &&
+      ! grep -qF "uslt-plain.mp3: warning" <<<"$0" &&
+      grep -qxF "songs 9: synced lyrics 7, unsynced 1, none 1; sidecar .lrc 1" <<<"$0" && grep -q "^files 1, ok 1" <<<"$0"' "$out" "$music"
+  # fmt leaves audio files alone: they are not among the files it walks.
+  run "fmt skips audio" 0 "${prog[@]}" fmt --check "$music" && expect "fmt skips audio" bash -c '! grep -q "mp3" <<<"$0$1"' "$out" "$err"
+fi
+
 # --mpv follows a player over mpv's JSON IPC: first a stand-in that speaks the protocol and logs
 # what it is sent, then Debian's mpv itself on a silent file.
 msock=$work/mpv.sock

@@ -1,0 +1,155 @@
+/* zolrc extract: the lyrics inside an audio file, written as an LRC file. */
+#define _XOPEN_SOURCE 700
+#include <errno.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli.h"
+#include "zolrc.h"
+#ifdef ZOLRC_HAVE_AUDIO
+#include "zolrc_audio.h"
+#endif
+
+const char kExtractHelp[] =
+    "usage: zolrc extract [--list] [--payload K] [-o OUT.lrc] [--force] [--strict] [--no-roles] SONG\n"
+    "  Writes the lyrics inside an audio file (MP3, FLAC, Ogg, Opus, M4A, WAV, ...)\n"
+    "  as LRC: its best synced payload (word-timed first, then the order of the\n"
+    "  file), or --payload K, in the normal form of fmt; when it has only\n"
+    "  unsynced lyrics, their text as it is, with a note on stderr. To standard\n"
+    "  output, or to OUT.lrc with -o, which is made whole beside it and never\n"
+    "  replaces an existing file without --force. --list prints the payloads\n"
+    "  instead, one a line: number, kind, key, language, description, synced.\n"
+    "  --strict and --no-roles as for parse.\n"
+    "  Exit status 0; 1 when the file has no lyrics or OUT exists; as for parse\n"
+    "  when it cannot be read.\n";
+
+#ifdef ZOLRC_HAVE_AUDIO
+static const char *const kKinds[] = {"", "SYLT", "USLT", "Vorbis comment", "MP4 item", "other"};
+
+static void list_payloads(void) {
+  for (int32_t k = 0; k < zolrc_audio_count(); k++) {
+    printf("%d\t%s\t%s\t%s\t%s\t%s\n", (int)k, kKinds[zolrc_audio_kind(k)], zolrc_audio_key(k), zolrc_audio_lang(k),
+           zolrc_audio_desc(k), zolrc_audio_synced(k) ? "synced" : "unsynced");
+  }
+}
+
+/* Writes text to a new file at `out`: whole in a temporary file beside it
+ * first, then linked in (which fails when the name exists) or, with force,
+ * renamed over it. NULL, or what failed. */
+static const char *write_new(const char *out, const char *text, int force, int *err) {
+  char tmp[PATH_MAX];
+  const char *slash = strrchr(out, '/');
+  const int dir_len = slash ? (int)(slash - out + 1) : 0;
+  *err = 0;
+  if (snprintf(tmp, sizeof tmp, "%.*s.%s.zolrc-XXXXXX", dir_len, out, slash ? slash + 1 : out) >= (int)sizeof tmp)
+    return "cannot name a temporary file";
+  const int fd = mkstemp(tmp);
+  if (fd < 0) {
+    *err = errno;
+    return "cannot create a file beside it";
+  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  const size_t len = strlen(text);
+  size_t done = 0;
+  while (done < len) {
+    const ssize_t w = write(fd, text + done, len - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += (size_t)w;
+  }
+  const char *why = done < len ? "cannot write it" : fsync(fd) != 0 ? "cannot sync it" : NULL;
+  if (!why && fchmod(fd, 0666 & ~mask) != 0) why = "cannot set its permission bits";
+  if (close(fd) != 0 && !why) why = "cannot write it";
+  if (!why && !force && link(tmp, out) != 0) why = errno == EEXIST ? "it exists (--force replaces it)" : "cannot make it";
+  if (!why && force && rename(tmp, out) != 0) why = "cannot replace it";
+  if (why) *err = errno == EEXIST ? 0 : errno;
+  unlink(tmp); /* after link, the new name stays; after rename, there is nothing left */
+  return why;
+}
+#endif
+
+int cmd_extract(int argc, char **argv) {
+  const char *path = NULL, *out = NULL;
+  int list = 0, force = 0, payload = -1;
+  uint32_t flags = ZOLRC_PARSE_LENIENT | ZOLRC_PARSE_ROLES;
+  Args a = args_start("extract", argc, argv);
+  while (args_next(&a)) {
+    if (a.operand) {
+      if (path) return usage_error("extract", "extract takes one SONG");
+      path = a.operand;
+    } else if (arg_help(&a)) {
+      return fputs(kExtractHelp, stdout), 0;
+    } else if (arg_flag(&a, "--list")) {
+      list = 1;
+    } else if (arg_flag(&a, "--force")) {
+      force = 1;
+    } else if (arg_value(&a, "-o") || arg_value(&a, "--output")) {
+      out = a.value;
+    } else if (arg_value(&a, "--payload")) {
+      if ((payload = parse_payload(a.value)) < 0) return usage_error("extract", "--payload takes a payload's number (0, 1, ...)");
+    } else if (arg_flag(&a, "--strict")) {
+      flags &= ~(uint32_t)ZOLRC_PARSE_LENIENT;
+    } else if (arg_flag(&a, "--no-roles")) {
+      flags &= ~(uint32_t)ZOLRC_PARSE_ROLES;
+    } else {
+      return arg_unknown(&a);
+    }
+  }
+  if (a.failed) return EXIT_USAGE;
+  if (!path) return usage_error("extract", "extract needs a SONG");
+#ifdef ZOLRC_HAVE_AUDIO
+  Input in;
+  const int read_err = read_input(path, &in);
+  if (read_err) {
+    char why[256];
+    fprintf(stderr, "zolrc: %s: %s: %s\n", path, status_name(ZOLRC_ERR_IO), input_error(&in, read_err, why, sizeof why));
+    return ZOLRC_ERR_IO;
+  }
+  int status = zolrc_audio_open_bytes(in.data, in.len);
+  input_free(&in);
+  if (status != ZOLRC_OK) {
+    fprintf(stderr, "zolrc: %s: %s: %s\n", path, status_name(status), zolrc_audio_error());
+    return status;
+  }
+  if (list) {
+    list_payloads();
+    return 0;
+  }
+  const char *text = NULL;
+  status = payload >= 0 ? zolrc_audio_parse(payload, flags) : zolrc_audio_parse_best(flags);
+  if (status == ZOLRC_OK) {
+    text = zolrc_result_lrc((flags & ZOLRC_PARSE_ROLES) ? ZOLRC_LRC_ROLES : 0);
+    if (!text) {
+      fprintf(stderr, "zolrc: %s: the lyrics cannot be written as LRC\n", path);
+      return 1;
+    }
+  } else if (payload < 0 && zolrc_audio_count() > 0 && strcmp(zolrc_audio_error(), "no synced lyrics") == 0) {
+    text = zolrc_audio_text(0);
+    fprintf(stderr, "zolrc: %s: note: no synced lyrics; the unsynced text of %s as it is\n", path, zolrc_audio_key(0));
+  } else {
+    const char *why = zolrc_audio_error()[0] ? zolrc_audio_error() : zolrc_last_error();
+    fprintf(stderr, "zolrc: %s: %s\n", path, why);
+    return 1;
+  }
+  if (!out) {
+    fputs(text, stdout);
+    return 0;
+  }
+  int err = 0;
+  const char *why = write_new(out, text, force, &err);
+  if (why) {
+    fprintf(stderr, "zolrc: %s: not written: %s%s%s\n", out, why, err ? ": " : "", err ? strerror(err) : "");
+    return 1;
+  }
+  return 0;
+#else
+  (void)list, (void)force, (void)payload, (void)out, (void)flags;
+  fprintf(stderr, "zolrc: %s: this zolrc was built without the tag reader (TagLib)\n", path);
+  return 1;
+#endif
+}
