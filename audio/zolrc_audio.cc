@@ -244,6 +244,14 @@ ZOLRC_API int32_t zolrc_audio_synced(int32_t k) noexcept { return valid(k) && g_
 
 ZOLRC_API int32_t zolrc_audio_duration_ms(void) noexcept { return g_state.duration_ms; }
 
+ZOLRC_API const void *zolrc_audio_sylt(int32_t k, size_t *len) noexcept {
+  const bool sylt = valid(k) && g_state.payloads[k].kind == ZOLRC_AUDIO_SYLT;
+  if (len) *len = sylt ? g_state.payloads[k].sylt.size() : 0;
+  return sylt ? g_state.payloads[k].sylt.data() : nullptr;
+}
+
+ZOLRC_API int32_t zolrc_audio_frame_us(void) noexcept { return g_state.frame_us; }
+
 namespace {
 
 // A failure of the list's own: the engine's result emptied, the text here.

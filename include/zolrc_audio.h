@@ -84,6 +84,16 @@ ZOLRC_API const char *zolrc_audio_text(int32_t k) ZOLRC_NOEXCEPT;
 /* 1 when payload k is a SYLT frame or its text holds time tags (by zolrc_detect); 0 otherwise or invalid. */
 ZOLRC_API int32_t zolrc_audio_synced(int32_t k) ZOLRC_NOEXCEPT;
 
+/*
+ * The body of payload k when it is a SYLT frame (`*len` bytes), for a host
+ * that parses with its own copy of the engine (zolrc_parse_sylt); NULL
+ * otherwise. Valid until the next zolrc_audio_open or zolrc_audio_clear.
+ */
+ZOLRC_API const void *zolrc_audio_sylt(int32_t k, size_t *len) ZOLRC_NOEXCEPT;
+
+/* The duration of one MPEG frame of the last file opened in microseconds, for a SYLT timed in frames; 0 when it has none. */
+ZOLRC_API int32_t zolrc_audio_frame_us(void) ZOLRC_NOEXCEPT;
+
 /* The length of the last file opened, from TagLib's audio properties; -1 when unknown. */
 ZOLRC_API int32_t zolrc_audio_duration_ms(void) ZOLRC_NOEXCEPT;
 

@@ -13,4 +13,8 @@ jar --create --file "$out/zolrc.jar" -C "$out/classes" .
 javac -Xlint:all -Werror -d "$out/test-classes" -cp "$cp:$out/classes" $(find "$here/test" -name '*.java')
 # -Xcheck:jni reports any JNI misuse (a call with an exception pending, a
 # reference used after release) as the tests run.
-java -Xcheck:jni -Djava.library.path="$libdir" -cp "$cp:$out/zolrc.jar:$out/test-classes" org.junit.runner.JUnitCore org.zolrc.ZolrcTest
+# The tag reader's tests run where its library was built, on the fixtures of its own tests.
+fixtures=()
+if [ -e "$libdir/libzolrc_audio_jni.so" ]; then fixtures=(-Dzolrc.fixtures="$here/../tests/audio"); fi
+java -Xcheck:jni -Djava.library.path="$libdir" "${fixtures[@]}" -cp "$cp:$out/zolrc.jar:$out/test-classes" \
+  org.junit.runner.JUnitCore org.zolrc.ZolrcTest

@@ -88,6 +88,17 @@ TEST(Audio, TextsAndParses) {
   EXPECT_STREQ(zolrc_meta("sylt_desc"), "words");
   ASSERT_EQ(zolrc_audio_parse(1, 0), ZOLRC_OK);
   EXPECT_STREQ(zolrc_meta("ti"), "Paper Moons");
+  // The body, for a host with an engine of its own, reads the same.
+  size_t len = 0;
+  const void *body = zolrc_audio_sylt(0, &len);
+  ASSERT_NE(body, nullptr);
+  ASSERT_EQ(zolrc_parse_sylt(body, len, zolrc_audio_frame_us(), 0), ZOLRC_OK);
+  EXPECT_EQ(zolrc_line_word_start_ms(0, 1), 10500);
+  EXPECT_EQ(zolrc_audio_sylt(1, &len), nullptr);
+  EXPECT_EQ(len, 0u);
+  ASSERT_EQ(zolrc_audio_open(fixture("sylt-frames.mp3").c_str()), ZOLRC_OK);
+  EXPECT_EQ(zolrc_audio_frame_us(), 72000);  // 576 samples at 8 kHz
+  ASSERT_EQ(zolrc_audio_open(fixture("sylt-uslt.mp3").c_str()), ZOLRC_OK);
   EXPECT_EQ(zolrc_audio_parse(2, 0), ZOLRC_ERR_INVALID);
   EXPECT_STREQ(zolrc_audio_error(), "no payload 2");
   EXPECT_EQ(zolrc_line_count(), 0);

@@ -146,6 +146,11 @@ public final class Lyrics {
         dropped, s.firstWord > s.firstPlain || s.roles, lrc, List.of(voices));
   }
 
+  /** A result with no lines: a failure of the binding's own, with its status and text. */
+  static Lyrics failure(int status, String error) {
+    return new Lyrics(status, error, List.of(), Map.of(), 0, List.of(), List.of(), 0, false, null, List.of());
+  }
+
   public boolean ok() {
     return status == OK;
   }

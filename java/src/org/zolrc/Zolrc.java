@@ -122,6 +122,67 @@ public final class Zolrc {
     }
   }
 
+  /**
+   * The lyrics payloads in an audio file's tags (MP3, FLAC, Ogg, Opus, M4A, WAV, ...), as the
+   * tag reader zolrc_audio_open finds them; empty when it has none or cannot be read ({@link
+   * #parseAudio} gives the status). Needs the tag reader's native library (libzolrc_audio_jni, on
+   * TagLib), loaded on first use: an {@link UnsatisfiedLinkError} where it is not installed (an
+   * Android host reads its tags itself and calls {@link #parseSylt} or {@link #parse}).
+   */
+  public static List<AudioPayload> audioPayloads(String path) {
+    return readAudio(path).payloads;
+  }
+
+  /**
+   * The best lyrics of an audio file's tags parsed: synced before unsynced, word-timed before
+   * line-timed, then the order of the file; a SYLT frame as {@link #parseSylt} reads it, text as
+   * {@link #parse(byte[], String, int)} does, with {@code flags}. Status ERR_EMPTY with "no synced
+   * lyrics" when it has only unsynced ones (show {@link AudioPayload#text} then), "no lyrics"
+   * when none; ERR_IO or ERR_INVALID when the file cannot be read or is no audio file. The same
+   * native library as {@link #audioPayloads}.
+   */
+  public static Lyrics parseAudio(String path, int flags) {
+    AudioRead r = readAudio(path);
+    if (r.status != Lyrics.OK) return Lyrics.failure(r.status, r.error);
+    if (r.best < 0) return Lyrics.failure(Lyrics.ERR_EMPTY, r.payloads.isEmpty() ? "no lyrics" : "no synced lyrics");
+    AudioPayload p = r.payloads.get(r.best);
+    return p.sylt != null ? parseSylt(p.sylt, r.frameUs, flags) : parse(p.textBytes, null, flags);
+  }
+
+  private static final class AudioRead {
+    int status, frameUs, best;
+    String error;
+    List<AudioPayload> payloads;
+  }
+
+  private static AudioRead readAudio(String path) {
+    AudioRead r = new AudioRead();
+    if (path == null) {
+      r.status = Lyrics.ERR_NULL;
+      r.error = "null path";
+      r.payloads = List.of();
+      return r;
+    }
+    Object[] got;
+    synchronized (LOCK) {
+      got = AudioNative.open(bytes(path));
+    }
+    int[] v = (int[]) got[0];
+    byte[][] s = (byte[][]) got[1], sylt = (byte[][]) got[2];
+    r.status = v[0];
+    r.frameUs = v[3];
+    r.best = v[4];
+    r.error = new String(s[0], StandardCharsets.UTF_8);
+    AudioPayload[] ps = new AudioPayload[v[1]];
+    for (int k = 0; k < ps.length; k++) {
+      ps[k] = new AudioPayload(v[5 + 2 * k], new String(s[1 + 4 * k], StandardCharsets.UTF_8),
+          new String(s[2 + 4 * k], StandardCharsets.UTF_8), new String(s[3 + 4 * k], StandardCharsets.UTF_8),
+          s[4 + 4 * k], v[6 + 2 * k] != 0, sylt[k]);
+    }
+    r.payloads = List.of(ps);
+    return r;
+  }
+
   /** Whether the start of the bytes looks like LRC (a time tag or a ti/ar/al/by/offset tag). */
   public static boolean detect(byte[] text) {
     return text != null && nativeDetect(text);

@@ -317,6 +317,30 @@ public class ZolrcTest {
   }
 
   @Test
+  public void readsTheLyricsInsideAudioFiles() {
+    String dir = System.getProperty("zolrc.fixtures");
+    org.junit.Assume.assumeTrue("the tag reader's fixtures", dir != null);
+    List<AudioPayload> ps = Zolrc.audioPayloads(dir + "/sylt-uslt.mp3");
+    assertEquals("[SYLT eng synced, USLT eng synced]", ps.toString());
+    assertEquals(AudioPayload.SYLT, ps.get(0).kind());
+    assertEquals("words", ps.get(0).desc());
+    assertEquals("[00:10.00]Paper <00:10.50>moons\n[00:12.00]Glass <00:12.40>stars\n", ps.get(0).text());
+    // The best: the SYLT, words and all, read by the main binding's engine.
+    Lyrics l = Zolrc.parseAudio(dir + "/sylt-uslt.mp3", 0);
+    assertEquals(Lyrics.OK, l.status);
+    assertEquals("[10000-12000 Paper <00:10.50>moons, 12000-15000 Glass <00:12.40>stars]", l.lines.toString());
+    assertEquals(720, Zolrc.parseAudio(dir + "/sylt-frames.mp3", 0).lines.get(0).startMs());
+    assertEquals("Paper moons", Zolrc.parseAudio(dir + "/lyrics.flac", 0).lines.get(0).plainText());
+    Lyrics unsynced = Zolrc.parseAudio(dir + "/uslt-plain.mp3", 0);
+    assertEquals(Lyrics.ERR_EMPTY, unsynced.status);
+    assertEquals("no synced lyrics", unsynced.error);
+    assertEquals("Paper moons\nGlass stars\n", Zolrc.audioPayloads(dir + "/uslt-plain.mp3").get(0).text());
+    assertEquals(Lyrics.ERR_IO, Zolrc.parseAudio(dir + "/missing.mp3", 0).status);
+    assertEquals(List.of(), Zolrc.audioPayloads(dir + "/missing.mp3"));
+    assertEquals(Lyrics.ERR_INVALID, Zolrc.parseAudio(dir + "/make_fixtures.py", 0).status);
+  }
+
+  @Test
   public void toLrcFoldsTheOffsetIntoStamps() {
     Lyrics l = Zolrc.parse(utf8("[offset:500]\n[00:10.00]<00:10.00>Hold <00:10.50>on\n[00:12]plain"));
     assertEquals("[00:09.50]<00:09.50>Hold <00:10.00>on\n[00:11.50]plain\n", l.toLrc());

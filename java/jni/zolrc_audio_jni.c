@@ -1,0 +1,82 @@
+/* The Java binding of the tag reader: the payloads of an audio file handed
+ * to Java in one call. Parsing is the main binding's (parse, parseSylt), so
+ * that one engine holds every result; this library only reads tags, and is
+ * loaded only when a host asks for audio (it needs TagLib and the C++
+ * runtime, which the main binding does without). */
+#include <jni.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "zolrc_audio.h"
+
+static void throw_oom(JNIEnv *env) {
+  jclass oom = (*env)->FindClass(env, "java/lang/OutOfMemoryError");
+  if (oom) (*env)->ThrowNew(env, oom, "zolrc: out of memory");
+}
+
+/* A Java byte[] of n bytes, or NULL with an exception pending. */
+static jbyteArray bytes_of(JNIEnv *env, const void *data, size_t n) {
+  if (n > 0x7FFFFFFF) {
+    throw_oom(env);
+    return NULL;
+  }
+  jbyteArray a = (*env)->NewByteArray(env, (jsize)n);
+  if (a && n) (*env)->SetByteArrayRegion(env, a, 0, (jsize)n, (const jbyte *)data);
+  return a;
+}
+
+/* Sets element k of arr to a new byte[] of the bytes (nothing for NULL data); 0 when an exception is pending. */
+static int put(JNIEnv *env, jobjectArray arr, jsize k, const void *data, size_t n) {
+  if (!data) return 1;
+  jbyteArray b = bytes_of(env, data, n);
+  if (!b) return 0;
+  (*env)->SetObjectArrayElement(env, arr, k, b);
+  (*env)->DeleteLocalRef(env, b);
+  return !(*env)->ExceptionCheck(env);
+}
+
+/* {int[] numbers, byte[][] strings, byte[][] sylt}: numbers are the status,
+ * the count, the duration, the frame duration, the best payload, then kind and synced of each
+ * payload; strings the error, then key, lang, desc and text of each; sylt
+ * the body of each SYLT payload (null for others). */
+JNIEXPORT jobjectArray JNICALL Java_org_zolrc_AudioNative_open(JNIEnv *env, jclass cls, jbyteArray path) {
+  (void)cls;
+  const jsize plen = (*env)->GetArrayLength(env, path);
+  char *p = malloc((size_t)plen + 1);
+  if (!p) {
+    throw_oom(env);
+    return NULL;
+  }
+  (*env)->GetByteArrayRegion(env, path, 0, plen, (jbyte *)p);
+  p[plen] = '\0';
+  const int status = zolrc_audio_open(p);
+  free(p);
+  const int32_t n = zolrc_audio_count();
+  jclass object = (*env)->FindClass(env, "java/lang/Object");
+  jclass bytes_class = (*env)->FindClass(env, "[B");
+  if (!object || !bytes_class) return NULL;
+  jobjectArray out = (*env)->NewObjectArray(env, 3, object, NULL);
+  jintArray numbers = out ? (*env)->NewIntArray(env, 5 + 2 * n) : NULL;
+  jobjectArray strings = numbers ? (*env)->NewObjectArray(env, 1 + 4 * n, bytes_class, NULL) : NULL;
+  jobjectArray sylt = strings ? (*env)->NewObjectArray(env, n, bytes_class, NULL) : NULL;
+  if (!sylt) return NULL; /* an OutOfMemoryError is pending */
+  jint head[5] = {status, n, zolrc_audio_duration_ms(), zolrc_audio_frame_us(), zolrc_audio_best()};
+  (*env)->SetIntArrayRegion(env, numbers, 0, 5, head);
+  const char *error = zolrc_audio_error();
+  if (!put(env, strings, 0, error, strlen(error))) return NULL;
+  for (int32_t k = 0; k < n; k++) {
+    jint ks[2] = {zolrc_audio_kind(k), zolrc_audio_synced(k)};
+    (*env)->SetIntArrayRegion(env, numbers, 5 + 2 * k, 2, ks);
+    const char *s[4] = {zolrc_audio_key(k), zolrc_audio_lang(k), zolrc_audio_desc(k), zolrc_audio_text(k)};
+    for (int f = 0; f < 4; f++) {
+      if (!put(env, strings, 1 + 4 * k + f, s[f], strlen(s[f]))) return NULL;
+    }
+    size_t len = 0;
+    const void *body = zolrc_audio_sylt(k, &len);
+    if (!put(env, sylt, k, body, len)) return NULL;
+  }
+  (*env)->SetObjectArrayElement(env, out, 0, numbers);
+  (*env)->SetObjectArrayElement(env, out, 1, strings);
+  (*env)->SetObjectArrayElement(env, out, 2, sylt);
+  return out;
+}
