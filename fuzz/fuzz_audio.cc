@@ -21,7 +21,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(text && zolrc_audio_key(k) && zolrc_audio_lang(k) && zolrc_audio_desc(k));
     FUZZ_CHECK(zolrc_audio_synced(k) == (kind == ZOLRC_AUDIO_SYLT || zolrc_detect(text, strlen(text)) == 1));
     fuzz::check_result(zolrc_audio_parse(k, 0));
+    // A SYLT's body, parsed by a host's own engine, reads as the payload does.
+    size_t len = 0;
+    const void *body = zolrc_audio_sylt(k, &len);
+    FUZZ_CHECK((body != nullptr) == (kind == ZOLRC_AUDIO_SYLT) && (body || len == 0));
+    if (body) {
+      const int32_t lines = zolrc_line_count();
+      FUZZ_CHECK(zolrc_parse_sylt(body, len, zolrc_audio_frame_us(), 0) == zolrc_audio_parse(k, 0));
+      FUZZ_CHECK(zolrc_line_count() == lines);
+    }
   }
+  FUZZ_CHECK(zolrc_audio_frame_us() >= 0);
   FUZZ_CHECK(zolrc_audio_kind(n) == 0 && zolrc_audio_text(-1) == nullptr);
   const int32_t best = zolrc_audio_best();
   FUZZ_CHECK(best < n && (best < 0 || zolrc_audio_synced(best)));
