@@ -6,6 +6,12 @@
  * One process-wide list of payloads, replaced by each zolrc_audio_open;
  * like the engine, call it from one thread at a time. Files are only read,
  * never written.
+ *
+ * Memory: the exception TagLib's allocations throw when memory runs out is
+ * caught, and the call returns ZOLRC_ERR_NOMEM; but TagLib 1.13 itself is
+ * not safe against it (it leaks what it had made, and its MP4 reader can
+ * damage the heap), so a host that must survive running out of memory
+ * reads its tags itself and hands a SYLT body to zolrc_parse_sylt.
  */
 #ifndef ZOLRC_AUDIO_H
 #define ZOLRC_AUDIO_H
