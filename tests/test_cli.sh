@@ -299,6 +299,7 @@ user_bin=$fm/bin
 mkdir "$user_bin"
 cp "${prog[-1]}" "$user_bin/zolrc"
 cp -P "$(dirname "${prog[-1]}")"/libzolrc_engine.so* "$user_bin/" 2>/dev/null || true
+cp -P "$(dirname "${prog[-1]}")"/libzolrc_audio.so* "$user_bin/" 2>/dev/null || true  # the tag reader, where built
 chmod -R a+rX "$user_bin"
 user_prog=("${prog[@]}")
 user_prog[-1]=$user_bin/zolrc
