@@ -225,6 +225,14 @@ long long parse_time_ms(const char *s);
 /* A signed time: seconds (-1.5) or minutes and seconds (+1:02.5), into ms. */
 int parse_signed_ms(const char *s, long long *ms);
 
+/* A new temporary file beside `target` (its name in tmp, `size` bytes of
+ * room); its descriptor, or -1 with errno set (ENAMETOOLONG when the name
+ * does not fit). */
+int temp_beside(const char *target, char *tmp, size_t size);
+
+/* Writes all of text to fd, again after an interruption; 0 when it could not. */
+int write_all(int fd, const char *text, size_t len);
+
 /* Writes len bytes of text over `target` (as it was when stat gave `before`)
  * by way of a temporary file in its directory, keeping its permission bits
  * and owner. Returns NULL, or what went wrong with *err its errno (0 for

@@ -42,27 +42,15 @@ static void list_payloads(void) {
  * renamed over it. NULL, or what failed. */
 static const char *write_new(const char *out, const char *text, int force, int *err) {
   char tmp[PATH_MAX];
-  const char *slash = strrchr(out, '/');
-  const int dir_len = slash ? (int)(slash - out + 1) : 0;
   *err = 0;
-  if (snprintf(tmp, sizeof tmp, "%.*s.%s.zolrc-XXXXXX", dir_len, out, slash ? slash + 1 : out) >= (int)sizeof tmp)
-    return "cannot name a temporary file";
-  const int fd = mkstemp(tmp);
+  const int fd = temp_beside(out, tmp, sizeof tmp);
   if (fd < 0) {
     *err = errno;
     return "cannot create a file beside it";
   }
   const mode_t mask = umask(0);
   umask(mask);
-  const size_t len = strlen(text);
-  size_t done = 0;
-  while (done < len) {
-    const ssize_t w = write(fd, text + done, len - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    done += (size_t)w;
-  }
-  const char *why = done < len ? "cannot write it" : fsync(fd) != 0 ? "cannot sync it" : NULL;
+  const char *why = !write_all(fd, text, strlen(text)) ? "cannot write it" : fsync(fd) != 0 ? "cannot sync it" : NULL;
   if (!why && fchmod(fd, 0666 & ~mask) != 0) why = "cannot set its permission bits";
   if (close(fd) != 0 && !why) why = "cannot write it";
   if (!why && !force && link(tmp, out) != 0) why = errno == EEXIST ? "it exists (--force replaces it)" : "cannot make it";

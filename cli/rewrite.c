@@ -19,15 +19,29 @@ static int same_file_state(const struct stat *a, const struct stat *b) {
          a->st_mtim.tv_sec == b->st_mtim.tv_sec && a->st_mtim.tv_nsec == b->st_mtim.tv_nsec;
 }
 
-const char *replace_file(const char *target, const struct stat *before, const char *text, size_t len, int *err) {
-  char tmp[PATH_MAX];
+int temp_beside(const char *target, char *tmp, size_t size) {
   const char *slash = strrchr(target, '/');
   const int dir_len = slash ? (int)(slash - target + 1) : 0;
-  if (snprintf(tmp, sizeof tmp, "%.*s.%s.zolrc-XXXXXX", dir_len, target, slash ? slash + 1 : target) >=
-      (int)sizeof tmp) {
-    *err = ENAMETOOLONG;
-    return "cannot name a temporary file";
+  if (snprintf(tmp, size, "%.*s.%s.zolrc-XXXXXX", dir_len, target, slash ? slash + 1 : target) >= (int)size) {
+    errno = ENAMETOOLONG;
+    return -1;
   }
+  return mkstemp(tmp);
+}
+
+int write_all(int fd, const char *text, size_t len) {
+  size_t done = 0;
+  while (done < len) {
+    const ssize_t w = write(fd, text + done, len - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return 0;
+    done += (size_t)w;
+  }
+  return 1;
+}
+
+const char *replace_file(const char *target, const struct stat *before, const char *text, size_t len, int *err) {
+  char tmp[PATH_MAX];
   /* Signals that end the program wait until the temporary file is renamed or removed. */
   sigset_t block, old;
   sigemptyset(&block);
@@ -36,19 +50,12 @@ const char *replace_file(const char *target, const struct stat *before, const ch
   sigaddset(&block, SIGHUP);
   sigprocmask(SIG_BLOCK, &block, &old);
   const char *why = NULL;
-  const int fd = mkstemp(tmp);
+  const int fd = temp_beside(target, tmp, sizeof tmp);
   if (fd < 0) {
-    why = "cannot create a temporary file beside it";
+    why = errno == ENAMETOOLONG ? "cannot name a temporary file" : "cannot create a temporary file beside it";
   } else {
-    size_t done = 0;
-    while (done < len) {
-      const ssize_t w = write(fd, text + done, len - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) break;
-      done += (size_t)w;
-    }
     struct stat now;
-    if (done < len)
+    if (!write_all(fd, text, len))
       why = "cannot write the new text";
     else if (fsync(fd) != 0)
       why = "cannot sync the new text";
