@@ -248,6 +248,24 @@ BENCHMARK(BM_Parse_Duets);
 void BM_ParseRoles_Duets(benchmark::State &state) { parse_all(state, duets(), false, ZOLRC_PARSE_ROLES); }
 BENCHMARK(BM_ParseRoles_Duets);
 
+// The realistic collection's lines written as SRT (one cue a line, with its
+// end), read as SRT: next to BM_Parse_Realistic, the LRC of the same lines.
+const Collection &realistic_srt() {
+  static const Collection c = [] {
+    Collection out;
+    for (const std::string &s : realistic().songs) {
+      zolrc_parse(s.data(), s.size());
+      const char *srt = zolrc_result_srt(0);
+      out.songs.emplace_back(srt ? srt : "");
+      out.bytes += out.songs.back().size();
+    }
+    return out;
+  }();
+  return c;
+}
+void BM_ParseSrt_RealisticLines(benchmark::State &state) { parse_all(state, realistic_srt(), false, ZOLRC_FORMAT_SRT); }
+BENCHMARK(BM_ParseSrt_RealisticLines);
+
 // Guessing the encoding of a song: UTF-8 (a validity scan), and the same song
 // in GB18030 (the detector, then a conversion check).
 void BM_GuessEncoding(benchmark::State &state) {

@@ -57,7 +57,7 @@ inline bool well_formed_utf8(const char *s) {
 }
 
 inline bool has_category(const char *w) {
-  static const char *const words[] = {"tag:", "bare:", "escape:", "enhanced:", "meta:", "encoding:", "lenient:", "roles:"};
+  static const char *const words[] = {"tag:", "bare:", "escape:", "enhanced:", "meta:", "encoding:", "lenient:", "roles:", "srt:"};
   for (const char *c : words) {
     if (strncmp(w, c, strlen(c)) == 0) return true;
   }
@@ -72,8 +72,9 @@ inline bool int_eq(yyjson_val *v, long long x) { return yyjson_is_int(v) && yyjs
 
 // The store after a parse that returned `status` (and recorded it); with
 // `voices`, a reading that may have given lines voices (and nothing else of
-// the roles).
-inline void check_result(int status, bool voices = false) {
+// the roles); with `given_ends`, one whose ends come from the file and may
+// equal their starts.
+inline void check_result(int status, bool voices = false, bool given_ends = false) {
   const int32_t n = zolrc_line_count();
   FUZZ_CHECK(status >= 0 && status <= 5);
   FUZZ_CHECK((status == ZOLRC_OK) == (n > 0) || status == ZOLRC_ERR_NOMEM);
@@ -82,7 +83,7 @@ inline void check_result(int status, bool voices = false) {
   for (int32_t i = 0; i < n; ++i) {
     const int32_t start = zolrc_line_start_ms(i), end = zolrc_line_end_ms(i);
     FUZZ_CHECK(i == 0 || zolrc_line_start_ms(i - 1) <= start);
-    FUZZ_CHECK(end > start || (end == INT32_MAX && start == INT32_MAX));
+    FUZZ_CHECK(end > start || (end == INT32_MAX && start == INT32_MAX) || (given_ends && end == start));
     FUZZ_CHECK(zolrc_line_text(i) != nullptr);
     all_utf8 = all_utf8 && well_formed_utf8(zolrc_line_text(i));
     // Without the roles reading every line is a main line, alone.

@@ -80,6 +80,10 @@ ZOLRC_API int zolrc_parse(const char *text, size_t len) ZOLRC_NOEXCEPT;
 /* Flags of the _ex parses; other bits are reserved and ignored. */
 #define ZOLRC_PARSE_LENIENT 1u /* the lenient reading below */
 #define ZOLRC_PARSE_ROLES 2u   /* voices, background lines, translations: see "Roles" below */
+/* The format field of the flags: what the bytes are read as. */
+#define ZOLRC_FORMAT_LRC 0u          /* LRC, as zolrc_parse reads it (the default) */
+#define ZOLRC_FORMAT_SRT (2u << 8)   /* SubRip subtitles: see "SRT" below */
+#define ZOLRC_FORMAT_MASK (15u << 8) /* the field; its other values read as LRC in this release */
 
 /*
  * zolrc_parse with flags. 0: exactly zolrc_parse. ZOLRC_PARSE_LENIENT reads
@@ -446,6 +450,37 @@ ZOLRC_API int32_t zolrc_voice_count(void) ZOLRC_NOEXCEPT;
 ZOLRC_API const char *zolrc_voice_id(int32_t index) ZOLRC_NOEXCEPT;
 ZOLRC_API const char *zolrc_voice_name(int32_t index) ZOLRC_NOEXCEPT;
 ZOLRC_API const char *zolrc_voice_type(int32_t index) ZOLRC_NOEXCEPT;
+
+/* ---- SRT: subtitles as lyrics -------------------------------------------
+ * With ZOLRC_FORMAT_SRT in the flags of an _ex parse (encodings apply
+ * first; a UTF-8 byte-order mark is skipped; the other flags are ignored),
+ * the bytes are read as SubRip cues: an optional line of digits, a timing
+ * line HH:MM:SS,mmm --> HH:MM:SS,mmm ('.' for ','; hours of one or more
+ * digits, minutes and seconds of two, milliseconds of three, capped at
+ * INT32_MAX; anything after the end time ignored), then text lines up to a
+ * line that is empty or only spaces and tabs, or the end. CR LF, LF and CR
+ * end lines. Each cue is one main line with the start and end it gives (an
+ * end before its start is its start), its text lines joined with LF, kept as
+ * written (tags like <i> included; no words, no roles; a NUL byte ends its
+ * line's text, and a line it leaves with only blanks is dropped). Cues are sorted by
+ * start. A cue whose timing line does not parse is skipped with the warning
+ * "srt: cue skipped, no timing at line N" (N counts lines from 1); a cue
+ * number with nothing after it gives "srt: no timing line after the cue
+ * number at line N". No cue at all is ZOLRC_ERR_INVALID, "no SRT cue
+ * found"; no bytes is ZOLRC_ERR_EMPTY, "empty input", as for every parse.
+ */
+
+/*
+ * The current result as SRT, UTF-8, LF line ends: each main line a cue,
+ * numbered from 1, with its start and end (HH:MM:SS,mmm) and its plain text;
+ * a translation or romanization adds its text lines to its parent's cue;
+ * background lines and word times are not written; text lines that hold
+ * only blanks are left out, since they would end the cue. Reading it back
+ * with ZOLRC_FORMAT_SRT gives the same main lines (start, end, text) for a
+ * result read from SRT. NULL when memory runs out or a start is below 0.
+ * The same lifetime as zolrc_result_lrc; flags are reserved.
+ */
+ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
 
 /* ---- JSON result ------------------------------------------------------ */
 

@@ -283,6 +283,13 @@ int parse_into_store(const char *text, size_t len, uint32_t flags) {
     text += 3;
     len -= 3;
   }
+  if ((flags & ZOLRC_FORMAT_MASK) == ZOLRC_FORMAT_SRT) {
+    if (len == 0) {
+      set_error_fmt("no SRT cue found");
+      return kErrInvalid;
+    }
+    return parse_srt(text, len);
+  }
   // The tokenizer fills the working memory kept from the last parse.
   Tokens tokens{g_entries, g_arena, -1};
   const bool lenient = (flags & ZOLRC_PARSE_LENIENT) != 0;

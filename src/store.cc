@@ -32,6 +32,7 @@ constinit char *g_json = nullptr;
 constinit List<const char *, 8> g_other_tags{};
 constinit int32_t g_dropped_texts = 0;
 constinit char *g_lrc = nullptr;
+constinit char *g_srt = nullptr;
 constinit char g_error[kTextMax] = {};
 constinit int g_last_status = kOk;
 constinit List<char *, 8> g_tag_artists{};
@@ -117,6 +118,8 @@ void reset_results() {
   g_dropped_texts = 0;
   free(g_lrc);
   g_lrc = nullptr;
+  free(g_srt);
+  g_srt = nullptr;
   g_error[0] = '\0';
   g_last_status = kOk;
   clear_tag_artists();

@@ -130,6 +130,7 @@ extern char *g_json;
 extern List<const char *, 8> g_other_tags;  // in the arena, in input order
 extern int32_t g_dropped_texts;
 extern char *g_lrc;
+extern char *g_srt;
 extern char g_error[kTextMax];
 extern int g_last_status;
 extern List<char *, 8> g_tag_artists;  // names pointing into g_tag_artists_text
@@ -202,6 +203,10 @@ inline int32_t add_line(const LineSpec &s) {
 // lines: drops the role table and the voices, sets the error and returns
 // kErrNomem.
 int lines_out_of_memory();
+
+// Reads SRT cues (a byte-order mark already skipped, len > 0) into the
+// store; returns the status.
+int parse_srt(const char *text, size_t len);
 
 // Appends a voice (its strings in the arena) and returns its index, or -1
 // when memory runs out. Readers look their voices up themselves.

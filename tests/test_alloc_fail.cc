@@ -301,6 +301,46 @@ TEST(AllocFail, ParseSylt) {
   }
 }
 
+// SRT: cues out of order past the sort's room on the stack, and a cue that
+// is skipped with a warning.
+TEST(AllocFail, ParseSrtAndWriteIt) {
+  std::string in = "1\nbad\nx\n\n";
+  for (int i = 300; i > 0; --i) in += "00:00:" + std::to_string(10 + i % 50) + ",000 --> 00:01:00,000\ncue " + std::to_string(i) + "\n\n";
+  const Snapshot ref = snapshot(zolrc_parse_ex(in.data(), in.size(), ZOLRC_FORMAT_SRT));
+  ASSERT_EQ(ref.status, ZOLRC_OK);
+  ASSERT_EQ(ref.lines.size(), 300u);
+  for (fault::Mode mode : kModes) {
+    const long runs = sweep(
+        mode, [&] { return zolrc_parse_ex(in.data(), in.size(), ZOLRC_FORMAT_SRT); },
+        [&](int status, long n) {
+          const Snapshot got = snapshot(status);
+          SCOPED_TRACE("allocation " + std::to_string(n));
+          if (status == ZOLRC_ERR_NOMEM) {
+            EXPECT_EQ(got.error, "out of memory");
+          } else {
+            EXPECT_TRUE(got == ref || lost_one_warning(got, ref) || (got.warnings.empty() && mode == fault::Mode::kFromThenOn));
+          }
+        });
+    EXPECT_GT(runs, 1);
+  }
+  ASSERT_EQ(zolrc_parse_ex(in.data(), in.size(), ZOLRC_FORMAT_SRT), ZOLRC_OK);
+  const std::string written = zolrc_result_srt(0);
+  for (fault::Mode mode : kModes) {
+    for (long n = 1;; ++n) {
+      fault::arm(n, mode);
+      const char *srt = zolrc_result_srt(0);
+      const bool failed = fault::disarm();
+      if (srt) {
+        EXPECT_EQ(srt, written);
+      } else {
+        EXPECT_TRUE(failed);
+      }
+      EXPECT_EQ(fault::live(), srt ? 1u : 0u);
+      if (!failed) break;
+    }
+  }
+}
+
 TEST(AllocFail, ParseFile) {
   const std::string song = sorted_fixture();
   ztest::TempFile utf8(song), le(ztest::utf16(song, false)), be(ztest::utf16(song, true));

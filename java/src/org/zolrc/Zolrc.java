@@ -31,6 +31,12 @@ public final class Zolrc {
    */
   public static final int ROLES = 2;
 
+  /**
+   * A format for the flags of {@link #parse(byte[], String, int)} and {@link #parseFile(String,
+   * String, int)}: the bytes are SubRip subtitles (SRT), each cue a line with its own end.
+   */
+  public static final int FORMAT_SRT = 2 << 8;
+
   static {
     System.loadLibrary("zolrc_jni");
   }

@@ -341,6 +341,13 @@ public class ZolrcTest {
   }
 
   @Test
+  public void readsSrt() {
+    Lyrics l = Zolrc.parse(utf8("1\n00:00:01,000 --> 00:00:02,500\nHello\nworld\n\n"), null, Zolrc.FORMAT_SRT);
+    assertEquals(Lyrics.OK, l.status);
+    assertEquals("[1000-2500 Hello\nworld]", l.lines.toString());
+  }
+
+  @Test
   public void toLrcFoldsTheOffsetIntoStamps() {
     Lyrics l = Zolrc.parse(utf8("[offset:500]\n[00:10.00]<00:10.00>Hold <00:10.50>on\n[00:12]plain"));
     assertEquals("[00:09.50]<00:09.50>Hold <00:10.00>on\n[00:11.50]plain\n", l.toLrc());
