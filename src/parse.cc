@@ -128,7 +128,7 @@ inline void time_line(Interpretation &st, const char *text, int32_t ms) {
   if (st.roles)
     roles_line(st, text, ms);
   else
-    add_line(LineSpec{text, ms});
+    add_line(LineDraft{text, ms});
 }
 
 // A tag that is neither a time tag nor metadata: the roles reading's, or an

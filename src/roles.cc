@@ -105,20 +105,20 @@ inline LineInfo &info(int32_t seq) { return g_roles.by_seq[seq]; }
 
 bool roles_time_line(RoleReading &r, const char *group_text, int32_t ms) {
   if (r.failed) {
-    add_line(LineSpec{group_text, ms});
+    add_line(LineDraft{group_text, ms});
     return true;
   }
   if (r.open_group < 0) {  // the group's first time tag: its text is read once
     r.group_text = group_text;
     if (!take_voice(r, &r.group_text, &r.group_voice)) {
       r.failed = true;
-      add_line(LineSpec{group_text, ms});
+      add_line(LineDraft{group_text, ms});
       return false;
     }
     r.open_group = r.groups++;
     g_roles.mains[r.open_group] = g_lines.count;  // a group has a line, so there is room
   }
-  LineSpec line{r.group_text, ms};
+  LineDraft line{r.group_text, ms};
   line.voice = r.group_voice;
   line.parent = r.open_group;
   const int32_t seq = add_line(line);
@@ -134,7 +134,7 @@ bool roles_tag(RoleReading &r, const char *tag, bool *ok) {
       warn_fmt("roles: [%s] has no timed line before it; kept as a tag", tag);
       return false;
     }
-    LineSpec line{trimmed(tag + 3), g_lines.items[g_lines.count - 1].start_ms};  // placed once the table is sorted
+    LineDraft line{trimmed(tag + 3), g_lines.items[g_lines.count - 1].start_ms};  // placed once the table is sorted
     if (!take_voice(r, &line.text, &line.voice)) {
       r.failed = true;
       *ok = false;

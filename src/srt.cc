@@ -149,10 +149,10 @@ int parse_srt(const char *text, size_t len) {
     }
     if (!timed) continue;
     *w++ = '\0';
-    LineSpec spec{cue, start};
-    spec.has_end = true;
-    spec.end_ms = end;
-    add_line(spec);
+    LineDraft made{cue, start};
+    made.has_end = true;
+    made.end_ms = end;
+    add_line(made);
   }
   // Cues in order of start, as LRC lines are; then the given ends (an end
   // before its start is taken as the start).

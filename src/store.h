@@ -163,7 +163,7 @@ int32_t line_end_ms(int32_t i);
 // One line as a reader hands it over. Its words travel in `text`, as stamps
 // in LRC form, and are cut from it after the offset is applied. `parent` is
 // the seq the add gave the line it goes with.
-struct LineSpec {
+struct LineDraft {
   const char *text;
   int32_t start_ms;
   int32_t role = 0;
@@ -181,7 +181,7 @@ struct LineSpec {
 
 // Appends a line in the order of the input and returns its seq. Requires
 // the room begin_lines made.
-inline int32_t add_line(const LineSpec &s) {
+inline int32_t add_line(const LineDraft &s) {
   const int32_t seq = g_lines.count++;
   g_lines.items[seq] = LyricLine{s.text, s.start_ms, seq};
   if (g_roles.by_seq) {

@@ -197,9 +197,9 @@ int parse_sylt(const uint8_t *body, size_t len, int32_t frame_us, uint32_t flags
   auto end_line = [&]() {
     if (!line) return;
     *w++ = '\0';
-    LineSpec spec{line, start};
-    if (roles && !roles_voice(reading, &spec.text, &spec.voice)) failed = true;
-    add_line(spec);
+    LineDraft made{line, start};
+    if (roles && !roles_voice(reading, &made.text, &made.voice)) failed = true;
+    add_line(made);
   };
   for (size_t at = desc_end + term; at < len;) {
     const size_t end = text_end(b, at);
