@@ -98,8 +98,9 @@ static void print_readings(FILE *to) {
 }
 
 /* What the roles reading gives of the current result, as one string: per
- * line its start, end, role, parent, voice, language, plain text and word
- * starts, then the voices in order. NULL when memory runs out. */
+ * line its start, end, role, parent, voice, language, plain text and each
+ * word's start, end and text, then the voices in order. NULL when memory
+ * runs out. */
 static char *roles_signature(void) {
   size_t cap = 256, len = 0;
   char *s = malloc(cap);
@@ -109,7 +110,8 @@ static char *roles_signature(void) {
     const char *plain = last ? "" : zolrc_line_plain_text(i);
     size_t need = strlen(plain) + (voice ? strlen(voice) : 0) + (lang ? strlen(lang) : 0) + 96;
     const int32_t words = last ? 0 : zolrc_line_word_count(i);
-    need += 12 * (size_t)words;
+    need += 26 * (size_t)words;
+    for (int32_t w = 0; w < words; w++) need += strlen(zolrc_line_word_text(i, w));
     for (int32_t k = 0; last && k < zolrc_voice_count(); k++) need += strlen(zolrc_voice_id(k)) + 1;
     if (len + need > cap) {
       while (len + need > cap) cap *= 2;
@@ -125,7 +127,9 @@ static char *roles_signature(void) {
     len += (size_t)sprintf(s + len, "%d %d %d %d %s %s %s", (int)zolrc_line_start_ms(i), (int)zolrc_line_end_ms(i),
                            (int)zolrc_line_role(i), (int)zolrc_line_parent(i), voice ? voice : "-", lang ? lang : "-",
                            plain);
-    for (int32_t w = 0; w < words; w++) len += (size_t)sprintf(s + len, "|%d", (int)zolrc_line_word_start_ms(i, w));
+    for (int32_t w = 0; w < words; w++)
+      len += (size_t)sprintf(s + len, "|%d-%d:%s", (int)zolrc_line_word_start_ms(i, w), (int)zolrc_line_word_end_ms(i, w),
+                             zolrc_line_word_text(i, w));
     s[len++] = '\n';
   }
   free(s);
