@@ -44,15 +44,15 @@ install(EXPORT zolrcTargets NAMESPACE zolrc:: DESTINATION ${ZOLRC_CMAKE_DIR})
 if(TARGET zolrc_audio)
   install(EXPORT zolrcAudioTargets NAMESPACE zolrc:: DESTINATION ${ZOLRC_CMAKE_DIR})
 endif()
-# A static engine brings yyjson (and uchardet) along for the consumer's link.
+# A static engine brings yyjson, expat (and uchardet) along for the consumer's link.
 if(BUILD_SHARED_LIBS)
   set(ZOLRC_STATIC OFF)
   set(ZOLRC_PC_PRIVATE "")
 else()
   set(ZOLRC_STATIC ON)
-  set(ZOLRC_PC_PRIVATE "Requires.private: yyjson")
+  set(ZOLRC_PC_PRIVATE "Requires.private: yyjson expat")
   if(ZOLRC_UCHARDET)
-    set(ZOLRC_PC_PRIVATE "Requires.private: yyjson uchardet")
+    set(ZOLRC_PC_PRIVATE "Requires.private: yyjson expat uchardet")
   endif()
 endif()
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/zolrcConfig.cmake.in

@@ -82,8 +82,10 @@ ZOLRC_API int zolrc_parse(const char *text, size_t len) ZOLRC_NOEXCEPT;
 #define ZOLRC_PARSE_ROLES 2u   /* voices, background lines, translations: see "Roles" below */
 /* The format field of the flags: what the bytes are read as. */
 #define ZOLRC_FORMAT_LRC 0u          /* LRC, as zolrc_parse reads it (the default) */
+#define ZOLRC_FORMAT_TTML (1u << 8)  /* Timed Text: see "TTML" below */
 #define ZOLRC_FORMAT_SRT (2u << 8)   /* SubRip subtitles: see "SRT" below */
-#define ZOLRC_FORMAT_MASK (15u << 8) /* the field; its other values read as LRC in this release */
+#define ZOLRC_FORMAT_AUTO (15u << 8) /* by zolrc_detect_format, LRC when it finds none */
+#define ZOLRC_FORMAT_MASK (15u << 8) /* the field; its values 3 to 14 read as LRC in this release */
 
 /*
  * zolrc_parse with flags. 0: exactly zolrc_parse. ZOLRC_PARSE_LENIENT reads
@@ -241,6 +243,18 @@ ZOLRC_API void zolrc_clear(void) ZOLRC_NOEXCEPT;
  * while another call into the library runs. A 1 does not promise timed lines.
  */
 ZOLRC_API int zolrc_detect(const char *text, size_t len) ZOLRC_NOEXCEPT;
+
+/*
+ * Tells which format `len` bytes at `text` are in, from their start: after a
+ * UTF-8 byte-order mark and blanks (spaces, tabs, CR, LF), "<?xml" or a tt
+ * element ("<tt" then a blank, '/' or '>') is ZOLRC_FORMAT_TTML; a first line
+ * of digits followed by an SRT timing line, or a timing line first, is
+ * ZOLRC_FORMAT_SRT; otherwise ZOLRC_FORMAT_LRC when zolrc_detect gives 1,
+ * else -1 (also for NULL). Reads no byte past the timing lines it looks at
+ * (and zolrc_detect's window) and touches no state, as zolrc_detect.
+ * ZOLRC_FORMAT_AUTO parses by this answer, and as LRC when it is -1.
+ */
+ZOLRC_API int zolrc_detect_format(const char *text, size_t len) ZOLRC_NOEXCEPT;
 
 /* ---- Result queries ------------------------------------------------------
  * Constant time, no allocation, never fail. An index is valid when
@@ -481,6 +495,9 @@ ZOLRC_API const char *zolrc_voice_type(int32_t index) ZOLRC_NOEXCEPT;
  * The same lifetime as zolrc_result_lrc; flags are reserved.
  */
 ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
+
+/* TTML: see "TTML" below. */
+ZOLRC_API const char *zolrc_result_ttml(uint32_t flags) ZOLRC_NOEXCEPT;
 
 /* ---- JSON result ------------------------------------------------------ */
 

@@ -95,8 +95,9 @@ for a in "${archs[@]}"; do
   fi
 done
 
-# TagLib for the tag reader (libzolrc_audio), which native builds make.
-pkgs=(cmake ninja-build g++ pkg-config libuchardet-dev libtag1-dev)
+# expat for the TTML reader; TagLib for the tag reader (libzolrc_audio),
+# which native builds make.
+pkgs=(cmake ninja-build g++ pkg-config libuchardet-dev libexpat1-dev libtag1-dev)
 if [ "$test_deps" = 1 ]; then
   pkgs+=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev python3
     openjdk-17-jdk-headless junit4 tmux patch mpv)
@@ -110,7 +111,7 @@ for p in "${pkgs[@]}"; do have "$p" || missing+=("$p"); done
 # Cross builds for the phone architectures: compilers, the target's libraries,
 # and qemu to run the target's test programs here.
 for a in "${archs[@]}"; do
-  for p in "crossbuild-essential-$a" qemu-user "libgtest-dev:$a" "libstdc++6:$a" "libuchardet-dev:$a"; do
+  for p in "crossbuild-essential-$a" qemu-user "libgtest-dev:$a" "libstdc++6:$a" "libuchardet-dev:$a" "libexpat1-dev:$a"; do
     have "$p" || missing+=("$p")
   done
 done

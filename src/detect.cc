@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <string.h>
 
+#include "store.h"
 #include "zolrc.h"
 
 namespace zolrc {
@@ -88,4 +89,47 @@ extern "C" ZOLRC_API int zolrc_detect(const char *text, size_t len) noexcept {
     if (time_tag_at(w, i + 1, scan.n) || scan.meta_tag_at(i + 1)) return 1;
   }
   return 0;
+}
+
+namespace {
+
+bool xml_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The line at *at (its end left out), and *at moved past its line end.
+size_t line_at(const char *t, size_t len, size_t *at) {
+  const size_t from = *at;
+  size_t i = from;
+  while (i < len && t[i] != '\n' && t[i] != '\r') ++i;
+  size_t next = i;
+  if (next < len && t[next] == '\r' && next + 1 < len && t[next + 1] == '\n') ++next;
+  *at = next < len ? next + 1 : len;
+  return i - from;
+}
+
+}  // namespace
+
+extern "C" ZOLRC_API int zolrc_detect_format(const char *text, size_t len) noexcept {
+  if (!text) return -1;
+  size_t i = len >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+  while (i < len && xml_blank(text[i])) ++i;
+  const char *t = text + i;
+  const size_t n = len - i;
+  if (n >= 5 && memcmp(t, "<?xml", 5) == 0) return static_cast<int>(ZOLRC_FORMAT_TTML);
+  if (n >= 4 && memcmp(t, "<tt", 3) == 0 && (xml_blank(t[3]) || t[3] == '/' || t[3] == '>'))
+    return static_cast<int>(ZOLRC_FORMAT_TTML);
+  // SRT: a cue number then a timing line, or a timing line first.
+  size_t at = 0;
+  const char *first = t;
+  const size_t first_len = line_at(t, n, &at);
+  if (zolrc::srt_timing_line(first, first_len)) return static_cast<int>(ZOLRC_FORMAT_SRT);
+  size_t digits = 0;
+  while (digits < first_len && first[digits] >= '0' && first[digits] <= '9') ++digits;
+  size_t rest = digits;
+  while (rest < first_len && (first[rest] == ' ' || first[rest] == '\t')) ++rest;
+  if (digits > 0 && rest == first_len && at < n) {
+    const char *second = t + at;
+    const size_t second_len = line_at(t, n, &at);
+    if (zolrc::srt_timing_line(second, second_len)) return static_cast<int>(ZOLRC_FORMAT_SRT);
+  }
+  return zolrc_detect(text, len) == 1 ? static_cast<int>(ZOLRC_FORMAT_LRC) : -1;
 }

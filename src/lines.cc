@@ -44,25 +44,31 @@ bool arrange_lines() {
   const int32_t n = g_lines.count;
   LineInfo *info = g_roles.by_seq;
   if (n == 0) return true;
-  // Scratch: the lines by seq, and per seq a cursor (where the next line
-  // that goes with it is put) and a count of such lines per kind.
+  // Scratch: the lines by seq, and per seq the lines its place takes (itself
+  // and what goes with it), two cursors (where the next line that goes with
+  // it is put: translations, then background lines) and its index. A parent
+  // always has a lower seq than the lines that go with it.
   const size_t un = static_cast<size_t>(n);
-  if (un > SIZE_MAX / (sizeof(LyricLine) + 3 * sizeof(int32_t))) return false;
+  if (un > SIZE_MAX / (sizeof(LyricLine) + 4 * sizeof(int32_t))) return false;
   bool owned = false;
-  void *scratch = line_scratch(un * (sizeof(LyricLine) + 3 * sizeof(int32_t)), &owned);
+  void *scratch = line_scratch(un * (sizeof(LyricLine) + 4 * sizeof(int32_t)), &owned);
   if (!scratch) return false;
   LyricLine *by_seq = static_cast<LyricLine *>(scratch);
-  int32_t *before_bg = reinterpret_cast<int32_t *>(by_seq + n);  // per main: its translations, then a cursor
-  int32_t *bgs = before_bg + n;                                 // per main: its background lines, then a cursor
-  int32_t *slot = bgs + n;                                      // per main: its index
+  int32_t *size = reinterpret_cast<int32_t *>(by_seq + n);
+  int32_t *before_bg = size + n;  // per main: its translations' room, then a cursor
+  int32_t *bgs = before_bg + n;   // per line: where the next line that goes with it goes
+  int32_t *slot = bgs + n;        // per line: its index
   for (int32_t i = 0; i < n; ++i) {
     const LyricLine &l = g_lines.items[i];
     by_seq[l.seq] = l;
-    before_bg[l.seq] = bgs[l.seq] = 0;
+    size[l.seq] = 1;
+    before_bg[l.seq] = 0;
   }
-  for (int32_t s = 0; s < n; ++s) {
+  for (int32_t s = n - 1; s >= 0; --s) {
     if (info[s].role == ZOLRC_ROLE_MAIN) continue;
-    ++(info[s].role == ZOLRC_ROLE_BACKGROUND ? bgs : before_bg)[info[s].parent];
+    const int32_t p = info[s].parent;
+    size[p] += size[s];
+    if (info[p].role == ZOLRC_ROLE_MAIN && info[s].role != ZOLRC_ROLE_BACKGROUND) before_bg[p] += size[s];
   }
   // Main lines keep their order; each takes the room of its own lines after it.
   int32_t at = 0, mains = 0;
@@ -71,18 +77,23 @@ bool arrange_lines() {
     if (info[s].role != ZOLRC_ROLE_MAIN) continue;
     slot[s] = at;
     g_roles.mains[mains++] = at;
-    const int32_t tr = before_bg[s], bg = bgs[s];
+    bgs[s] = at + 1 + before_bg[s];
     before_bg[s] = at + 1;
-    bgs[s] = at + 1 + tr;
-    at += 1 + tr + bg;
+    at += size[s];
   }
+  // The rest in order of seq, so that a parent has its place before the
+  // lines that go with it take theirs.
   for (int32_t s = 0; s < n; ++s) {
     if (info[s].role == ZOLRC_ROLE_MAIN) {
       g_lines.items[slot[s]] = by_seq[s];
       continue;
     }
     const int32_t p = info[s].parent;
-    g_lines.items[(info[s].role == ZOLRC_ROLE_BACKGROUND ? bgs : before_bg)[p]++] = by_seq[s];
+    int32_t &cursor = info[p].role == ZOLRC_ROLE_MAIN && info[s].role != ZOLRC_ROLE_BACKGROUND ? before_bg[p] : bgs[p];
+    slot[s] = cursor;
+    cursor += size[s];
+    bgs[s] = slot[s] + 1;
+    g_lines.items[slot[s]] = by_seq[s];
   }
   g_roles.main_count = mains;
   // Ends of main lines from the back: the next later start among main lines.
@@ -101,18 +112,20 @@ bool arrange_lines() {
     if (!m.has_end) m.end_ms = later ? next_start : l.start_ms > INT32_MAX - 3000 ? INT32_MAX : l.start_ms + 3000;
     if (m.end_ms < l.start_ms) m.end_ms = l.start_ms;
     m.has_end = true;
-    m.parent = -1;
   }
+  // In index order a parent comes before the lines that go with it, so its
+  // end is known when theirs is taken from it.
   for (int32_t i = 0; i < n; ++i) {
     const LyricLine &l = g_lines.items[i];
     LineInfo &c = info[l.seq];
     if (c.role == ZOLRC_ROLE_MAIN) continue;
-    const int32_t p = c.parent;
-    if (!c.has_end) c.end_ms = info[p].end_ms;
+    const LineInfo &p = info[c.parent];
+    if (!c.has_end) c.end_ms = p.end_ms;
     if (c.end_ms < l.start_ms) c.end_ms = l.start_ms;
     c.has_end = true;
-    c.parent = slot[p];
   }
+  // Parents as indices, once no line needs its parent's seq any more.
+  for (int32_t s = 0; s < n; ++s) info[s].parent = info[s].role == ZOLRC_ROLE_MAIN ? -1 : slot[info[s].parent];
   if (owned) free(scratch);
   return true;
 }

@@ -283,12 +283,24 @@ int parse_into_store(const char *text, size_t len, uint32_t flags) {
     text += 3;
     len -= 3;
   }
-  if ((flags & ZOLRC_FORMAT_MASK) == ZOLRC_FORMAT_SRT) {
+  uint32_t format = flags & ZOLRC_FORMAT_MASK;
+  if (format == ZOLRC_FORMAT_AUTO) {
+    const int found = zolrc_detect_format(text, len);
+    format = found < 0 ? ZOLRC_FORMAT_LRC : static_cast<uint32_t>(found);
+  }
+  if (format == ZOLRC_FORMAT_SRT) {
     if (len == 0) {
       set_error_fmt("no SRT cue found");
       return kErrInvalid;
     }
     return parse_srt(text, len);
+  }
+  if (format == ZOLRC_FORMAT_TTML) {
+    if (len == 0) {
+      set_error_fmt("TTML: no element found");
+      return kErrInvalid;
+    }
+    return parse_ttml(text, len);
   }
   // The tokenizer fills the working memory kept from the last parse.
   Tokens tokens{g_entries, g_arena, -1};

@@ -101,6 +101,11 @@ bool timing(const Line &l, int32_t *start, int32_t *end) {
 
 }  // namespace
 
+bool srt_timing_line(const char *p, size_t n) {
+  int32_t start = 0, end = 0;
+  return timing(Line{p, n}, &start, &end);
+}
+
 int parse_srt(const char *text, size_t len) {
   // Cues at most every other line: the line table for the most there can be.
   size_t lines = 1;

@@ -33,6 +33,7 @@ constinit List<const char *, 8> g_other_tags{};
 constinit int32_t g_dropped_texts = 0;
 constinit char *g_lrc = nullptr;
 constinit char *g_srt = nullptr;
+constinit char *g_ttml = nullptr;
 constinit char g_error[kTextMax] = {};
 constinit int g_last_status = kOk;
 constinit List<char *, 8> g_tag_artists{};
@@ -120,6 +121,8 @@ void reset_results() {
   g_lrc = nullptr;
   free(g_srt);
   g_srt = nullptr;
+  free(g_ttml);
+  g_ttml = nullptr;
   g_error[0] = '\0';
   g_last_status = kOk;
   clear_tag_artists();

@@ -131,6 +131,7 @@ extern List<const char *, 8> g_other_tags;  // in the arena, in input order
 extern int32_t g_dropped_texts;
 extern char *g_lrc;
 extern char *g_srt;
+extern char *g_ttml;
 extern char g_error[kTextMax];
 extern int g_last_status;
 extern List<char *, 8> g_tag_artists;  // names pointing into g_tag_artists_text
@@ -193,10 +194,12 @@ inline int32_t add_line(const LineDraft &s) {
 // Puts a table with LineInfo in its final order: main lines by start (they
 // must come so, as after sort_lines), each followed by the lines that go with
 // it, translations and romanizations first, then background lines, each kind
-// in the order of the input. Parents become indices, and every line gets its
-// end: a main line without one of its own ends by the rule over main lines,
-// another line with its parent, never before its start. Every parent must be
-// a main line. False when memory runs out.
+// in the order of the input; a line that goes with a line that is not main
+// (a background line's translation) comes right after that line. Parents
+// become indices, and every line gets its end: a main line without one of its
+// own ends by the rule over main lines, another line with its parent, never
+// before its start. A parent's seq must be lower than its lines'. False when
+// memory runs out.
 [[nodiscard]] bool arrange_lines();
 
 // A reader that runs out of memory keeps what it read so far, as plain
@@ -207,6 +210,13 @@ int lines_out_of_memory();
 // Reads SRT cues (a byte-order mark already skipped, len > 0) into the
 // store; returns the status.
 int parse_srt(const char *text, size_t len);
+
+// Whether n bytes (no line end among them) are an SRT timing line.
+bool srt_timing_line(const char *p, size_t n);
+
+// Reads a TTML document (a byte-order mark already skipped, len > 0) into
+// the store; returns the status. A failure leaves the result empty.
+int parse_ttml(const char *text, size_t len);
 
 // Appends a voice (its strings in the arena) and returns its index, or -1
 // when memory runs out. Readers look their voices up themselves.

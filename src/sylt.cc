@@ -15,6 +15,7 @@
 #include "parse.h"
 #include "roles.h"
 #include "store.h"
+#include "times.h"
 #include "words.h"
 #include "zolrc.h"
 
@@ -117,13 +118,6 @@ char *to_utf8(uint8_t encoding, const uint8_t *s, size_t n, char *w) {
 size_t line_end_at(const char *s, size_t n) {
   if (n >= 2 && s[0] == '\r' && s[1] == '\n') return 2;
   return n >= 1 && (s[0] == '\n' || s[0] == '\r') ? 1 : 0;
-}
-
-// A stamp as the LRC writer spells it: <mm:ss.xx>, or <mm:ss.xxx> when the
-// milliseconds need it.
-char *put_stamp(char *w, int32_t ms) {
-  const int m = static_cast<int>(ms / 60000), sec = static_cast<int>(ms / 1000 % 60), f = static_cast<int>(ms % 1000);
-  return w + (f % 10 ? snprintf(w, 24, "<%02d:%02d.%03d>", m, sec, f) : snprintf(w, 24, "<%02d:%02d.%02d>", m, sec, f / 10));
 }
 
 // How far ahead of the write position a text is converted: past a NUL and

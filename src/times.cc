@@ -8,6 +8,8 @@
 // multiply and an add, which would move rare results by a millisecond.
 #include "times.h"
 
+#include <math.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "ascii.h"
@@ -132,6 +134,116 @@ bool lenient_time_ms(const char *tag, size_t n, int32_t *ms, int *style) {
   if (t > 2147483647.0) t = 2147483647.0;
   *ms = static_cast<int32_t>(t);
   return true;
+}
+
+char *put_stamp(char *w, int32_t ms) {
+  const int m = static_cast<int>(ms / 60000), sec = static_cast<int>(ms / 1000 % 60), f = static_cast<int>(ms % 1000);
+  return w + (f % 10 ? snprintf(w, 24, "<%02d:%02d.%03d>", m, sec, f) : snprintf(w, 24, "<%02d:%02d.%02d>", m, sec, f / 10));
+}
+
+namespace {
+
+// A run of digits as a number, saturating far above any time there is.
+struct Digits {
+  int64_t value;
+  size_t count;
+};
+
+Digits read_digits(const char *s, size_t n, size_t *i) {
+  Digits d{0, 0};
+  while (*i < n && is_digit(s[*i])) {
+    if (d.value < 1000000000000LL) d.value = d.value * 10 + (s[*i] - '0');
+    ++*i, ++d.count;
+  }
+  return d;
+}
+
+// The digits after a point, as numerator over 10^k with k at most 9 (later
+// digits are too small to move a millisecond, save at an exact half). For
+// sub-frames, num is their count.
+struct Fraction {
+  int64_t num = 0;
+  int64_t den = 1;
+};
+
+bool read_fraction(const char *s, size_t n, size_t *i, Fraction *f) {
+  if (*i >= n || s[*i] != '.') return true;
+  ++*i;
+  const size_t from = *i;
+  while (*i < n && is_digit(s[*i])) {
+    if (*i - from < 9) {
+      f->num = f->num * 10 + (s[*i] - '0');
+      f->den *= 10;
+    }
+    ++*i;
+  }
+  return *i > from;
+}
+
+int32_t capped(int64_t ms) { return ms > INT32_MAX ? INT32_MAX : static_cast<int32_t>(ms); }
+
+// whole * scale + fraction * scale, exactly, rounded half up; scale is an
+// integer number of milliseconds.
+int32_t scaled(int64_t whole, const Fraction &f, int64_t scale) {
+  if (whole > INT32_MAX / scale + 1) return INT32_MAX;
+  const int64_t part = (2 * f.num * scale + f.den) / (2 * f.den);
+  return capped(whole * scale + part);
+}
+
+int32_t rounded(double ms) {
+  if (!(ms < 2147483647.0)) return INT32_MAX;
+  return static_cast<int32_t>(floor(ms + 0.5));
+}
+
+}  // namespace
+
+bool ttml_time_ms(const char *s, size_t n, const TtmlRates &rates, int32_t *ms) {
+  while (n > 0 && (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r')) ++s, --n;
+  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\n' || s[n - 1] == '\r')) --n;
+  size_t i = 0;
+  Digits fields[4];
+  int count = 0;
+  Fraction f;
+  for (;;) {
+    fields[count] = read_digits(s, n, &i);
+    if (fields[count++].count == 0) return false;
+    if (i < n && s[i] == ':' && count < 4) {
+      ++i;
+      continue;
+    }
+    break;
+  }
+  if (!read_fraction(s, n, &i, &f)) return false;
+  if (count > 1) {
+    // Clock times: the last field may carry a fraction, frames their sub-frames.
+    if (i != n) return false;
+    int64_t seconds = 0;
+    for (int k = 0; k < (count == 4 ? 3 : count); ++k) {
+      seconds = seconds * 60 + fields[k].value;
+      if (seconds > INT32_MAX) return *ms = INT32_MAX, true;
+    }
+    if (count < 4) return *ms = scaled(seconds, f, 1000), true;
+    // Sub-frames are a count, not a fraction: "01.1" is a frame and a sub-frame.
+    const double frames = static_cast<double>(fields[3].value) + static_cast<double>(f.num) / rates.sub_frame_rate;
+    *ms = rounded(static_cast<double>(seconds) * 1000.0 + frames * 1000.0 / rates.frame_rate);
+    return true;
+  }
+  // One number: an offset time with its metric, or seconds as lyric files write them.
+  const int64_t whole = fields[0].value;
+  const size_t rest = n - i;
+  if (rest == 0) return *ms = scaled(whole, f, 1000), true;
+  const char *m = s + i;
+  if (rest == 2 && m[0] == 'm' && m[1] == 's') return *ms = scaled(whole, f, 1), true;
+  if (rest != 1) return false;
+  const double value = static_cast<double>(whole) + static_cast<double>(f.num) / static_cast<double>(f.den);
+  switch (m[0]) {
+    case 'h': return *ms = scaled(whole, f, 3600000), true;
+    case 'm': return *ms = scaled(whole, f, 60000), true;
+    case 's': return *ms = scaled(whole, f, 1000), true;
+    case 'f': return *ms = rounded(value * 1000.0 / rates.frame_rate), true;
+    case 't': return *ms = rounded(value * 1000.0 / rates.tick_rate), true;
+    default: return false;
+  }
 }
 
 }  // namespace zolrc

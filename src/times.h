@@ -25,6 +25,26 @@ namespace zolrc {
 enum { kHoursWithFraction = 0, kColonHundredths = 1, kHours = 2 };
 [[nodiscard]] bool lenient_time_ms(const char *tag, size_t n, int32_t *ms, int *style);
 
+// A word stamp as the LRC writer spells it: <mm:ss.xx>, or <mm:ss.xxx> when
+// the milliseconds need it. Requires 0 <= ms; writes at most 24 bytes.
+char *put_stamp(char *w, int32_t ms);
+
+// The rates TTML's frame and tick times count in, from the attributes of
+// its root (ttp:frameRate, ttp:frameRateMultiplier, ttp:subFrameRate,
+// ttp:tickRate), with TTML's defaults for those it lacks.
+struct TtmlRates {
+  double frame_rate = 30.0;  // frames per second, the multiplier applied
+  double sub_frame_rate = 1.0;
+  double tick_rate = 1.0;
+};
+
+// A TTML time value of n bytes, blanks around it ignored: a clock time
+// (h:m:s, h:m:s.fraction, h:m:s:frames[.subframes]), an offset time (a
+// decimal and h, m, s, ms, f or t), or a lyric file's m:s[.fraction],
+// s[.fraction] or h:m:s.fraction with fields of any width. The nearest
+// millisecond, halves up, capped at INT32_MAX. False for anything else.
+[[nodiscard]] bool ttml_time_ms(const char *s, size_t n, const TtmlRates &rates, int32_t *ms);
+
 }  // namespace zolrc
 
 #endif

@@ -1,0 +1,1404 @@
+// Timed Text (TTML) as lyrics, in the form Apple's syllable-timed lyrics and
+// the players that read them use: read with expat into the one line model.
+//
+// Each p is a main line; its timed spans are words, carried in the line's
+// text as LRC stamps so that words, lookup, JSON and the writers see what
+// they see for a word-timed LRC line. x-bg spans are background lines with
+// their own words; x-translation and x-roman spans, and the translations and
+// transliterations of head/metadata/iTunesMetadata keyed by itunes:key, are
+// translation and romanization lines. ttm:agent gives voices.
+//
+// Times are absolute, as lyric producers write them, not relative to the
+// parent element as TTML's own timing model would have them.
+//
+// Nothing outside the bytes is ever read: a document type declaration is
+// refused, so no entity can be declared, let alone expanded.
+#include <expat.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "parse.h"
+#include "store.h"
+#include "times.h"
+#include "words.h"
+#include "zolrc.h"
+
+namespace zolrc {
+
+namespace {
+
+constexpr int kMaxDepth = 1024;
+constexpr size_t kMaxAttribute = 1024 * 1024;
+constexpr int64_t kNone = -1;  // an absent string in the pool
+
+// Bytes that grow, addressed by offset: every string the reader keeps lives
+// in one pool, which becomes the arena once the document is read.
+struct Chars {
+  char *data = nullptr;
+  size_t size = 0;
+  size_t capacity = 0;
+};
+
+[[nodiscard]] bool chars_append(Chars &c, const char *s, size_t n) {
+  if (n > SIZE_MAX / 2 - c.size) return false;
+  if (c.size + n > c.capacity) {
+    size_t cap = c.capacity ? c.capacity : 256;
+    while (cap < c.size + n) cap *= 2;
+    void *grown = realloc(c.data, cap);
+    if (!grown) return false;
+    c.data = static_cast<char *>(grown);
+    c.capacity = cap;
+  }
+  if (n) memcpy(c.data + c.size, s, n);
+  c.size += n;
+  return true;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Namespaces by URI. Elements and attributes without one count as TTML's.
+enum Ns : uint8_t { kNsTtml, kNsTtm, kNsTtp, kNsItunes, kNsAmll, kNsXml, kNsOther };
+
+constexpr char kSep = '\x01';  // between a name's URI and its local part
+
+struct Name {
+  Ns ns;
+  const char *local;
+};
+
+Name split(const char *name) {
+  const char *sep = strchr(name, kSep);
+  if (!sep) return Name{kNsTtml, name};
+  const size_t n = static_cast<size_t>(sep - name);
+  auto is = [&](const char *uri) { return strlen(uri) == n && memcmp(name, uri, n) == 0; };
+  Ns ns = kNsOther;
+  if (is("http://www.w3.org/ns/ttml"))
+    ns = kNsTtml;
+  else if (is("http://www.w3.org/ns/ttml#metadata"))
+    ns = kNsTtm;
+  else if (is("http://www.w3.org/ns/ttml#parameter"))
+    ns = kNsTtp;
+  else if (is("http://itunes.apple.com/lyric-ttml-extensions") || is("http://music.apple.com/lyric-ttml-internal") ||
+           is("http://music.apple.com/lyrics"))
+    ns = kNsItunes;
+  else if (is("http://www.example.com/ns/amll"))
+    ns = kNsAmll;
+  else if (is("http://www.w3.org/XML/1998/namespace"))
+    ns = kNsXml;
+  return Name{ns, sep + 1};
+}
+
+enum Kind : uint8_t {
+  kOther,
+  kTt,
+  kHead,
+  kBody,
+  kP,
+  kSpan,
+  kBr,
+  kAgent,
+  kAgentName,
+  kTitle,
+  kTranslations,
+  kTransliterations,
+  kText,
+  kSongwriter,
+  kAmllMeta,
+  kTimed,  // body and div: elements whose times and agent p inherits
+};
+
+Kind kind_of(const Name &n) {
+  const char *l = n.local;
+  // Apple's iTunesMetadata elements come in its namespaces, and without one.
+  const bool ttml_or_itunes = n.ns == kNsTtml || n.ns == kNsItunes;
+  if (n.ns == kNsTtml) {
+    if (strcmp(l, "tt") == 0) return kTt;
+    if (strcmp(l, "head") == 0) return kHead;
+    if (strcmp(l, "body") == 0) return kBody;
+    if (strcmp(l, "div") == 0) return kTimed;
+    if (strcmp(l, "p") == 0) return kP;
+    if (strcmp(l, "br") == 0) return kBr;
+  }
+  if (ttml_or_itunes) {
+    if (strcmp(l, "span") == 0) return kSpan;
+    if (strcmp(l, "translations") == 0) return kTranslations;
+    if (strcmp(l, "transliterations") == 0) return kTransliterations;
+    if (strcmp(l, "text") == 0) return kText;
+    if (strcmp(l, "songwriter") == 0) return kSongwriter;
+  }
+  if (n.ns == kNsTtm) {
+    if (strcmp(l, "agent") == 0) return kAgent;
+    if (strcmp(l, "name") == 0) return kAgentName;
+    if (strcmp(l, "title") == 0) return kTitle;
+  }
+  if (n.ns == kNsAmll && strcmp(l, "meta") == 0) return kAmllMeta;
+  return kOther;
+}
+
+// What an element opened, to be closed with it.
+enum Opened : uint8_t { kNothing, kOpenP, kOpenBuild, kOpenWord, kOpenCapture, kOpenHeadText };
+
+// What an element hands down to the elements inside it.
+struct Frame {
+  int32_t begin;
+  int64_t agent;  // ttm:agent of body, div or p
+  int64_t lang;   // xml:lang
+  Kind kind;
+  Opened opened;
+  uint8_t section;  // inside head translations (ROLE_TRANSLATION) or transliterations (ROLE_ROMANIZATION)
+  bool has_begin;
+  bool in_head;
+  bool in_body;
+  bool in_word;  // text here belongs to a word as written
+};
+
+// One piece of a line being read: text before its first word, a word, or
+// (in a p) a br. Its text runs in its level's buffer from `text` to the next
+// piece's.
+enum PieceKind : uint8_t { kLead, kWord, kBreak };
+
+struct Piece {
+  size_t text;
+  int32_t start;
+  int32_t end;
+  PieceKind kind;
+  bool has_end;
+};
+
+// A line being read. Lines nest (a p, a background span in it, a
+// translation span in that), each at a level of its own, so that the text
+// of each stays contiguous while the others grow.
+enum BuildKind : uint8_t { kMainBuild, kBgBuild, kTrBuild, kHeadBuild, kHeadBgBuild };
+
+struct Level {
+  Chars text;
+  List<Piece, 16> pieces;
+  BuildKind kind;
+  uint8_t role;
+  int32_t begin, end;
+  bool has_begin, has_end;
+  int64_t agent, lang;
+  int32_t parent;  // a part of the p as -(part + 2), or a pending line's index
+  int32_t slot;    // this line's index among the pending ones
+};
+
+constexpr int kLevels = 3;
+
+// A line of the p being read, other than its parts: kept until the p ends,
+// when the parts' starts are known.
+struct Pending {
+  int64_t text;
+  int32_t begin, end, first_word;
+  int32_t parent;
+  int32_t bg_k;  // the how-manieth background line of its p, or -1
+  int64_t agent, lang;
+  uint8_t role;
+  bool has_begin, has_end, has_words, has_first_word;
+};
+
+// A line as the document is done with it; head translations join later.
+struct Draft {
+  int64_t text, agent, lang, key;
+  int32_t start, end, parent;  // parent: an earlier draft's index, or -1
+  int32_t bg_k;
+  uint8_t role;
+  bool has_end;
+  bool first_part;  // the first line of its p: the one head translations go with
+};
+
+// A text of head/metadata/iTunesMetadata: the translation or romanization of
+// the p with its key, and in bgs[bg_first ..] those of its background lines.
+struct HeadText {
+  int64_t key, lang, text;  // text: kNone when it makes no line
+  int32_t bg_first, bg_count;
+  int32_t next;  // the next head text for the same key
+  uint8_t role;
+};
+
+struct Agent {
+  int64_t id, name, type;
+};
+
+enum Capture : uint8_t { kNoCapture, kCaptureTitle, kCaptureName, kCaptureSongwriter };
+
+struct Reader {
+  XML_Parser parser;
+  Frame *stack;
+  int depth;
+  TtmlRates rates;
+  Chars pool;   // every string kept, each ended by a NUL
+  Chars node;   // the text node being read
+  Chars capture_text;
+  Capture capture;
+  Level levels[kLevels];
+  int open;  // levels in use
+  // The p being read.
+  bool in_p;
+  bool p_has_begin, p_has_end, p_has_dur;
+  int32_t p_begin, p_end, p_dur;
+  int32_t p_bgs;
+  int32_t p_parts;  // br so far
+  int64_t p_agent, p_key;
+  List<Pending, 8> pending;
+  List<Draft, 64> drafts;
+  List<HeadText, 8> head;
+  List<int64_t, 8> head_bgs;
+  List<Agent, 4> agents;
+  List<int64_t, 8> artists;
+  List<int64_t, 8> others;
+  int64_t ti, al;
+  int32_t p_count;
+  int status;
+  bool failed;
+};
+
+void fail(Reader &r, int status, const char *what) {
+  if (r.failed) return;
+  r.failed = true;
+  r.status = status;
+  set_error_fmt("%s", what);
+  XML_StopParser(r.parser, XML_FALSE);
+}
+
+void out_of_memory(Reader &r) { fail(r, kErrNomem, "out of memory"); }
+
+// A string into the pool; its offset, or kNone when memory ran out.
+int64_t keep(Reader &r, const char *s, size_t n) {
+  const size_t at = r.pool.size;
+  if (!chars_append(r.pool, s, n) || !chars_append(r.pool, "", 1)) {
+    out_of_memory(r);
+    return kNone;
+  }
+  return static_cast<int64_t>(at);
+}
+
+int64_t keep(Reader &r, const char *s) { return keep(r, s, strlen(s)); }
+
+const char *pooled(const Reader &r, int64_t at) { return at == kNone ? nullptr : r.pool.data + at; }
+const char *pooled_name(const char *pool, int64_t at) { return at == kNone ? nullptr : pool + at; }
+
+// The attributes an element of lyrics may carry.
+struct Attributes {
+  const char *begin = nullptr, *end = nullptr, *dur = nullptr;
+  const char *agent = nullptr, *role = nullptr, *lang = nullptr, *id = nullptr;
+  const char *key = nullptr;  // itunes:key
+  const char *for_key = nullptr, *type = nullptr, *meta_key = nullptr, *value = nullptr;
+  const char *frame_rate = nullptr, *multiplier = nullptr, *sub_frame_rate = nullptr, *tick_rate = nullptr;
+};
+
+bool read_attributes(Reader &r, const XML_Char **atts, Attributes *a) {
+  for (int i = 0; atts[i]; i += 2) {
+    const char *v = atts[i + 1];
+    if (strlen(v) > kMaxAttribute) {
+      fail(r, kErrInvalid, "TTML attribute longer than 1 MiB");
+      return false;
+    }
+    const Name n = split(atts[i]);
+    const char *l = n.local;
+    if (n.ns == kNsTtml) {
+      if (strcmp(l, "begin") == 0) a->begin = v;
+      else if (strcmp(l, "end") == 0) a->end = v;
+      else if (strcmp(l, "dur") == 0) a->dur = v;
+      else if (strcmp(l, "for") == 0) a->for_key = v;
+      else if (strcmp(l, "type") == 0) a->type = v;
+      else if (strcmp(l, "key") == 0) a->meta_key = v;
+      else if (strcmp(l, "value") == 0) a->value = v;
+    } else if (n.ns == kNsTtm) {
+      if (strcmp(l, "agent") == 0) a->agent = v;
+      else if (strcmp(l, "role") == 0) a->role = v;
+    } else if (n.ns == kNsXml) {
+      if (strcmp(l, "lang") == 0) a->lang = v;
+      else if (strcmp(l, "id") == 0) a->id = v;
+    } else if (n.ns == kNsItunes) {
+      if (strcmp(l, "key") == 0) a->key = v;
+    } else if (n.ns == kNsTtp) {
+      if (strcmp(l, "frameRate") == 0) a->frame_rate = v;
+      else if (strcmp(l, "frameRateMultiplier") == 0) a->multiplier = v;
+      else if (strcmp(l, "subFrameRate") == 0) a->sub_frame_rate = v;
+      else if (strcmp(l, "tickRate") == 0) a->tick_rate = v;
+    }
+  }
+  return true;
+}
+
+// A positive whole number of at most nine digits, blanks around it allowed;
+// *end past it.
+bool positive(const char *s, const char **end, double *v) {
+  while (is_space(*s)) ++s;
+  int64_t n = 0;
+  int d = 0;
+  while (*s >= '0' && *s <= '9' && d < 10) n = n * 10 + (*s++ - '0'), ++d;
+  if (d == 0 || d > 9 || n == 0) return false;
+  while (is_space(*s)) ++s;
+  *end = s;
+  *v = static_cast<double>(n);
+  return true;
+}
+
+TtmlRates read_rates(const Attributes &a) {
+  TtmlRates rates;
+  const char *e = nullptr;
+  double v = 0, w = 0;
+  const bool has_rate = a.frame_rate && positive(a.frame_rate, &e, &v) && *e == '\0';
+  if (has_rate) rates.frame_rate = v;
+  if (a.multiplier && positive(a.multiplier, &e, &v) && positive(e, &e, &w) && *e == '\0')
+    rates.frame_rate = rates.frame_rate * v / w;
+  if (a.sub_frame_rate && positive(a.sub_frame_rate, &e, &v) && *e == '\0') rates.sub_frame_rate = v;
+  // Without a tick rate, ticks are sub-frames when the file gives a frame
+  // rate, else seconds.
+  if (a.tick_rate && positive(a.tick_rate, &e, &v) && *e == '\0')
+    rates.tick_rate = v;
+  else if (has_rate)
+    rates.tick_rate = rates.frame_rate * rates.sub_frame_rate;
+  return rates;
+}
+
+bool time_of(const Reader &r, const char *v, int32_t *ms) { return v && ttml_time_ms(v, strlen(v), r.rates, ms); }
+
+// The end an element gives: its end, else its begin (or start) and dur.
+bool end_of(const Reader &r, const Attributes &a, bool has_start, int32_t start, int32_t *end) {
+  if (time_of(r, a.end, end)) return true;
+  int32_t dur = 0;
+  if (!has_start || !time_of(r, a.dur, &dur)) return false;
+  const int64_t e = static_cast<int64_t>(start) + dur;
+  *end = e > INT32_MAX ? INT32_MAX : static_cast<int32_t>(e);
+  return true;
+}
+
+Level &top(Reader &r) { return r.levels[r.open - 1]; }
+
+// The part of the p being read (between its br) that a line inside it goes with.
+int32_t current_part(const Reader &r) { return -(r.p_parts + 2); }
+
+bool push_piece(Reader &r, Level &l, Piece p) {
+  p.text = l.text.size;
+  if (!list_push(l.pieces, p)) {
+    out_of_memory(r);
+    return false;
+  }
+  return true;
+}
+
+Level &open_level(Reader &r, BuildKind kind) {
+  Level &l = r.levels[r.open++];
+  l.text.size = 0;
+  l.pieces.count = 0;
+  l.kind = kind;
+  l.role = 0;
+  l.has_begin = l.has_end = false;
+  l.begin = l.end = 0;
+  l.agent = l.lang = kNone;
+  l.parent = l.slot = -1;
+  return l;
+}
+
+// Text: kept where a line is being read. Between elements, text that is only
+// blanks and holds a line feed is indentation, not lyrics.
+void flush_text(Reader &r) {
+  Chars &t = r.node;
+  if (t.size == 0) return;
+  const size_t n = t.size;
+  t.size = 0;
+  if (r.capture != kNoCapture) {
+    if (!chars_append(r.capture_text, t.data, n)) out_of_memory(r);
+    return;
+  }
+  if (r.open == 0) return;
+  if (!r.stack[r.depth - 1].in_word) {
+    bool blank = true, feed = false;
+    for (size_t i = 0; i < n && blank; ++i) blank = is_space(t.data[i]), feed = feed || t.data[i] == '\n';
+    if (blank && feed) return;
+  }
+  Level &l = top(r);
+  if ((l.pieces.count == 0 || l.pieces.items[l.pieces.count - 1].kind == kBreak) &&
+      !push_piece(r, l, Piece{0, 0, 0, kLead, false}))
+    return;
+  if (!chars_append(l.text, t.data, n)) out_of_memory(r);
+}
+
+// What rendering a line found out about its words.
+struct Rendered {
+  int64_t text;
+  int32_t first_word;
+  bool has_words;
+};
+
+// Pieces [a, b) of a level as a line text: the lead text, then each word as
+// a stamp and its text, blanks at either end of the line dropped. A word's
+// own end adds a stamp where a gap follows it (an empty word up to the next
+// one) and after the last word, unless it is the line's own end.
+Rendered render(Reader &r, const Level &l, int32_t a, int32_t b, bool has_end, int32_t end) {
+  Rendered out{kNone, 0, false};
+  auto to_of = [&](int32_t k) { return k + 1 < l.pieces.count ? l.pieces.items[k + 1].text : l.text.size; };
+  // Blanks off both ends, across pieces that hold nothing else.
+  size_t first_from = 0, last_to = 0;
+  int32_t last_k = -1;
+  int32_t first_k = a;
+  for (int32_t k = a; k < b; ++k) {
+    size_t from = l.pieces.items[k].text;
+    const size_t to = to_of(k);
+    while (from < to && is_space(l.text.data[from])) ++from;
+    first_k = k;
+    first_from = from;
+    if (from < to) break;
+  }
+  for (int32_t k = b - 1; k >= a; --k) {
+    const size_t from = l.pieces.items[k].text;
+    size_t to = to_of(k);
+    while (to > from && is_space(l.text.data[to - 1])) --to;
+    last_k = k;
+    last_to = to;
+    if (to > from) break;
+  }
+  auto range = [&](int32_t k, size_t *from, size_t *to) {
+    *from = k < first_k ? to_of(k) : k == first_k ? first_from : l.pieces.items[k].text;
+    *to = k > last_k ? *from : k == last_k ? last_to : to_of(k);
+    if (*to < *from) *to = *from;
+  };
+  const size_t at = r.pool.size;
+  char stamp[32];
+  for (int32_t k = a; k < b; ++k) {
+    const Piece &p = l.pieces.items[k];
+    size_t from, to;
+    range(k, &from, &to);
+    if (p.kind == kLead && from == to) continue;  // only blanks: no word of its own
+    if (p.kind == kWord) {
+      if (!out.has_words) out.first_word = p.start;
+      out.has_words = true;
+      if (!chars_append(r.pool, stamp, static_cast<size_t>(put_stamp(stamp, p.start) - stamp))) return out_of_memory(r), out;
+    }
+    if (!chars_append(r.pool, l.text.data + from, to - from)) return out_of_memory(r), out;
+    if (p.kind != kWord || !p.has_end) continue;
+    int32_t next = -1;
+    for (int32_t j = k + 1; j < b && next < 0; ++j) next = l.pieces.items[j].kind == kWord ? j : -1;
+    const bool gap = next >= 0 ? p.end < l.pieces.items[next].start : !(has_end && p.end == end);
+    if (gap && !chars_append(r.pool, stamp, static_cast<size_t>(put_stamp(stamp, p.end) - stamp)))
+      return out_of_memory(r), out;
+  }
+  if (!chars_append(r.pool, "", 1)) return out_of_memory(r), out;
+  out.text = static_cast<int64_t>(at);
+  return out;
+}
+
+bool push_draft(Reader &r, const Draft &d) {
+  if (list_push(r.drafts, d)) return true;
+  out_of_memory(r);
+  return false;
+}
+
+// The p is done: its parts become main lines, then every line inside it.
+void end_p(Reader &r) {
+  Level &l = r.levels[0];
+  // Parts between br, and each one's start: its first word's, the first
+  // part's own begin before that, else the start of the part before.
+  const int32_t base = r.drafts.count;
+  int32_t from = 0, parts = 0;
+  int32_t prev_start = 0;
+  for (int32_t k = 0; k <= l.pieces.count; ++k) {
+    if (k < l.pieces.count && l.pieces.items[k].kind != kBreak) continue;
+    int32_t start = prev_start;
+    bool found = false;
+    for (int32_t j = from; j < k && !found; ++j) {
+      if (l.pieces.items[j].kind == kWord) start = l.pieces.items[j].start, found = true;
+    }
+    if (parts == 0) start = r.p_has_begin ? r.p_begin : found ? start : r.stack[r.depth].has_begin ? r.stack[r.depth].begin : 0;
+    Draft d{};
+    d.start = start;
+    d.parent = d.bg_k = -1;
+    d.agent = r.p_agent;
+    d.lang = kNone;
+    d.key = parts == 0 ? r.p_key : kNone;
+    d.first_part = parts == 0;
+    // Until the ends are known, text and end hold the part's range of pieces.
+    d.text = from;
+    d.end = k;
+    if (!push_draft(r, d)) return;
+    prev_start = start;
+    from = k + 1;
+    ++parts;
+  }
+  // The p's end: its own, or its start and dur. A part before a br ends where
+  // the next starts when that is later, else with the p.
+  Draft *part = r.drafts.items + base;
+  bool p_has_end = r.p_has_end;
+  int32_t p_end = r.p_end;
+  if (!p_has_end && r.p_has_dur) {
+    const int64_t e = static_cast<int64_t>(part[0].start) + r.p_dur;
+    p_end = e > INT32_MAX ? INT32_MAX : static_cast<int32_t>(e);
+    p_has_end = true;
+  }
+  for (int32_t k = 0; k < parts; ++k) {
+    const int32_t a = static_cast<int32_t>(part[k].text), b = part[k].end;
+    bool has_end = p_has_end;
+    int32_t end = p_end;
+    if (k + 1 < parts && part[k + 1].start > part[k].start) has_end = true, end = part[k + 1].start;
+    const Rendered text = render(r, l, a, b, has_end, end);
+    if (r.failed) return;
+    part[k].text = text.text;
+    part[k].has_end = has_end;
+    part[k].end = end;
+    part[k].role = ZOLRC_ROLE_MAIN;
+  }
+  // The rest, in the order of the document; a parent always before its lines.
+  for (int32_t i = 0; i < r.pending.count; ++i) {
+    Pending &c = r.pending.items[i];
+    const int32_t parent = c.parent <= -2 ? base + (-c.parent - 2) : r.pending.items[c.parent].parent;
+    const int32_t parent_start = r.drafts.items[parent].start;
+    if (c.role != ZOLRC_ROLE_BACKGROUND && !c.has_words && pooled(r, c.text)[0] == '\0') {
+      c.parent = -1;  // makes no line, nor has any
+      continue;
+    }
+    Draft d{};
+    d.text = c.text;
+    d.role = c.role;
+    d.parent = parent;
+    d.agent = c.agent;
+    d.lang = c.lang;
+    d.key = c.role == ZOLRC_ROLE_BACKGROUND ? r.p_key : kNone;
+    d.bg_k = c.bg_k;
+    d.start = c.role != ZOLRC_ROLE_BACKGROUND ? parent_start : c.has_begin ? c.begin : c.has_first_word ? c.first_word : parent_start;
+    d.has_end = c.has_end;
+    d.end = c.end;
+    c.parent = r.drafts.count;  // what the lines inside it go with
+    if (!push_draft(r, d)) return;
+  }
+  r.pending.count = 0;
+}
+
+// A line inside a p or a head text is done.
+void end_build(Reader &r) {
+  Level &l = top(r);
+  // A background line without an end of its own ends with its last word.
+  if (l.kind == kBgBuild && !l.has_end) {
+    for (int32_t k = l.pieces.count - 1; k >= 0; --k) {
+      const Piece &p = l.pieces.items[k];
+      if (p.kind != kWord) continue;
+      if (p.has_end) l.has_end = true, l.end = p.end;
+      break;
+    }
+  }
+  const bool has_end = l.has_end;
+  const Rendered text = render(r, l, 0, l.pieces.count, has_end, l.end);
+  --r.open;
+  if (r.failed) return;
+  if (l.kind == kHeadBgBuild) {
+    const int64_t t = !text.has_words && pooled(r, text.text)[0] == '\0' ? kNone : text.text;
+    if (!list_push(r.head_bgs, t)) out_of_memory(r);
+    ++r.head.items[r.head.count - 1].bg_count;
+    return;
+  }
+  if (l.kind == kHeadBuild) {
+    HeadText &h = r.head.items[r.head.count - 1];
+    h.text = !text.has_words && pooled(r, text.text)[0] == '\0' ? kNone : text.text;
+    return;
+  }
+  Pending &c = r.pending.items[l.slot];
+  c.text = text.text;
+  c.has_words = text.has_words;
+  c.has_first_word = text.has_words;
+  c.first_word = text.first_word;
+  c.has_end = has_end;
+  c.end = l.end;
+}
+
+void finish_capture(Reader &r, const Frame &f) {
+  Chars &t = r.capture_text;
+  size_t a = 0, b = t.size;
+  while (a < b && is_space(t.data[a])) ++a;
+  while (b > a && is_space(t.data[b - 1])) --b;
+  const Capture what = r.capture;
+  r.capture = kNoCapture;
+  t.size = 0;
+  if (what == kCaptureTitle) {
+    if (r.ti == kNone && b > a) r.ti = keep(r, t.data + a, b - a);
+  } else if (what == kCaptureName) {
+    Agent &agent = r.agents.items[r.agents.count - 1];
+    if (agent.name == kNone) agent.name = keep(r, t.data + a, b - a);
+  } else if (what == kCaptureSongwriter && b > a) {
+    const size_t at = r.pool.size;
+    if (!chars_append(r.pool, "songwriter:", 11) || !chars_append(r.pool, t.data + a, b - a) ||
+        !chars_append(r.pool, "", 1) || !list_push(r.others, static_cast<int64_t>(at)))
+      out_of_memory(r);
+  }
+  (void)f;
+}
+
+void amll_meta(Reader &r, const Attributes &a) {
+  if (!a.meta_key || !a.value || !a.value[0]) return;
+  if (strcmp(a.meta_key, "musicName") == 0) {
+    if (r.ti == kNone) r.ti = keep(r, a.value);
+  } else if (strcmp(a.meta_key, "artists") == 0) {
+    const int64_t v = keep(r, a.value);
+    if (v != kNone && !list_push(r.artists, v)) out_of_memory(r);
+  } else if (strcmp(a.meta_key, "album") == 0) {
+    if (r.al == kNone) r.al = keep(r, a.value);
+  } else {
+    const size_t at = r.pool.size;
+    if (!chars_append(r.pool, a.meta_key, strlen(a.meta_key)) || !chars_append(r.pool, ":", 1) ||
+        !chars_append(r.pool, a.value, strlen(a.value) + 1) || !list_push(r.others, static_cast<int64_t>(at)))
+      out_of_memory(r);
+  }
+}
+
+// A span inside a line: a background or translation line of its own, a
+// word, or neither (its text goes on where it stands).
+void start_span(Reader &r, Frame &f, const Attributes &a) {
+  Level &l = top(r);
+  const char *role = a.role ? a.role : "";
+  const bool bg = strcmp(role, "x-bg") == 0;
+  const bool tr = strcmp(role, "x-translation") == 0 || strcmp(role, "x-roman") == 0;
+  if (r.open < kLevels && bg && (l.kind == kMainBuild || l.kind == kHeadBuild)) {
+    const bool head = l.kind == kHeadBuild;
+    const int32_t parent = head ? -1 : current_part(r);
+    Level &b = open_level(r, head ? kHeadBgBuild : kBgBuild);
+    f.opened = kOpenBuild;
+    f.in_word = false;
+    if (head) return;
+    b.role = ZOLRC_ROLE_BACKGROUND;
+    b.has_begin = time_of(r, a.begin, &b.begin);
+    b.has_end = end_of(r, a, b.has_begin, b.begin, &b.end);
+    if (a.agent) b.agent = keep(r, a.agent);
+    b.parent = parent;
+    b.slot = r.pending.count;
+    Pending c{};
+    c.text = c.lang = kNone;
+    c.parent = parent;
+    c.bg_k = r.p_bgs++;
+    c.agent = b.agent;
+    c.role = ZOLRC_ROLE_BACKGROUND;
+    c.has_begin = b.has_begin;
+    c.begin = b.begin;
+    if (!list_push(r.pending, c)) out_of_memory(r);
+    return;
+  }
+  if (r.open < kLevels && tr && (l.kind == kMainBuild || l.kind == kBgBuild)) {
+    const int32_t parent = l.kind == kMainBuild ? current_part(r) : l.slot;
+    Level &t = open_level(r, kTrBuild);
+    f.opened = kOpenBuild;
+    f.in_word = false;
+    t.role = role[2] == 't' ? ZOLRC_ROLE_TRANSLATION : ZOLRC_ROLE_ROMANIZATION;
+    if (a.agent) t.agent = keep(r, a.agent);
+    t.lang = f.lang;
+    t.parent = parent;
+    t.slot = r.pending.count;
+    Pending c{};
+    c.text = kNone;
+    c.parent = parent;
+    c.bg_k = -1;
+    c.agent = t.agent;
+    c.lang = t.lang;
+    c.role = t.role;
+    if (!list_push(r.pending, c)) out_of_memory(r);
+    return;
+  }
+  int32_t begin = 0;
+  if (!time_of(r, a.begin, &begin)) return;
+  Piece p{0, begin, 0, kWord, false};
+  int32_t end = 0;
+  // An end at or before the word's start gives it no length of its own.
+  if (end_of(r, a, true, begin, &end) && end > begin) p.has_end = true, p.end = end;
+  if (push_piece(r, l, p)) f.opened = kOpenWord, f.in_word = true;
+}
+
+void XMLCALL on_start(void *data, const XML_Char *name, const XML_Char **atts) {
+  Reader &r = *static_cast<Reader *>(data);
+  if (r.failed) return;
+  flush_text(r);
+  if (r.depth >= kMaxDepth) return fail(r, kErrInvalid, "TTML nested deeper than 1024 elements");
+  Attributes a;
+  if (!read_attributes(r, atts, &a)) return;
+  const Kind kind = kind_of(split(name));
+  Frame f{};
+  if (r.depth == 0) {
+    if (kind != kTt) return fail(r, kErrInvalid, "TTML has no tt root element");
+    r.rates = read_rates(a);
+    f.agent = f.lang = kNone;
+  } else {
+    f = r.stack[r.depth - 1];
+    f.opened = kNothing;
+  }
+  f.kind = kind;
+  int32_t begin = 0;
+  const bool timed = kind == kBody || kind == kTimed || kind == kP || kind == kSpan;
+  if (timed && time_of(r, a.begin, &begin)) f.has_begin = true, f.begin = begin;
+  if (a.lang) f.lang = keep(r, a.lang);
+  if (a.agent && (kind == kBody || kind == kTimed || kind == kP)) f.agent = keep(r, a.agent);
+  switch (kind) {
+    case kHead:
+      f.in_head = true;
+      break;
+    case kBody:
+      f.in_body = true;
+      break;
+    case kP:
+      if (!f.in_body || r.in_p) break;
+      r.in_p = true;
+      ++r.p_count;
+      r.p_has_begin = time_of(r, a.begin, &r.p_begin);
+      r.p_has_end = time_of(r, a.end, &r.p_end);
+      r.p_has_dur = time_of(r, a.dur, &r.p_dur);
+      r.p_agent = f.agent;
+      r.p_key = a.key ? keep(r, a.key) : kNone;
+      r.p_bgs = r.p_parts = 0;
+      r.open = 0;
+      open_level(r, kMainBuild);
+      f.opened = kOpenP;
+      f.in_word = false;
+      break;
+    case kSpan:
+      if (r.open > 0) start_span(r, f, a);
+      break;
+    case kBr:
+      if (r.open == 1 && r.levels[0].kind == kMainBuild && push_piece(r, r.levels[0], Piece{0, 0, 0, kBreak, false}))
+        ++r.p_parts;
+      break;
+    case kAgent:
+      if (f.in_head && a.id) {
+        Agent agent{keep(r, a.id), kNone, a.type ? keep(r, a.type) : kNone};
+        if (!list_push(r.agents, agent)) out_of_memory(r);
+      }
+      break;
+    case kAgentName:
+      if (f.in_head && r.capture == kNoCapture && r.stack[r.depth - 1].kind == kAgent && r.agents.count > 0)
+        r.capture = kCaptureName, f.opened = kOpenCapture;
+      break;
+    case kTitle:
+      if (f.in_head && r.capture == kNoCapture) r.capture = kCaptureTitle, f.opened = kOpenCapture;
+      break;
+    case kSongwriter:
+      if (f.in_head && r.capture == kNoCapture) r.capture = kCaptureSongwriter, f.opened = kOpenCapture;
+      break;
+    case kTranslations:
+      if (f.in_head) f.section = ZOLRC_ROLE_TRANSLATION;
+      break;
+    case kTransliterations:
+      if (f.in_head) f.section = ZOLRC_ROLE_ROMANIZATION;
+      break;
+    case kText:
+      if (f.in_head && f.section && a.for_key && r.open == 0) {
+        HeadText h{keep(r, a.for_key), f.lang, kNone, r.head_bgs.count, 0, -1, f.section};
+        if (!list_push(r.head, h)) return out_of_memory(r);
+        open_level(r, kHeadBuild);
+        f.opened = kOpenHeadText;
+        f.in_word = false;
+      }
+      break;
+    case kAmllMeta:
+      if (f.in_head) amll_meta(r, a);
+      break;
+    default:
+      break;
+  }
+  r.stack[r.depth++] = f;
+}
+
+void XMLCALL on_end(void *data, const XML_Char *name) {
+  (void)name;
+  Reader &r = *static_cast<Reader *>(data);
+  if (r.failed) return;
+  flush_text(r);
+  const Frame &f = r.stack[--r.depth];
+  switch (f.opened) {
+    case kOpenP:
+      end_p(r);
+      r.in_p = false;
+      r.open = 0;
+      break;
+    case kOpenBuild:
+    case kOpenHeadText:
+      end_build(r);
+      break;
+    case kOpenCapture:
+      finish_capture(r, f);
+      break;
+    default:
+      break;
+  }
+}
+
+void XMLCALL on_text(void *data, const XML_Char *s, int len) {
+  Reader &r = *static_cast<Reader *>(data);
+  if (r.failed || (r.open == 0 && r.capture == kNoCapture)) return;
+  if (!chars_append(r.node, s, static_cast<size_t>(len))) out_of_memory(r);
+}
+
+void XMLCALL on_doctype(void *data, const XML_Char *, const XML_Char *, const XML_Char *, int) {
+  fail(*static_cast<Reader *>(data), kErrInvalid, "TTML: DTD not accepted");
+}
+
+// Strings to small indices (voice ids, itunes keys, languages), looked up
+// in a table that keeps hostile input linear.
+struct StringMap {
+  const char **keys = nullptr;  // null where free
+  int32_t *values = nullptr;
+  uint32_t mask = 0;
+};
+
+bool map_init(StringMap &m, size_t n) {
+  size_t cap = 16;
+  while (cap < 2 * n) cap *= 2;
+  if (cap > UINT32_MAX / 2) return false;
+  m.keys = static_cast<const char **>(calloc(cap, sizeof(const char *) + sizeof(int32_t)));
+  if (!m.keys) return false;
+  m.values = reinterpret_cast<int32_t *>(m.keys + cap);
+  m.mask = static_cast<uint32_t>(cap - 1);
+  return true;
+}
+
+// The slot for a key: its own, or the free one it would take.
+uint32_t map_slot(const StringMap &m, const char *key) {
+  uint32_t h = 2166136261u;
+  for (const char *p = key; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+  for (uint32_t i = h & m.mask;; i = (i + 1) & m.mask) {
+    if (!m.keys[i] || strcmp(m.keys[i], key) == 0) return i;
+  }
+}
+
+void map_free(StringMap &m) {
+  free(m.keys);
+  m = StringMap{};
+}
+
+void free_reader(Reader &r) {
+  free(r.stack);
+  free(r.node.data);
+  free(r.capture_text.data);
+  for (Level &l : r.levels) {
+    free(l.text.data);
+    list_free(l.pieces);
+  }
+  list_free(r.pending);
+  list_free(r.drafts);
+  list_free(r.head);
+  list_free(r.head_bgs);
+  list_free(r.agents);
+  list_free(r.artists);
+  list_free(r.others);
+  free(r.pool.data);
+}
+
+// The document is read: its lines, voices and metadata into the store.
+int store(Reader &r) {
+  // ar: the artists in order, joined with '/'.
+  int64_t ar = kNone;
+  for (int32_t i = 0; i < r.artists.count; ++i) {
+    const char *name = pooled(r, r.artists.items[i]);
+    if (i == 0) ar = static_cast<int64_t>(r.pool.size);
+    if ((i > 0 && !chars_append(r.pool, "/", 1)) || !chars_append(r.pool, name, strlen(name))) return kErrNomem;
+  }
+  if (ar != kNone && !chars_append(r.pool, "", 1)) return kErrNomem;
+  const bool meta = r.ti != kNone || ar != kNone || r.al != kNone;
+  if (r.p_count == 0) {
+    set_error_fmt(meta ? "TTML has metadata but no lyric lines" : "TTML has no p element");
+    return meta ? kErrEmpty : kErrInvalid;
+  }
+  // Every string now stays where it is: the pool becomes the arena.
+  block_free(g_arena);
+  g_arena = Block{r.pool.data, r.pool.capacity};
+  const char *pool = r.pool.data;
+  r.pool = Chars{};
+  const int64_t lines = static_cast<int64_t>(r.drafts.count) + r.head.count + r.head_bgs.count;
+  if (lines > INT32_MAX) return kErrNomem;
+  const int32_t most = static_cast<int32_t>(lines);
+  StringMap voices, keys;
+  int32_t *seq_of = static_cast<int32_t *>(malloc(static_cast<size_t>(r.drafts.count) * sizeof(int32_t) + 1));
+  bool ok = seq_of && map_init(voices, static_cast<size_t>(r.agents.count) + r.drafts.count) &&
+            map_init(keys, static_cast<size_t>(r.head.count)) && begin_lines(most, true);
+  // Declared voices first, in the order declared, then the others as used.
+  for (int32_t i = 0; ok && i < r.agents.count; ++i) {
+    const Agent &a = r.agents.items[i];
+    const uint32_t s = map_slot(voices, pool + a.id);
+    if (voices.keys[s]) continue;
+    voices.keys[s] = pool + a.id;
+    voices.values[s] = add_voice(Voice{pool + a.id, pooled_name(pool, a.name), pooled_name(pool, a.type)});
+    ok = voices.values[s] >= 0;
+  }
+  // Head texts by key, in document order.
+  for (int32_t i = r.head.count - 1; ok && i >= 0; --i) {
+    const uint32_t s = map_slot(keys, pool + r.head.items[i].key);
+    r.head.items[i].next = keys.keys[s] ? keys.values[s] : -1;
+    keys.keys[s] = pool + r.head.items[i].key;
+    keys.values[s] = i;
+  }
+  auto voice_of = [&](int64_t agent) -> int32_t {
+    if (agent == kNone) return -1;
+    const uint32_t s = map_slot(voices, pool + agent);
+    if (!voices.keys[s]) {
+      voices.keys[s] = pool + agent;
+      voices.values[s] = add_voice(Voice{pool + agent, nullptr, nullptr});
+      if (voices.values[s] < 0) ok = false;
+    }
+    return voices.values[s];
+  };
+  int32_t heads = -1;  // the head texts of the p being added
+  for (int32_t i = 0; ok && i < r.drafts.count; ++i) {
+    const Draft &d = r.drafts.items[i];
+    LineDraft line{pool + d.text, d.start};
+    line.role = d.role;
+    line.parent = d.parent >= 0 ? seq_of[d.parent] : -1;
+    line.voice = voice_of(d.agent);
+    line.lang = pooled_name(pool, d.lang);
+    line.has_end = d.has_end;
+    line.end_ms = d.end;
+    seq_of[i] = add_line(line);
+    if (d.first_part) {
+      heads = -1;
+      if (d.key != kNone) {
+        // The first p with a key takes its head texts.
+        const uint32_t s = map_slot(keys, pool + d.key);
+        if (keys.keys[s]) heads = keys.values[s], keys.values[s] = -1;
+      }
+    }
+    if (!(d.role == ZOLRC_ROLE_MAIN && d.first_part) && d.role != ZOLRC_ROLE_BACKGROUND) continue;
+    for (int32_t h = heads; h >= 0; h = r.head.items[h].next) {
+      const HeadText &t = r.head.items[h];
+      const int64_t text = d.role == ZOLRC_ROLE_MAIN ? t.text : d.bg_k < t.bg_count ? r.head_bgs.items[t.bg_first + d.bg_k] : kNone;
+      if (text == kNone) continue;
+      LineDraft tr{pool + text, d.start};
+      tr.role = t.role;
+      tr.parent = seq_of[i];
+      tr.lang = pooled_name(pool, t.lang);
+      add_line(tr);
+    }
+  }
+  free(seq_of);
+  map_free(voices);
+  map_free(keys);
+  // Words are cut while the lines are in the order they were added.
+  if (!ok || !build_words()) return kErrNomem;
+  const size_t n = static_cast<size_t>(g_lines.count);
+  bool owned = false;
+  void *scratch = n > kSortOnStack ? line_scratch(n * sizeof(LyricLine), &owned) : nullptr;
+  if (n > kSortOnStack && !scratch) return kErrNomem;
+  sort_lines(g_lines.items, n, scratch, scratch ? n * sizeof(LyricLine) : 0);
+  if (owned) free(scratch);
+  if (!arrange_lines()) return kErrNomem;
+  g_ti = pooled_name(pool, r.ti);
+  g_ar = pooled_name(pool, ar);
+  g_al = pooled_name(pool, r.al);
+  for (int32_t i = 0; i < r.others.count; ++i) {
+    if (!list_push(g_other_tags, pool + r.others.items[i])) return kErrNomem;
+  }
+  return kOk;
+}
+
+}  // namespace
+
+int parse_ttml(const char *text, size_t len) {
+  Reader r{};
+  r.ti = r.al = r.p_key = r.p_agent = kNone;
+  r.stack = static_cast<Frame *>(malloc(kMaxDepth * sizeof(Frame)));
+  // The bytes are UTF-8 by now, whatever an XML declaration says (a file
+  // converted from UTF-16 keeps its old one).
+  r.parser = r.stack ? XML_ParserCreateNS("UTF-8", kSep) : nullptr;
+  if (!r.parser) {
+    free_reader(r);
+    set_error_fmt("out of memory");
+    return kErrNomem;
+  }
+  XML_SetUserData(r.parser, &r);
+  XML_SetElementHandler(r.parser, on_start, on_end);
+  XML_SetCharacterDataHandler(r.parser, on_text);
+  XML_SetStartDoctypeDeclHandler(r.parser, on_doctype);
+  XML_SetParamEntityParsing(r.parser, XML_PARAM_ENTITY_PARSING_NEVER);
+  // expat takes an int length: the bytes go in slices.
+  constexpr size_t kSlice = 1u << 30;
+  bool parsed = true;
+  for (size_t at = 0; parsed && !r.failed;) {
+    const size_t n = len - at < kSlice ? len - at : kSlice;
+    at += n;
+    parsed = XML_Parse(r.parser, text + at - n, static_cast<int>(n), at == len) == XML_STATUS_OK;
+    if (at == len) break;
+  }
+  int status = kOk;
+  if (r.failed) {
+    status = r.status;
+  } else if (!parsed) {
+    const XML_Error code = XML_GetErrorCode(r.parser);
+    if (code == XML_ERROR_NO_MEMORY) {
+      status = kErrNomem;
+      set_error_fmt("out of memory");
+    } else {
+      status = kErrInvalid;
+      set_error_fmt("TTML: %s at %lu:%lu", XML_ErrorString(code),
+                    static_cast<unsigned long>(XML_GetCurrentLineNumber(r.parser)),
+                    static_cast<unsigned long>(XML_GetCurrentColumnNumber(r.parser)) + 1);
+    }
+  }
+  XML_ParserFree(r.parser);
+  if (status == kOk) {
+    status = store(r);
+    if (status == kErrNomem) set_error_fmt("out of memory");
+  }
+  if (status != kOk) {
+    // A failed parse leaves an empty result with its error.
+    g_lines.count = 0;
+    g_roles = RoleTable{};
+    list_free(g_voices);
+    free(g_words.block);
+    g_words = WordTable{};
+    g_ti = g_ar = g_al = nullptr;
+    list_free(g_other_tags);
+  }
+  free_reader(r);
+  return status;
+}
+
+}  // namespace zolrc
+
+// ---- Writing -------------------------------------------------------------
+
+namespace zolrc {
+
+namespace {
+
+struct Out {
+  Chars c;
+  bool failed = false;
+  void put(const char *s, size_t n) { failed = failed || !chars_append(c, s, n); }
+  void put(const char *s) { put(s, strlen(s)); }
+};
+
+// Whether s is UTF-8 that XML can carry: no control character but tab, LF
+// and CR, no U+FFFE or U+FFFF, no surrogate.
+bool xml_text(const char *s) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(s);
+  while (*p) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+      ++p;
+      continue;
+    }
+    const int n = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
+    if (n < 0) return false;
+    uint32_t cp = c & (0x3F >> n);
+    for (int k = 1; k <= n; ++k) {
+      if ((p[k] & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (p[k] & 0x3F);
+    }
+    if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF))) return false;
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return false;
+    p += n + 1;
+  }
+  return true;
+}
+
+// Text or an attribute value, escaped. What XML would normalize away (CR
+// anywhere, tab and LF in attributes) goes as a character reference.
+void put_escaped(Out &o, const char *s, size_t n, bool attribute) {
+  const char *from = s;
+  for (const char *p = s; p < s + n; ++p) {
+    const char *ref = nullptr;
+    switch (*p) {
+      case '&': ref = "&amp;"; break;
+      case '<': ref = "&lt;"; break;
+      case '>': ref = "&gt;"; break;
+      case '"': ref = attribute ? "&quot;" : nullptr; break;
+      case '\r': ref = "&#13;"; break;
+      case '\t': ref = attribute ? "&#9;" : nullptr; break;
+      case '\n': ref = attribute ? "&#10;" : nullptr; break;
+      default: break;
+    }
+    if (!ref) continue;
+    o.put(from, static_cast<size_t>(p - from));
+    o.put(ref);
+    from = p + 1;
+  }
+  o.put(from, static_cast<size_t>(s + n - from));
+}
+
+void put_escaped(Out &o, const char *s, bool attribute = false) { put_escaped(o, s, strlen(s), attribute); }
+
+void put_attribute(Out &o, const char *name, const char *value) {
+  o.put(" ");
+  o.put(name);
+  o.put("=\"");
+  put_escaped(o, value, true);
+  o.put("\"");
+}
+
+// HH:MM:SS.mmm. Requires 0 <= ms.
+void put_time(Out &o, const char *name, int32_t ms) {
+  char t[40];
+  snprintf(t, sizeof t, " %s=\"%02d:%02d:%02d.%03d\"", name, static_cast<int>(ms / 3600000),
+           static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000));
+  o.put(t);
+}
+
+// A line's text: its words as spans, with what precedes the first one as
+// text; an empty word that a gap after the word before it gives back on
+// reading is left out. Spaces after a word stand outside its span, as
+// Apple's files have them.
+void put_words(Out &o, int32_t i) {
+  const TextWords *tw = line_words(i);
+  if (!tw) return put_escaped(o, line_plain_text(i));
+  const int32_t n = tw->count;
+  for (int32_t w = 0; w < n; ++w) {
+    const char *text = word_text(i, w);
+    const size_t len = strlen(text);
+    if (w == 0 && tw->lead) {
+      put_escaped(o, text, len, false);
+      continue;
+    }
+    const int32_t start = word_start_ms(i, w);
+    const bool after_span = w > 1 || (w == 1 && !tw->lead);
+    if (len == 0 && after_span && w + 1 < n && start > word_start_ms(i, w - 1) && start < word_start_ms(i, w + 1))
+      continue;
+    size_t kept = len;
+    while (w + 1 < n && kept > 0 && text[kept - 1] == ' ') --kept;
+    o.put("<span");
+    put_time(o, "begin", start);
+    put_time(o, "end", word_end_ms(i, w));
+    o.put(">");
+    put_escaped(o, text, kept, false);
+    o.put("</span>");
+    o.put(text + kept, len - kept);
+  }
+}
+
+// The lines that go with line i, in order: after a main line, up to the
+// next main line; after another line, those right after it.
+template <typename F>
+void for_each_child(int32_t i, F f) {
+  const bool main = zolrc_line_role(i) == ZOLRC_ROLE_MAIN;
+  for (int32_t k = i + 1; k < g_lines.count && zolrc_line_role(k) != ZOLRC_ROLE_MAIN; ++k) {
+    if (zolrc_line_parent(k) == i)
+      f(k);
+    else if (!main)
+      break;
+  }
+}
+
+bool is_translation(int32_t k) {
+  const int32_t role = zolrc_line_role(k);
+  return role == ZOLRC_ROLE_TRANSLATION || role == ZOLRC_ROLE_ROMANIZATION;
+}
+
+// Whether the translations of main line m and of its background lines go
+// inline: when one of them has a voice, which a head text cannot carry.
+bool inline_group(int32_t m) {
+  bool voiced = false;
+  for (int32_t k = m + 1; k < g_lines.count && zolrc_line_role(k) != ZOLRC_ROLE_MAIN; ++k)
+    voiced = voiced || (is_translation(k) && zolrc_line_voice(k));
+  return voiced;
+}
+
+void put_inline_translations(Out &o, int32_t parent) {
+  for_each_child(parent, [&](int32_t k) {
+    if (!is_translation(k)) return;
+    o.put("<span");
+    put_attribute(o, "ttm:role", zolrc_line_role(k) == ZOLRC_ROLE_TRANSLATION ? "x-translation" : "x-roman");
+    if (zolrc_line_lang(k)) put_attribute(o, "xml:lang", zolrc_line_lang(k));
+    if (zolrc_line_voice(k)) put_attribute(o, "ttm:agent", zolrc_line_voice(k));
+    o.put(">");
+    put_words(o, k);
+    o.put("</span>");
+  });
+}
+
+// A translation or romanization as head/metadata/iTunesMetadata holds it.
+struct HeadItem {
+  int32_t rank;  // among the translations and romanizations of its parent
+  int32_t role;
+  int32_t lang;  // 0 for none, else by first use
+  int32_t line;
+};
+
+int item_cmp(const void *a, const void *b) {
+  const HeadItem &x = *static_cast<const HeadItem *>(a), &y = *static_cast<const HeadItem *>(b);
+  if (x.rank != y.rank) return x.rank < y.rank ? -1 : 1;
+  if (x.role != y.role) return x.role < y.role ? -1 : 1;
+  if (x.lang != y.lang) return x.lang < y.lang ? -1 : 1;
+  return x.line < y.line ? -1 : x.line > y.line;
+}
+
+// The translations and romanizations of every group that is not inline,
+// keyed by their main line. Sorted by rank first, so that reading them in
+// document order keeps each line's own order; then one element per kind
+// and language.
+bool put_head_translations(Out &o, const uint8_t *inline_main) {
+  const int32_t n = g_lines.count;
+  const size_t un = static_cast<size_t>(n);
+  // Per line: its main line's number, its rank among its parent's, and for
+  // a background line its place among its main line's.
+  int32_t *main_no = static_cast<int32_t *>(malloc(3 * un * sizeof(int32_t) + un * sizeof(HeadItem) + 1));
+  if (!main_no) return false;
+  int32_t *count = main_no + n, *bgk = count + n;
+  HeadItem *items = reinterpret_cast<HeadItem *>(bgk + n);
+  StringMap langs;
+  if (!map_init(langs, un)) {
+    free(main_no);
+    return false;
+  }
+  int32_t m = -1, main_line = -1, bgs = 0, items_n = 0, lang_ids = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    count[k] = bgk[k] = 0;
+    if (zolrc_line_role(k) == ZOLRC_ROLE_MAIN) ++m, main_line = k, bgs = 0;
+    main_no[k] = m;
+    if (zolrc_line_role(k) == ZOLRC_ROLE_BACKGROUND) bgk[k] = bgs++;
+    if (!is_translation(k) || inline_main[main_line]) continue;
+    HeadItem &it = items[items_n++];
+    it.rank = count[zolrc_line_parent(k)]++;
+    it.role = zolrc_line_role(k);
+    it.line = k;
+    it.lang = 0;
+    if (const char *lang = zolrc_line_lang(k)) {
+      const uint32_t s = map_slot(langs, lang);
+      if (!langs.keys[s]) langs.keys[s] = lang, langs.values[s] = ++lang_ids;
+      it.lang = langs.values[s];
+    }
+  }
+  map_free(langs);
+  qsort(items, static_cast<size_t>(items_n), sizeof(HeadItem), item_cmp);
+  if (items_n > 0) o.put("<iTunesMetadata xmlns=\"http://music.apple.com/lyric-ttml-internal\">");
+  for (int32_t a = 0; a < items_n;) {
+    const HeadItem &g = items[a];
+    const bool tr = g.role == ZOLRC_ROLE_TRANSLATION;
+    o.put(tr ? "<translations><translation" : "<transliterations><transliteration");
+    if (const char *lang = zolrc_line_lang(g.line)) put_attribute(o, "xml:lang", lang);
+    o.put(">");
+    int32_t b = a;
+    for (; b < items_n && items[b].rank == g.rank && items[b].role == g.role && items[b].lang == g.lang; ++b) {
+      const int32_t t = items[b].line, parent = zolrc_line_parent(t);
+      char key[24];
+      snprintf(key, sizeof key, "L%d", static_cast<int>(main_no[t] + 1));
+      o.put("<text");
+      put_attribute(o, "for", key);
+      o.put(">");
+      if (zolrc_line_role(parent) == ZOLRC_ROLE_BACKGROUND) {
+        // A background line's: the k-th x-bg span of its main line's text.
+        for (int32_t e = 0; e < bgk[parent]; ++e) o.put("<span ttm:role=\"x-bg\"></span>");
+        o.put("<span ttm:role=\"x-bg\">");
+        put_words(o, t);
+        o.put("</span>");
+      } else {
+        put_words(o, t);
+      }
+      o.put("</text>");
+    }
+    o.put(tr ? "</translation></translations>" : "</transliteration></transliterations>");
+    a = b;
+  }
+  if (items_n > 0) o.put("</iTunesMetadata>");
+  free(main_no);
+  return true;
+}
+
+char *write_ttml() {
+  const int32_t n = g_lines.count;
+  bool words = false;
+  for (int32_t i = 0; i < n; ++i) {
+    if (g_lines.items[i].start_ms < 0) return nullptr;  // TTML has no time before 0
+    if (!xml_text(g_lines.items[i].text) || (zolrc_line_lang(i) && !xml_text(zolrc_line_lang(i)))) return nullptr;
+    words = words || line_words(i);
+  }
+  for (int32_t v = 0; v < g_voices.count; ++v) {
+    const Voice &voice = g_voices.items[v];
+    if (!xml_text(voice.id) || (voice.name && !xml_text(voice.name)) || (voice.type && !xml_text(voice.type))) return nullptr;
+  }
+  if ((g_ti && !xml_text(g_ti)) || (g_ar && !xml_text(g_ar)) || (g_al && !xml_text(g_al))) return nullptr;
+  for (int32_t t = 0; t < g_other_tags.count; ++t) {
+    if (!xml_text(g_other_tags.items[t])) return nullptr;
+  }
+  Out o;
+  o.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<tt xmlns=\"http://www.w3.org/ns/ttml\" xmlns:ttm=\"http://www.w3.org/ns/ttml#metadata\""
+        " xmlns:itunes=\"http://music.apple.com/lyric-ttml-internal\" xmlns:amll=\"http://www.example.com/ns/amll\"");
+  o.put(words ? " itunes:timing=\"Word\">\n" : " itunes:timing=\"Line\">\n");
+  o.put("<head>\n<metadata>\n");
+  if (g_ti) {
+    o.put("<ttm:title>");
+    put_escaped(o, g_ti);
+    o.put("</ttm:title>\n");
+  }
+  for (int32_t v = 0; v < g_voices.count; ++v) {
+    const Voice &voice = g_voices.items[v];
+    o.put("<ttm:agent");
+    if (voice.type) put_attribute(o, "type", voice.type);
+    put_attribute(o, "xml:id", voice.id);
+    o.put(">");
+    if (voice.name) {
+      o.put("<ttm:name>");
+      put_escaped(o, voice.name);
+      o.put("</ttm:name>");
+    }
+    o.put("</ttm:agent>\n");
+  }
+  auto meta = [&](const char *key, size_t key_len, const char *value) {
+    o.put("<amll:meta key=\"");
+    put_escaped(o, key, key_len, true);
+    o.put("\"");
+    put_attribute(o, "value", value);
+    o.put("/>\n");
+  };
+  if (g_ar) meta("artists", 7, g_ar);
+  if (g_al) meta("album", 5, g_al);
+  // Other tags of the form key:value, as amll's metadata; the keys that
+  // would read back as ti, ar or al cannot go.
+  for (int32_t t = 0; t < g_other_tags.count; ++t) {
+    const char *tag = g_other_tags.items[t];
+    const char *colon = strchr(tag, ':');
+    if (!colon || colon == tag || !colon[1]) continue;
+    const size_t k = static_cast<size_t>(colon - tag);
+    const bool reserved = (k == 9 && memcmp(tag, "musicName", 9) == 0) || (k == 7 && memcmp(tag, "artists", 7) == 0) ||
+                          (k == 5 && memcmp(tag, "album", 5) == 0);
+    if (!reserved) meta(tag, k, colon + 1);
+  }
+  // Which groups keep their translations inline, per main line.
+  uint8_t *inline_main = static_cast<uint8_t *>(calloc(static_cast<size_t>(n) + 1, 1));
+  if (!inline_main) o.failed = true;
+  for (int32_t i = 0; inline_main && i < n; ++i) inline_main[i] = zolrc_line_role(i) == ZOLRC_ROLE_MAIN && inline_group(i);
+  if (inline_main && !put_head_translations(o, inline_main)) o.failed = true;
+  o.put("</metadata>\n</head>\n<body>\n<div>\n");
+  int32_t main_number = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (zolrc_line_role(i) != ZOLRC_ROLE_MAIN) continue;
+    const bool inline_tr = inline_main && inline_main[i];
+    o.put("<p");
+    put_time(o, "begin", g_lines.items[i].start_ms);
+    put_time(o, "end", line_end_ms(i));
+    char key[24];
+    snprintf(key, sizeof key, "L%d", static_cast<int>(++main_number));
+    put_attribute(o, "itunes:key", key);
+    if (zolrc_line_voice(i)) put_attribute(o, "ttm:agent", zolrc_line_voice(i));
+    o.put(">");
+    put_words(o, i);
+    if (inline_tr) put_inline_translations(o, i);
+    for_each_child(i, [&](int32_t b) {
+      if (zolrc_line_role(b) != ZOLRC_ROLE_BACKGROUND) return;
+      o.put("<span ttm:role=\"x-bg\"");
+      put_time(o, "begin", g_lines.items[b].start_ms);
+      put_time(o, "end", line_end_ms(b));
+      if (zolrc_line_voice(b)) put_attribute(o, "ttm:agent", zolrc_line_voice(b));
+      o.put(">");
+      put_words(o, b);
+      if (inline_tr) put_inline_translations(o, b);
+      o.put("</span>");
+    });
+    o.put("</p>\n");
+  }
+  free(inline_main);
+  o.put("</div>\n</body>\n</tt>\n");
+  o.put("", 1);
+  if (o.failed) {
+    free(o.c.data);
+    return nullptr;
+  }
+  return o.c.data;
+}
+
+}  // namespace
+
+}  // namespace zolrc
+
+using namespace zolrc;
+
+extern "C" ZOLRC_API const char *zolrc_result_ttml(uint32_t flags) noexcept {
+  (void)flags;
+  free(g_ttml);
+  g_ttml = write_ttml();
+  return g_ttml;
+}
