@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "cli.h"
+#include "zolrc.h"
 
 Args args_start(const char *cmd, int argc, char **argv) { return (Args){.cmd = cmd, .argc = argc, .argv = argv, .i = -1}; }
 
@@ -70,6 +71,32 @@ int arg_encoding(Args *a, const char **encoding) {
   }
   *encoding = strcmp(a->value, "none") == 0 ? NULL : a->value;
   return 1;
+}
+
+int arg_format(Args *a, uint32_t *flags) {
+  if (!arg_value(a, "--format")) return 0;
+  const int format = format_by_name(a->value);
+  if (format < 0) {
+    usage_error(a->cmd, "--format takes auto, lrc, ttml or srt");
+    a->failed = 1;
+    return 0;
+  }
+  *flags = (*flags & ~(uint32_t)ZOLRC_FORMAT_MASK) | (uint32_t)format;
+  return 1;
+}
+
+int format_by_name(const char *name) {
+  static const struct {
+    const char *name;
+    uint32_t format;
+  } kFormats[] = {{"auto", ZOLRC_FORMAT_AUTO}, {"lrc", ZOLRC_FORMAT_LRC}, {"ttml", ZOLRC_FORMAT_TTML}, {"srt", ZOLRC_FORMAT_SRT}};
+  for (size_t i = 0; i < sizeof kFormats / sizeof kFormats[0]; i++)
+    if (strcmp(name, kFormats[i].name) == 0) return (int)kFormats[i].format;
+  return -1;
+}
+
+const char *format_name(uint32_t format) {
+  return format == ZOLRC_FORMAT_TTML ? "ttml" : format == ZOLRC_FORMAT_SRT ? "srt" : "lrc";
 }
 
 int arg_unknown(Args *a) {

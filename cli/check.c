@@ -187,7 +187,11 @@ static void gather(const Input *in, const CheckReport *report, Losses *problems,
   size_t len = 0;
   char *text = input_utf8(in, &len);
   if (text) {
-    losses_collect(problems, text, len, report->flags, LOSS_WARNINGS | LOSS_DROPPED | LOSS_LENIENT | LOSS_ROLES);
+    /* TTML and SRT have no LRC tags to look at: their problems are the warnings. */
+    const unsigned kinds = format_read(text, len, report->flags) == ZOLRC_FORMAT_LRC
+                               ? LOSS_WARNINGS | LOSS_DROPPED | LOSS_LENIENT | LOSS_ROLES
+                               : LOSS_WARNINGS;
+    losses_collect(problems, text, len, report->flags, kinds);
   } else {
     problems->incomplete = 1;
   }
@@ -340,7 +344,7 @@ static void check_entry(const Entry *e, CheckReport *report, Progress *progress)
 int cmd_check(int argc, char **argv) {
   CheckReport report = {0};
   report.encoding = "auto";
-  report.flags = ZOLRC_PARSE_LENIENT | ZOLRC_PARSE_ROLES;
+  report.flags = ZOLRC_PARSE_LENIENT | ZOLRC_PARSE_ROLES | ZOLRC_FORMAT_AUTO;
   Walk files = {0};
   int paths = 0;
   /* Options first, all of them: a bad one must stop the command before any walk. */
@@ -355,6 +359,8 @@ int cmd_check(int argc, char **argv) {
       report.strict_notes = 1;
     } else if (arg_flag(&a, "--no-roles")) {
       report.flags &= ~(uint32_t)ZOLRC_PARSE_ROLES;
+    } else if (arg_format(&a, &report.flags)) {
+      continue;
     } else if (arg_flag(&a, "--quiet") || arg_flag(&a, "-q")) {
       report.show = SHOW_FAILED;
     } else if (arg_flag(&a, "--summary")) {
@@ -368,10 +374,11 @@ int cmd_check(int argc, char **argv) {
   if (a.failed) return EXIT_USAGE;
   if (paths == 0) return usage_error("check", "check needs at least one PATH");
   files.audio = audio_available() && !report.json; /* songs are reported in the text form */
+  files.other_formats = 1;
   a = args_start("check", argc, argv);
   while (args_next(&a)) {
     if (a.operand) walk_path(&files, a.operand);
-    else if (arg_value(&a, "--encoding")) continue; /* past its value */
+    else if (arg_value(&a, "--encoding") || arg_value(&a, "--format")) continue; /* past its value */
   }
 
   Progress progress = {isatty(STDERR_FILENO), 0, 0, files.count};

@@ -18,9 +18,11 @@ int cmd_check(int argc, char **argv);
 int cmd_play(int argc, char **argv);
 int cmd_fmt(int argc, char **argv);
 int cmd_extract(int argc, char **argv);
+int cmd_convert(int argc, char **argv);
 
 /* The help texts of the commands. */
-extern const char kParseHelp[], kDetectHelp[], kTitleHelp[], kCheckHelp[], kPlayHelp[], kFmtHelp[], kExtractHelp[];
+extern const char kParseHelp[], kDetectHelp[], kTitleHelp[], kCheckHelp[], kPlayHelp[], kFmtHelp[], kExtractHelp[],
+    kConvertHelp[];
 
 /* The help text of a command, or NULL for an unknown name. */
 const char *command_help(const char *cmd);
@@ -59,6 +61,12 @@ int arg_value(Args *a, const char *name);
 int arg_help(Args *a); /* --help or -h */
 /* --encoding auto|NAME|none: *encoding is the name, or NULL for none. */
 int arg_encoding(Args *a, const char **encoding);
+/* --format auto|lrc|ttml|srt: sets the format field of *flags. */
+int arg_format(Args *a, uint32_t *flags);
+/* ZOLRC_FORMAT_* by its name ("auto", "lrc", "ttml", "srt"), or -1. */
+int format_by_name(const char *name);
+/* "lrc", "ttml" or "srt" for a ZOLRC_FORMAT_* value (LRC for any other). */
+const char *format_name(uint32_t format);
 /* Reports the current option as unknown (unless already reported); returns EXIT_USAGE. */
 int arg_unknown(Args *a);
 
@@ -87,6 +95,12 @@ int load_lyrics(const char *path, const char *encoding, uint32_t flags, int *par
  * one. g_loaded_audio tells whether the last file loaded was audio. */
 int load_lyrics_payload(const char *path, const char *encoding, uint32_t flags, int payload, int *parsed);
 extern int g_loaded_audio;
+/* The format the last file loaded was read as (ZOLRC_FORMAT_LRC, _TTML or _SRT). */
+extern uint32_t g_loaded_format;
+
+/* The format that `flags` read the UTF-8 text in: its format field, or
+ * with ZOLRC_FORMAT_AUTO the one the text is detected as. */
+uint32_t format_read(const char *text, size_t len, uint32_t flags);
 
 /* Whether the bytes start as an audio file does (ID3, FLAC, Ogg, MP4, RIFF
  * WAVE, AIFF, APE, WavPack, ASF, an MPEG frame). */
@@ -230,6 +244,11 @@ int parse_signed_ms(const char *s, long long *ms);
  * does not fit). */
 int temp_beside(const char *target, char *tmp, size_t size);
 
+/* Writes text to a new file at `out`: whole in a temporary file beside it
+ * first, then linked in (which fails when the name exists) or, with force,
+ * renamed over it. NULL, or what failed with *err its errno (0 for none). */
+const char *write_new(const char *out, const char *text, int force, int *err);
+
 /* Writes all of text to fd, again after an interruption; 0 when it could not. */
 int write_all(int fd, const char *text, size_t len);
 
@@ -282,6 +301,7 @@ typedef struct {
   size_t count, capacity;
   size_t unreadable_dirs, lost; /* directories not read; entries lost for lack of memory */
   int audio;                    /* audio files below a directory are taken too (check) */
+  int other_formats;            /* and .ttml and .srt files (check) */
 } Walk;
 
 /* Whether a file name ends as an audio file's does (.mp3, .flac, .ogg, .opus, .m4a, ...). */

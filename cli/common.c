@@ -131,6 +131,14 @@ static int loader_failed(int status) {
 }
 
 int g_loaded_audio;
+uint32_t g_loaded_format;
+
+uint32_t format_read(const char *text, size_t len, uint32_t flags) {
+  const uint32_t format = flags & ZOLRC_FORMAT_MASK;
+  if (format != ZOLRC_FORMAT_AUTO) return format;
+  const int found = zolrc_detect_format(text, len);
+  return found < 0 ? ZOLRC_FORMAT_LRC : (uint32_t)found;
+}
 
 int load_lyrics(const char *path, const char *encoding, uint32_t flags, int *parsed) {
   return load_lyrics_payload(path, encoding, flags, -1, parsed);
@@ -141,6 +149,7 @@ int load_lyrics_payload(const char *path, const char *encoding, uint32_t flags, 
   const int err = read_input(path, &in);
   *parsed = 0;
   g_loaded_audio = 0;
+  g_loaded_format = ZOLRC_FORMAT_LRC;
   if (err) {
     char why[256];
     const int status = err == ENOMEM ? ZOLRC_ERR_NOMEM : ZOLRC_ERR_IO;
@@ -159,8 +168,16 @@ int load_lyrics_payload(const char *path, const char *encoding, uint32_t flags, 
     return ZOLRC_ERR_INVALID;
   }
   const int status = parse_input(&in, encoding, flags);
-  input_free(&in);
   *parsed = !loader_failed(status);
+  if (*parsed && (flags & ZOLRC_FORMAT_MASK) == ZOLRC_FORMAT_AUTO) {
+    size_t len = 0;
+    char *text = input_utf8(&in, &len);
+    if (text) g_loaded_format = format_read(text, len, flags);
+    free(text);
+  } else {
+    g_loaded_format = flags & ZOLRC_FORMAT_MASK;
+  }
+  input_free(&in);
   if (status != ZOLRC_OK) fprintf(stderr, "zolrc: %s: %s: %s\n", path, status_name(status), zolrc_last_error());
   return status;
 }

@@ -37,28 +37,6 @@ static void list_payloads(void) {
   }
 }
 
-/* Writes text to a new file at `out`: whole in a temporary file beside it
- * first, then linked in (which fails when the name exists) or, with force,
- * renamed over it. NULL, or what failed. */
-static const char *write_new(const char *out, const char *text, int force, int *err) {
-  char tmp[PATH_MAX];
-  *err = 0;
-  const int fd = temp_beside(out, tmp, sizeof tmp);
-  if (fd < 0) {
-    *err = errno;
-    return "cannot create a file beside it";
-  }
-  const mode_t mask = umask(0);
-  umask(mask);
-  const char *why = !write_all(fd, text, strlen(text)) ? "cannot write it" : fsync(fd) != 0 ? "cannot sync it" : NULL;
-  if (!why && fchmod(fd, 0666 & ~mask) != 0) why = "cannot set its permission bits";
-  if (close(fd) != 0 && !why) why = "cannot write it";
-  if (!why && !force && link(tmp, out) != 0) why = errno == EEXIST ? "it exists (--force replaces it)" : "cannot make it";
-  if (!why && force && rename(tmp, out) != 0) why = "cannot replace it";
-  if (why) *err = errno == EEXIST ? 0 : errno;
-  unlink(tmp); /* after link, the new name stays; after rename, there is nothing left */
-  return why;
-}
 #endif
 
 int cmd_extract(int argc, char **argv) {

@@ -25,7 +25,10 @@ static const char kHelp[] =
     "                          write LRC files in normal form: print, rewrite or check\n"
     "  extract [--list] [--payload K] [-o OUT.lrc] [--force] SONG\n"
     "                          write the lyrics inside an audio file as LRC\n"
-    "  (parse, play and detect read an audio file's best synced lyrics too)\n"
+    "  convert [--to lrc|ttml|srt|json] [-o OUT] [--force] IN\n"
+    "                          write lyrics in another format, saying what it cannot hold\n"
+    "  (parse, play, check and convert read LRC, TTML and SRT by content, --format\n"
+    "  to force one; parse, play and detect read an audio file's best synced lyrics too)\n"
     "\n"
     "Options: --help, --version; zolrc help COMMAND shows a command's help\n"
     "\n"
@@ -40,6 +43,7 @@ static const char kHelp[] =
     "  fmt     0; 1 when a file could not be formatted; with --check 1 when a file\n"
     "          would change, 2 when one cannot be formatted\n"
     "  extract 0; 1 when the file has no lyrics or OUT exists; 4 unreadable input\n"
+    "  convert 0; 1 when the target cannot hold the result or OUT exists; else as parse\n"
     "  64      a usage error\n"
     "  74      the output could not be written\n"
     "Results go to stdout, errors to stderr.\n";
@@ -61,6 +65,7 @@ static int run(int argc, char **argv) {
   if (strcmp(cmd, "play") == 0) return cmd_play(argc - 2, argv + 2);
   if (strcmp(cmd, "fmt") == 0) return cmd_fmt(argc - 2, argv + 2);
   if (strcmp(cmd, "extract") == 0) return cmd_extract(argc - 2, argv + 2);
+  if (strcmp(cmd, "convert") == 0) return cmd_convert(argc - 2, argv + 2);
   fprintf(stderr, "zolrc: unknown command '%s' (see 'zolrc --help')\n", cmd);
   return EXIT_USAGE;
 }
@@ -70,7 +75,7 @@ const char *command_help(const char *cmd) {
     const char *name, *help;
   } helps[] = {{"parse", kParseHelp}, {"detect", kDetectHelp}, {"title", kTitleHelp},
                {"check", kCheckHelp}, {"play", kPlayHelp},     {"fmt", kFmtHelp},
-               {"extract", kExtractHelp}};
+               {"extract", kExtractHelp}, {"convert", kConvertHelp}};
   for (size_t i = 0; i < sizeof helps / sizeof helps[0]; i++)
     if (strcmp(helps[i].name, cmd) == 0) return helps[i].help;
   return NULL;

@@ -87,7 +87,7 @@ static void print_table(int status, int roles) {
 
 int cmd_parse(int argc, char **argv) {
   int text = 0, words = 0;
-  uint32_t flags = ZOLRC_PARSE_LENIENT | ZOLRC_PARSE_ROLES;
+  uint32_t flags = ZOLRC_PARSE_LENIENT | ZOLRC_PARSE_ROLES | ZOLRC_FORMAT_AUTO;
   const char *path = NULL, *encoding = "auto";
   int payload = -1;
   Args a = args_start("parse", argc, argv);
@@ -101,6 +101,8 @@ int cmd_parse(int argc, char **argv) {
       flags &= ~(uint32_t)ZOLRC_PARSE_LENIENT;
     } else if (arg_flag(&a, "--no-roles")) {
       flags &= ~(uint32_t)ZOLRC_PARSE_ROLES;
+    } else if (arg_format(&a, &flags)) {
+      continue;
     } else if (arg_value(&a, "--payload")) {
       if ((payload = parse_payload(a.value)) < 0) return usage_error("parse", "--payload takes a payload's number (0, 1, ...)");
     } else if (arg_flag(&a, "--text")) {

@@ -465,6 +465,7 @@ typedef struct {
   int32_t loop_a, loop_b;
   int payload; /* of an audio file, or -1 */
   int audio;   /* the lyrics came from an audio file's tags */
+  uint32_t format; /* what the file was read as */
   char message[160];
   double message_until;
 } Player;
@@ -669,6 +670,10 @@ static void write_nudge(Player *pl) {
     say(pl, "%s", "an audio file's tags are not written");
     return;
   }
+  if (pl->format != ZOLRC_FORMAT_LRC) {
+    say(pl, "a %s file has no offset tag to write", pl->format == ZOLRC_FORMAT_TTML ? "TTML" : "SRT");
+    return;
+  }
   const long long offset = (long long)zolrc_offset_ms() + pl->nudge;
   const char *why = write_offset(pl->path, offset);
   if (why) {
@@ -779,7 +784,7 @@ int cmd_play(int argc, char **argv) {
   double speed = 1;
   int wait = 1;
   Events ev = {0};
-  uint32_t flags = ZOLRC_PARSE_LENIENT | ZOLRC_PARSE_ROLES;
+  uint32_t flags = ZOLRC_PARSE_LENIENT | ZOLRC_PARSE_ROLES | ZOLRC_FORMAT_AUTO;
   int payload = -1;
   Args a = args_start("play", argc, argv);
   while (args_next(&a)) {
@@ -804,6 +809,8 @@ int cmd_play(int argc, char **argv) {
       flags &= ~(uint32_t)ZOLRC_PARSE_LENIENT;
     } else if (arg_flag(&a, "--no-roles")) {
       flags &= ~(uint32_t)ZOLRC_PARSE_ROLES;
+    } else if (arg_format(&a, &flags)) {
+      continue;
     } else if (!arg_encoding(&a, &encoding)) {
       return arg_unknown(&a);
     }
@@ -815,7 +822,7 @@ int cmd_play(int argc, char **argv) {
   const int status = load_lyrics_payload(path, encoding, flags, payload, &parsed);
   if (status != ZOLRC_OK) return status; /* nothing timed to play */
   Player pl = {.path = path, .encoding = encoding, .flags = flags, .loop_a = -1, .loop_b = -1, .payload = payload,
-               .audio = g_loaded_audio};
+               .audio = g_loaded_audio, .format = g_loaded_format};
   const char *slash = strrchr(path, '/');
   pl.name = strcmp(path, "-") == 0 ? "standard input" : slash && slash[1] ? slash + 1 : path;
   song_span(&pl.first, &pl.last);

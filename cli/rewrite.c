@@ -1,7 +1,8 @@
 /* Rewriting a file in place without ever losing it: the new bytes go to a
  * temporary file beside the old one, are synced, and are renamed over it only
  * when all went well and the file did not change meanwhile. fmt -w and play's
- * offset writes take this one path. */
+ * offset writes take this one path; the new files of extract and convert are
+ * made whole the same way before they get their name. */
 #define _XOPEN_SOURCE 700
 #include <errno.h>
 #include <limits.h>
@@ -82,3 +83,22 @@ const char *replace_file(const char *target, const struct stat *before, const ch
   return why;
 }
 
+const char *write_new(const char *out, const char *text, int force, int *err) {
+  char tmp[PATH_MAX];
+  *err = 0;
+  const int fd = temp_beside(out, tmp, sizeof tmp);
+  if (fd < 0) {
+    *err = errno;
+    return "cannot create a file beside it";
+  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  const char *why = !write_all(fd, text, strlen(text)) ? "cannot write it" : fsync(fd) != 0 ? "cannot sync it" : NULL;
+  if (!why && fchmod(fd, 0666 & ~mask) != 0) why = "cannot set its permission bits";
+  if (close(fd) != 0 && !why) why = "cannot write it";
+  if (!why && !force && link(tmp, out) != 0) why = errno == EEXIST ? "it exists (--force replaces it)" : "cannot make it";
+  if (!why && force && rename(tmp, out) != 0) why = "cannot replace it";
+  if (why) *err = errno == EEXIST ? 0 : errno;
+  unlink(tmp); /* after link, the new name stays; after rename, there is nothing left */
+  return why;
+}

@@ -35,6 +35,14 @@ static int has_lrc_extension(const char *name) {
   return e[0] == '.' && (e[1] | 32) == 'l' && (e[2] | 32) == 'r' && (e[3] | 32) == 'c';
 }
 
+/* The Timed Text and subtitle files that check reads too. (Not .xml: most
+ * XML files hold no lyrics.) */
+static int has_other_format_extension(const char *name) {
+  size_t n = strlen(name);
+  if (n >= 4 && strcasecmp(name + n - 4, ".srt") == 0) return 1;
+  return n >= 5 && strcasecmp(name + n - 5, ".ttml") == 0;
+}
+
 int has_audio_extension(const char *name) {
   static const char *const kExtensions[] = {".mp3", ".flac", ".ogg", ".oga", ".opus", ".m4a", ".mp4",
                                             ".aac", ".wav", ".aif", ".aiff", ".ape", ".wv", ".wma"};
@@ -69,7 +77,8 @@ static void walk_dir(Walk *w, const char *dir) {
         add(w, path, errno, "cannot stat");
       } else if (S_ISDIR(st.st_mode)) {
         walk_dir(w, path);
-      } else if (has_lrc_extension(name) || (w->audio && has_audio_extension(name))) {
+      } else if (has_lrc_extension(name) || (w->audio && has_audio_extension(name)) ||
+                 (w->other_formats && has_other_format_extension(name))) {
         if (stat(path, &st) != 0)
           add(w, path, errno, "broken link");
         else if (S_ISREG(st.st_mode))

@@ -1,8 +1,11 @@
-// zolrc_detect: the same answer twice, and nothing read beyond the window:
-// the buffer handed in holds only the bytes it may look at.
+// zolrc_detect and zolrc_detect_format: the same answer twice, and nothing
+// read beyond the window: the buffer handed in holds only the bytes they may
+// look at. A parse by the format's answer is what AUTO parses.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <string>
 
 #include "check.h"
 
@@ -16,6 +19,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const int b = zolrc_detect(buf, size);
   FUZZ_CHECK(a == b);
   FUZZ_CHECK(a == 0 || a == 1);
+  const int f = zolrc_detect_format(buf, size);
+  FUZZ_CHECK(f == zolrc_detect_format(buf, size));
+  FUZZ_CHECK(f == -1 || f == static_cast<int>(ZOLRC_FORMAT_LRC) || f == static_cast<int>(ZOLRC_FORMAT_TTML) ||
+             f == static_cast<int>(ZOLRC_FORMAT_SRT));
+  FUZZ_CHECK(f != static_cast<int>(ZOLRC_FORMAT_LRC) || a == 1);
   free(buf);
+  if (size <= held) {
+    const char *in = reinterpret_cast<const char *>(data);
+    const uint32_t by_answer = f < 0 ? ZOLRC_FORMAT_LRC : static_cast<uint32_t>(f);
+    const int explicit_status = zolrc_parse_ex(in, size, by_answer);
+    const std::string explicit_result = fuzz::observed(explicit_status);
+    FUZZ_CHECK(fuzz::observed(zolrc_parse_ex(in, size, ZOLRC_FORMAT_AUTO)) == explicit_result);
+  }
   return 0;
 }

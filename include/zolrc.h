@@ -250,8 +250,8 @@ ZOLRC_API int zolrc_detect(const char *text, size_t len) ZOLRC_NOEXCEPT;
  * element ("<tt" then a blank, '/' or '>') is ZOLRC_FORMAT_TTML; a first line
  * of digits followed by an SRT timing line, or a timing line first, is
  * ZOLRC_FORMAT_SRT; otherwise ZOLRC_FORMAT_LRC when zolrc_detect gives 1,
- * else -1 (also for NULL). Reads no byte past the timing lines it looks at
- * (and zolrc_detect's window) and touches no state, as zolrc_detect.
+ * else -1 (also for NULL). Reads only what zolrc_detect reads (the first
+ * 8192 bytes after a byte-order mark) and touches no state, as zolrc_detect.
  * ZOLRC_FORMAT_AUTO parses by this answer, and as LRC when it is -1.
  */
 ZOLRC_API int zolrc_detect_format(const char *text, size_t len) ZOLRC_NOEXCEPT;

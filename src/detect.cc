@@ -110,10 +110,12 @@ size_t line_at(const char *t, size_t len, size_t *at) {
 
 extern "C" ZOLRC_API int zolrc_detect_format(const char *text, size_t len) noexcept {
   if (!text) return -1;
+  // The window zolrc_detect reads, after a byte-order mark.
   size_t i = len >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
-  while (i < len && xml_blank(text[i])) ++i;
+  const size_t end = len - i > zolrc::kWindow ? i + zolrc::kWindow : len;
+  while (i < end && xml_blank(text[i])) ++i;
   const char *t = text + i;
-  const size_t n = len - i;
+  const size_t n = end - i;
   if (n >= 5 && memcmp(t, "<?xml", 5) == 0) return static_cast<int>(ZOLRC_FORMAT_TTML);
   if (n >= 4 && memcmp(t, "<tt", 3) == 0 && (xml_blank(t[3]) || t[3] == '/' || t[3] == '>'))
     return static_cast<int>(ZOLRC_FORMAT_TTML);

@@ -41,16 +41,22 @@ struct Chars {
   size_t capacity = 0;
 };
 
-[[nodiscard]] bool chars_append(Chars &c, const char *s, size_t n) {
+// Room for n more bytes.
+[[nodiscard]] bool chars_reserve(Chars &c, size_t n) {
   if (n > SIZE_MAX / 2 - c.size) return false;
-  if (c.size + n > c.capacity) {
-    size_t cap = c.capacity ? c.capacity : 256;
-    while (cap < c.size + n) cap *= 2;
-    void *grown = realloc(c.data, cap);
-    if (!grown) return false;
-    c.data = static_cast<char *>(grown);
-    c.capacity = cap;
-  }
+  if (c.size + n <= c.capacity) return true;
+  size_t cap = c.capacity ? c.capacity : 256;
+  while (cap < c.size + n) cap *= 2;
+  void *grown = realloc(c.data, cap);
+  if (!grown) return false;
+  c.data = static_cast<char *>(grown);
+  c.capacity = cap;
+  return true;
+}
+
+// s must not point into c: growing may move it.
+[[nodiscard]] bool chars_append(Chars &c, const char *s, size_t n) {
+  if (!chars_reserve(c, n)) return false;
   if (n) memcpy(c.data + c.size, s, n);
   c.size += n;
   return true;
@@ -733,7 +739,7 @@ void XMLCALL on_start(void *data, const XML_Char *name, const XML_Char **atts) {
       f.in_body = true;
       break;
     case kP:
-      if (!f.in_body || r.in_p) break;
+      if (!f.in_body || r.open > 0) break;  // a p inside a line (or a head text) is no line of its own
       r.in_p = true;
       ++r.p_count;
       r.p_has_begin = time_of(r, a.begin, &r.p_begin);
@@ -884,9 +890,12 @@ int store(Reader &r) {
   // ar: the artists in order, joined with '/'.
   int64_t ar = kNone;
   for (int32_t i = 0; i < r.artists.count; ++i) {
-    const char *name = pooled(r, r.artists.items[i]);
+    // The names are in the pool that grows: room first, then the copy.
+    const size_t n = strlen(pooled(r, r.artists.items[i]));
     if (i == 0) ar = static_cast<int64_t>(r.pool.size);
-    if ((i > 0 && !chars_append(r.pool, "/", 1)) || !chars_append(r.pool, name, strlen(name))) return kErrNomem;
+    if ((i > 0 && !chars_append(r.pool, "/", 1)) || !chars_reserve(r.pool, n)) return kErrNomem;
+    memcpy(r.pool.data + r.pool.size, pooled(r, r.artists.items[i]), n);
+    r.pool.size += n;
   }
   if (ar != kNone && !chars_append(r.pool, "", 1)) return kErrNomem;
   const bool meta = r.ti != kNone || ar != kNone || r.al != kNone;
@@ -1136,6 +1145,7 @@ void put_words(Out &o, int32_t i) {
   const TextWords *tw = line_words(i);
   if (!tw) return put_escaped(o, line_plain_text(i));
   const int32_t n = tw->count;
+  bool after_span = false;  // the word before was written as a span
   for (int32_t w = 0; w < n; ++w) {
     const char *text = word_text(i, w);
     const size_t len = strlen(text);
@@ -1143,10 +1153,13 @@ void put_words(Out &o, int32_t i) {
       put_escaped(o, text, len, false);
       continue;
     }
+    // An empty word that the gap after a written span gives back: that
+    // span's end is its start, later than the span's, earlier than the next word's.
     const int32_t start = word_start_ms(i, w);
-    const bool after_span = w > 1 || (w == 1 && !tw->lead);
-    if (len == 0 && after_span && w + 1 < n && start > word_start_ms(i, w - 1) && start < word_start_ms(i, w + 1))
-      continue;
+    const bool gap = len == 0 && after_span && w + 1 < n && start > word_start_ms(i, w - 1) &&
+                     start < word_start_ms(i, w + 1);
+    after_span = !gap;
+    if (gap) continue;
     size_t kept = len;
     while (w + 1 < n && kept > 0 && text[kept - 1] == ' ') --kept;
     o.put("<span");
@@ -1156,6 +1169,16 @@ void put_words(Out &o, int32_t i) {
     put_escaped(o, text, kept, false);
     o.put("</span>");
     o.put(text + kept, len - kept);
+  }
+  // A closing stamp that no span's end can say (after the lead alone, at or
+  // before the last word's start, or after an empty last word, which would
+  // read back as the closing stamp itself): an empty word there reads back as one.
+  if (tw->has_close && n > 0 &&
+      ((n == 1 && tw->lead) || tw->close_ms <= word_start_ms(i, n - 1) || word_text(i, n - 1)[0] == '\0')) {
+    o.put("<span");
+    put_time(o, "begin", tw->close_ms);
+    put_time(o, "end", tw->close_ms);
+    o.put("></span>");
   }
 }
 
@@ -1292,8 +1315,13 @@ char *write_ttml() {
   bool words = false;
   for (int32_t i = 0; i < n; ++i) {
     if (g_lines.items[i].start_ms < 0) return nullptr;  // TTML has no time before 0
+    for (int32_t w = 0; w < line_word_count(i); ++w) {
+      if (word_start_ms(i, w) < 0 || word_end_ms(i, w) < 0) return nullptr;
+    }
+    const TextWords *tw = line_words(i);
+    if (tw && tw->has_close && tw->close_ms < 0) return nullptr;
     if (!xml_text(g_lines.items[i].text) || (zolrc_line_lang(i) && !xml_text(zolrc_line_lang(i)))) return nullptr;
-    words = words || line_words(i);
+    words = words || line_word_count(i) > 0;
   }
   for (int32_t v = 0; v < g_voices.count; ++v) {
     const Voice &voice = g_voices.items[v];
@@ -1336,16 +1364,19 @@ char *write_ttml() {
   };
   if (g_ar) meta("artists", 7, g_ar);
   if (g_al) meta("album", 5, g_al);
-  // Other tags of the form key:value, as amll's metadata; the keys that
-  // would read back as ti, ar or al cannot go.
+  // Other tags of the form key:value, as amll's metadata, which reads back
+  // as key ':' value: split at the first colon that leaves a value and a key
+  // that would not read back as ti, ar or al.
   for (int32_t t = 0; t < g_other_tags.count; ++t) {
     const char *tag = g_other_tags.items[t];
-    const char *colon = strchr(tag, ':');
-    if (!colon || colon == tag || !colon[1]) continue;
-    const size_t k = static_cast<size_t>(colon - tag);
-    const bool reserved = (k == 9 && memcmp(tag, "musicName", 9) == 0) || (k == 7 && memcmp(tag, "artists", 7) == 0) ||
-                          (k == 5 && memcmp(tag, "album", 5) == 0);
-    if (!reserved) meta(tag, k, colon + 1);
+    for (const char *colon = strchr(tag, ':'); colon && colon[1]; colon = strchr(colon + 1, ':')) {
+      const size_t k = static_cast<size_t>(colon - tag);
+      const bool reserved = (k == 9 && memcmp(tag, "musicName", 9) == 0) ||
+                            (k == 7 && memcmp(tag, "artists", 7) == 0) || (k == 5 && memcmp(tag, "album", 5) == 0);
+      if (reserved) continue;
+      meta(tag, k, colon + 1);
+      break;
+    }
   }
   // Which groups keep their translations inline, per main line.
   uint8_t *inline_main = static_cast<uint8_t *>(calloc(static_cast<size_t>(n) + 1, 1));

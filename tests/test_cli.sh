@@ -800,6 +800,51 @@ expect "play up goes back to the main line" bash -c 'grep -q "^00:10.00 / " <<<"
 tmux -S "$tsock" send-keys q
 tmux -S "$tsock" kill-server 2>/dev/null
 
+# TTML and SRT: read by content everywhere, forced with --format, converted between all three.
+ttml=$root/examples/paper-moons.ttml
+run "parse reads TTML by content" 0 "${prog[@]}" parse "$ttml" &&
+  expect "parse reads TTML by content" bash -c 'grep -qF "\"voices\":[{\"id\":\"v1\"" <<<"$0" && grep -qF "\"role\":\"background\"" <<<"$0"' "$out"
+printf '1\r\n00:00:01,000 --> 00:00:02,500\r\nFirst cue\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n<i>Second</i>\r\n' >"$work/cues.srt"
+run "parse reads SRT by content" 0 "${prog[@]}" parse "$work/cues.srt" &&
+  expect "parse reads SRT by content" has "$out" '{"start_ms":3000,"end_ms":4000,"text":"<i>Second</i>","role":"main","parent":-1}'
+run "parse --format lrc reads SRT as LRC" 1 "${prog[@]}" parse --format lrc "$work/cues.srt"
+run "parse --format with a bad name" 64 "${prog[@]}" parse --format xml "$work/cues.srt" &&
+  expect "parse --format with a bad name" has "$err" "--format takes auto, lrc, ttml or srt"
+run "convert TTML to LRC" 0 "${prog[@]}" convert --to lrc "$ttml" &&
+  expect "convert TTML to LRC" bash -c 'grep -qxF "[00:05.00][tr:es]Estrellas de cristal" <<<"$0" &&
+    grep -qxF "[bg:<00:07.00>(so <00:07.50>far)]" <<<"$0" &&
+    grep -qF "note: LRC keeps no voice names or types: 2 voices lose them" <<<"$1"' "$out" "$err"
+run "convert to OUT.srt" 0 "${prog[@]}" convert "$ttml" -o "$work/moons.srt" &&
+  expect "convert to OUT.srt" bash -c '[ -z "$0" ] && grep -qF "note: SRT keeps no word timings: 16 words not written" <<<"$1" &&
+    [ "$(head -4 "$2")" = "$(printf "1\n00:00:01,000 --> 00:00:04,200\nPaper moons over the harbour\nLunas de papel sobre el puerto")" ]' \
+    "$out" "$err" "$work/moons.srt"
+cp "$work/moons.srt" "$work/moons.before"
+run "convert never overwrites" 1 "${prog[@]}" convert "$work/cues.srt" -o "$work/moons.srt" &&
+  expect "convert never overwrites" bash -c 'grep -qF "it exists (--force replaces it)" <<<"$0" && cmp -s "$1" "$2"' "$err" \
+    "$work/moons.srt" "$work/moons.before"
+run "convert --force" 0 "${prog[@]}" convert --force "$work/cues.srt" -o "$work/moons.srt" &&
+  expect "convert --force" bash -c '[ "$(head -3 "$0")" = "$(printf "1\n00:00:01,000 --> 00:00:02,500\nFirst cue")" ]' "$work/moons.srt"
+# LRC with roles through TTML and back: the same lines, nothing said lost.
+run "convert LRC to TTML" 0 "${prog[@]}" convert "$example" -o "$work/morning.ttml" &&
+  expect "convert LRC to TTML says the offset went into the times" has "$err" "TTML keeps no offset"
+run "convert TTML to TTML" 0 "${prog[@]}" convert --to ttml "$work/morning.ttml" &&
+  expect "convert TTML to TTML loses nothing" bash -c '[ -z "$1" ] && cmp -s <(printf "%s\n" "$0") "$2"' "$out" "$err" "$work/morning.ttml"
+run "convert to JSON" 0 "${prog[@]}" convert --to json "$ttml" && expect "convert to JSON" has "$out" '"role":"translation","parent":0,"lang":"es"'
+run "convert without a target" 64 "${prog[@]}" convert "$ttml" && expect "convert without a target" has "$err" "needs --to"
+run "convert to an unknown extension" 64 "${prog[@]}" convert "$ttml" -o "$work/x.txt"
+run "convert a missing file" 4 "${prog[@]}" convert --to srt "$work/none.ttml"
+printf '<tt xmlns="http://www.w3.org/ns/ttml"><body><p begin="1s">a</p></body>' >"$work/broken.ttml"
+run "convert a broken TTML" 1 "${prog[@]}" convert --to lrc "$work/broken.ttml" && expect "convert a broken TTML" has "$err" "TTML: "
+mkdir -p "$work/formats"
+cp "$ttml" "$work/formats/good.ttml"
+cp "$work/broken.ttml" "$work/formats/"
+printf '1\n00:00:01,000 --> 00:00:02,000\nok\n\n2\n00:00:0x,000 --> 00:00:04,000\nbad\n' >"$work/formats/skip.srt"
+run "check takes TTML and SRT" 1 "${prog[@]}" check "$work/formats" &&
+  expect "check takes TTML and SRT" bash -c 'grep -qF "broken.ttml: ZOLRC_ERR_INVALID (TTML: " <<<"$0" &&
+    grep -qF "skip.srt: ZOLRC_OK, 1 problem" <<<"$0" && grep -qF "srt: cue skipped, no timing at line 6" <<<"$0" &&
+    ! grep -q "good.ttml" <<<"$0" && grep -qF "files 3, ok 1, with warnings 1, failed 1" <<<"$0"' "$out"
+run "fmt refuses TTML" 1 "${prog[@]}" fmt "$ttml" && expect "fmt refuses TTML" has "$err" "it is TTML (zolrc convert --to lrc writes it as LRC)"
+
 # Audio files: the lyrics in their tags (fixtures in tests/audio), when the program has the tag reader.
 audio=$root/tests/audio
 if "${prog[@]}" extract --help >/dev/null 2>&1 && ! "${prog[@]}" extract "$audio/lyrics.ogg" 2>&1 | grep -q "without the tag reader"; then

@@ -1,0 +1,258 @@
+/* zolrc convert: lyrics from one format into another (LRC, TTML, SRT, JSON),
+ * with what the target cannot hold said on stderr. */
+#define _XOPEN_SOURCE 700
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+#include "cli.h"
+#include "zolrc.h"
+
+const char kConvertHelp[] =
+    "usage: zolrc convert [--to lrc|ttml|srt|json] [-o OUT] [--force] [--format F] [--encoding E]\n"
+    "                     [--strict] [--no-roles] [--payload K] IN\n"
+    "  Reads IN (LRC, TTML or SRT by its content, or as --format says; an audio\n"
+    "  file through its tags) and writes it in the format --to names, else the\n"
+    "  one OUT's extension names (.lrc, .ttml, .srt, .json). To standard output,\n"
+    "  or to OUT, which is made whole beside it and never replaces an existing\n"
+    "  file without --force. What the target cannot hold (word timings in SRT,\n"
+    "  voice names in LRC, ...) is found by reading the written text back, and\n"
+    "  each kind is said once on stderr with its count; nothing is lost silently.\n"
+    "  --strict, --no-roles, --encoding and --payload as for parse.\n"
+    "  Exit status 0; 1 when the result cannot be written in the target format or\n"
+    "  OUT exists; as for parse when IN cannot be read.\n";
+
+enum Target { TO_LRC, TO_TTML, TO_SRT, TO_JSON, TO_NONE };
+static const char *const kTargetNames[] = {"lrc", "ttml", "srt", "json"};
+static const char *const kTargetLabels[] = {"LRC", "TTML", "SRT", "JSON"};
+
+static enum Target target_by_name(const char *name) {
+  for (int t = 0; t < TO_NONE; t++)
+    if (strcasecmp(name, kTargetNames[t]) == 0) return (enum Target)t;
+  return TO_NONE;
+}
+
+static enum Target target_by_extension(const char *path) {
+  const char *dot = strrchr(path, '.');
+  const char *slash = strrchr(path, '/');
+  return dot && (!slash || dot > slash) ? target_by_name(dot + 1) : TO_NONE;
+}
+
+/* What a result holds, as the comparison needs it. */
+typedef struct {
+  int32_t lines, mains, words, roles[4], voiced, with_lang, voice_details, others;
+  int32_t of_background; /* translations and romanizations of background lines */
+  int32_t *main_index; /* the index of each main line */
+  const char *meta[4];
+  int has_offset;
+} Counts;
+
+static void counts_take(Counts *c) {
+  memset(c, 0, sizeof *c);
+  c->lines = zolrc_line_count();
+  c->main_index = malloc(sizeof(int32_t) * (size_t)(c->lines + 1));
+  for (int32_t i = 0; i < c->lines; i++) {
+    const int32_t role = zolrc_line_role(i);
+    if (role >= 0 && role < 4) c->roles[role]++;
+    if (role == ZOLRC_ROLE_MAIN && c->main_index) c->main_index[c->mains] = i;
+    c->mains += role == ZOLRC_ROLE_MAIN;
+    c->words += zolrc_line_word_count(i);
+    c->voiced += zolrc_line_voice(i) != NULL;
+    c->with_lang += zolrc_line_lang(i) != NULL;
+    const int32_t parent = zolrc_line_parent(i);
+    c->of_background += role != ZOLRC_ROLE_BACKGROUND && parent >= 0 && zolrc_line_role(parent) == ZOLRC_ROLE_BACKGROUND;
+  }
+  for (int32_t v = 0; v < zolrc_voice_count(); v++) c->voice_details += zolrc_voice_name(v) || zolrc_voice_type(v);
+  c->others = zolrc_other_tag_count();
+  static const char *const keys[] = {"ti", "ar", "al", "by"};
+  for (int k = 0; k < 4; k++) c->meta[k] = zolrc_meta(keys[k]) ? strdup(zolrc_meta(keys[k])) : NULL;
+  c->has_offset = zolrc_offset_ms() != 0;
+}
+
+static void counts_free(Counts *c) {
+  free(c->main_index);
+  for (int k = 0; k < 4; k++) free((char *)c->meta[k]);
+}
+
+/* A main line as it compares: start, end, plain text, its words. */
+typedef struct {
+  int32_t start, end, words;
+  char *plain;
+  char *word_key; /* each word's start, end and text */
+} MainLine;
+
+static char *word_key(int32_t i) {
+  size_t size = 1;
+  for (int32_t w = 0; w < zolrc_line_word_count(i); w++) size += strlen(zolrc_line_word_text(i, w)) + 32;
+  char *k = malloc(size), *p = k;
+  if (!k) return NULL;
+  *p = '\0';
+  for (int32_t w = 0; w < zolrc_line_word_count(i); w++)
+    p += snprintf(p, size - (size_t)(p - k), "%d %d %s\n", (int)zolrc_line_word_start_ms(i, w),
+                  (int)zolrc_line_word_end_ms(i, w), zolrc_line_word_text(i, w));
+  return k;
+}
+
+static MainLine *mains_take(const Counts *c) {
+  MainLine *m = calloc((size_t)c->mains + 1, sizeof *m);
+  for (int32_t k = 0; m && c->main_index && k < c->mains; k++) {
+    const int32_t i = c->main_index[k];
+    m[k] = (MainLine){zolrc_line_start_ms(i), zolrc_line_end_ms(i), zolrc_line_word_count(i),
+                      strdup(zolrc_line_plain_text(i)), word_key(i)};
+  }
+  return m;
+}
+
+static void mains_free(MainLine *m, int32_t n) {
+  for (int32_t k = 0; m && k < n; k++) free(m[k].plain), free(m[k].word_key);
+  free(m);
+}
+
+static int same_text(const char *a, const char *b) { return (!a && !b) || (a && b && strcmp(a, b) == 0); }
+
+/* Says what reading `written` back as `target` shows the target could not
+ * hold of the result `before` (its main lines `mains`). Replaces the store's
+ * result. */
+static void report_losses(const char *in_path, enum Target target, const char *written, uint32_t flags,
+                          const Counts *before, const MainLine *mains) {
+  const char *T = kTargetLabels[target];
+  const uint32_t format = target == TO_TTML ? ZOLRC_FORMAT_TTML : target == TO_SRT ? ZOLRC_FORMAT_SRT : ZOLRC_FORMAT_LRC;
+  const int status = zolrc_parse_ex(written, strlen(written), (flags & ZOLRC_PARSE_ROLES) | format);
+  if (status != ZOLRC_OK && status != ZOLRC_ERR_EMPTY) {
+    fprintf(stderr, "zolrc: %s: note: the %s written does not read back (%s)\n", in_path, T, zolrc_last_error());
+    return;
+  }
+  Counts after;
+  counts_take(&after);
+#define SAY(...) (fprintf(stderr, "zolrc: %s: note: ", in_path), fprintf(stderr, __VA_ARGS__), fputc('\n', stderr))
+  if (after.words < before->words)
+    SAY("%s keeps no word timings: %d words not written", T, (int)(before->words - after.words));
+  if (after.roles[ZOLRC_ROLE_BACKGROUND] < before->roles[ZOLRC_ROLE_BACKGROUND])
+    SAY("%s keeps no background lines: %d not written", T,
+        (int)(before->roles[ZOLRC_ROLE_BACKGROUND] - after.roles[ZOLRC_ROLE_BACKGROUND]));
+  const int32_t tr_before = before->roles[ZOLRC_ROLE_TRANSLATION] + before->roles[ZOLRC_ROLE_ROMANIZATION];
+  const int32_t tr_after = after.roles[ZOLRC_ROLE_TRANSLATION] + after.roles[ZOLRC_ROLE_ROMANIZATION];
+  if (target == TO_SRT && tr_before > 0)
+    SAY("SRT keeps translations and romanizations only as text lines of their cue: %d written so", (int)tr_before);
+  else if (tr_after < tr_before)
+    SAY("%s keeps no such translations: %d not written as lines of their own", T, (int)(tr_before - tr_after));
+  else if (after.roles[ZOLRC_ROLE_ROMANIZATION] < before->roles[ZOLRC_ROLE_ROMANIZATION])
+    SAY("%s tells no romanization from a translation: %d written as translations", T,
+        (int)(before->roles[ZOLRC_ROLE_ROMANIZATION] - after.roles[ZOLRC_ROLE_ROMANIZATION]));
+  if (target != TO_SRT && after.of_background < before->of_background)
+    SAY("%s keeps no translations of background lines: %d written as translations of a main line", T,
+        (int)(before->of_background - after.of_background));
+  if (after.voiced < before->voiced)
+    SAY("%s keeps no voices on these lines: %d lines lose theirs", T, (int)(before->voiced - after.voiced));
+  if (after.voice_details < before->voice_details)
+    SAY("%s keeps no voice names or types: %d voices lose them", T, (int)(before->voice_details - after.voice_details));
+  if (after.with_lang < before->with_lang)
+    SAY("%s keeps no languages on these lines: %d lines lose theirs", T, (int)(before->with_lang - after.with_lang));
+  static const char *const keys[] = {"ti", "ar", "al", "by"};
+  char lost[32] = "";
+  for (int k = 0; k < 4; k++) {
+    if (before->meta[k] && !same_text(before->meta[k], after.meta[k]))
+      snprintf(lost + strlen(lost), sizeof lost - strlen(lost), "%s%s", lost[0] ? ", " : "", keys[k]);
+  }
+  if (lost[0]) SAY("%s keeps no such metadata: %s not written", T, lost);
+  if (before->has_offset && !after.has_offset) SAY("%s keeps no offset: the times are written with it applied", T);
+  if (after.others < before->others)
+    SAY("%s keeps no such tags: %d other tags not written", T, (int)(before->others - after.others));
+  if (after.mains != before->mains) {
+    SAY("%s reads back %d main lines where the source has %d", T, (int)after.mains, (int)before->mains);
+  } else {
+    MainLine *now = mains_take(&after);
+    int32_t ends = 0, starts = 0, texts = 0, words = 0;
+    for (int32_t k = 0; now && k < after.mains; k++) {
+      starts += now[k].start != mains[k].start;
+      ends += now[k].end != mains[k].end;
+      /* In SRT a cue's text holds the translations too: said above. */
+      if (target != TO_SRT || tr_before == 0) texts += !same_text(now[k].plain, mains[k].plain);
+      if (now[k].words == mains[k].words) words += !same_text(now[k].word_key, mains[k].word_key);
+    }
+    mains_free(now, after.mains);
+    if (starts) SAY("%s reads %d lines back at other times", T, (int)starts);
+    if (ends) SAY("%s keeps no line ends of their own: %d lines end otherwise when read back", T, (int)ends);
+    if (texts) SAY("%s reads %d line texts back otherwise (blanks at their ends, line feeds)", T, (int)texts);
+    if (words) SAY("%s reads the word timings of %d lines back otherwise", T, (int)words);
+  }
+#undef SAY
+  counts_free(&after);
+}
+
+int cmd_convert(int argc, char **argv) {
+  const char *path = NULL, *out = NULL, *encoding = "auto";
+  enum Target target = TO_NONE;
+  int force = 0, payload = -1;
+  uint32_t flags = ZOLRC_PARSE_LENIENT | ZOLRC_PARSE_ROLES | ZOLRC_FORMAT_AUTO;
+  Args a = args_start("convert", argc, argv);
+  while (args_next(&a)) {
+    if (a.operand) {
+      if (path) return usage_error("convert", "convert takes one IN");
+      path = a.operand;
+    } else if (arg_help(&a)) {
+      return fputs(kConvertHelp, stdout), 0;
+    } else if (arg_value(&a, "--to")) {
+      if ((target = target_by_name(a.value)) == TO_NONE) return usage_error("convert", "--to takes lrc, ttml, srt or json");
+    } else if (arg_value(&a, "-o") || arg_value(&a, "--output")) {
+      out = a.value;
+    } else if (arg_flag(&a, "--force")) {
+      force = 1;
+    } else if (arg_flag(&a, "--strict")) {
+      flags &= ~(uint32_t)ZOLRC_PARSE_LENIENT;
+    } else if (arg_flag(&a, "--no-roles")) {
+      flags &= ~(uint32_t)ZOLRC_PARSE_ROLES;
+    } else if (arg_value(&a, "--payload")) {
+      if ((payload = parse_payload(a.value)) < 0) return usage_error("convert", "--payload takes a payload's number (0, 1, ...)");
+    } else if (arg_format(&a, &flags)) {
+      continue;
+    } else if (!arg_encoding(&a, &encoding)) {
+      return arg_unknown(&a);
+    }
+  }
+  if (a.failed) return EXIT_USAGE;
+  if (!path) return usage_error("convert", "convert needs an IN file, or - for standard input");
+  if (target == TO_NONE && out) target = target_by_extension(out);
+  if (target == TO_NONE)
+    return usage_error("convert", out ? "OUT's extension names no format: give --to lrc, ttml, srt or json"
+                                      : "convert needs --to, or an OUT whose extension names the format");
+  int parsed = 0;
+  const int status = load_lyrics_payload(path, encoding, flags, payload, &parsed);
+  if (status != ZOLRC_OK) return status;
+  const int roles = (flags & ZOLRC_PARSE_ROLES) != 0;
+  const char *text = target == TO_LRC    ? zolrc_result_lrc(roles ? ZOLRC_LRC_ROLES : 0)
+                     : target == TO_TTML ? zolrc_result_ttml(0)
+                     : target == TO_SRT  ? zolrc_result_srt(0)
+                                         : zolrc_result_json_ex(ZOLRC_JSON_WORDS | (roles ? ZOLRC_JSON_ROLES : 0));
+  if (!text) {
+    fprintf(stderr, "zolrc: %s: cannot be written as %s: %s\n", path, kTargetLabels[target],
+            target == TO_JSON ? "its text is not well-formed UTF-8"
+            : target == TO_LRC ? "its times span more than LRC can write"
+                               : "a time before 0, or text that is not UTF-8 XML can carry");
+    return 1;
+  }
+  char *written = strdup(text);
+  if (!written) return fprintf(stderr, "zolrc: %s: out of memory\n", path), ZOLRC_ERR_NOMEM;
+  if (target != TO_JSON) {
+    Counts before;
+    counts_take(&before);
+    MainLine *mains = mains_take(&before);
+    report_losses(path, target, written, flags, &before, mains);
+    mains_free(mains, before.mains);
+    counts_free(&before);
+  }
+  int result = 0;
+  if (!out) {
+    fputs(written, stdout);
+  } else {
+    int err = 0;
+    const char *why = write_new(out, written, force, &err);
+    if (why) {
+      fprintf(stderr, "zolrc: %s: not written: %s%s%s\n", out, why, err ? ": " : "", err ? strerror(err) : "");
+      result = 1;
+    }
+  }
+  free(written);
+  return result;
+}
