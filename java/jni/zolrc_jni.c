@@ -229,7 +229,9 @@ static jobject collect(JNIEnv *env, int status, uint32_t flags) {
   const int32_t n = zolrc_line_count(), nw = zolrc_warning_count(), no = zolrc_other_tag_count();
   /* A roles reading also hands over each line's role, parent, voice and
    * language, and the voices. */
-  const int roles = (flags & ZOLRC_PARSE_ROLES) != 0;
+  int roles = (flags & ZOLRC_PARSE_ROLES) != 0 || zolrc_voice_count() > 0;
+  /* TTML states its roles whatever the flags. */
+  for (int32_t i = 0; !roles && i < n; i++) roles = zolrc_line_role(i) != ZOLRC_ROLE_MAIN;
   const int32_t nv = roles ? zolrc_voice_count() : 0;
   /* Counted in size_t: the lines of a group share one text, so a few MB of
    * input can hold more words than an int32 counts. A line has a plain text
@@ -379,6 +381,31 @@ JNIEXPORT jobject JNICALL Java_org_zolrc_Zolrc_nativeParseSylt(JNIEnv *env, jcla
   return collect(env, status, (uint32_t)flags);
 }
 
+/* The result of a parse made again as it was made (kind 0 bytes, 1 a file,
+ * 2 a SYLT body), written as TTML (target 0) or SRT (1); null when it cannot
+ * be, or memory runs out. */
+JNIEXPORT jstring JNICALL Java_org_zolrc_Zolrc_nativeWrite(JNIEnv *env, jclass cls, jint kind, jbyteArray input,
+                                                          jbyteArray encoding, jint flags, jint frame_us, jint target) {
+  (void)cls;
+  char *bytes = NULL, *enc = NULL;
+  size_t len = 0, enc_len = 0;
+  if (!byte_copy(env, input, &bytes, &len) || !byte_copy(env, encoding, &enc, &enc_len)) {
+    free(bytes);
+    return NULL;
+  }
+  zolrc_parse("", 0);
+  if (kind == 1)
+    zolrc_parse_file_ex(bytes, enc, (uint32_t)flags);
+  else if (kind == 2)
+    zolrc_parse_sylt(input ? bytes : NULL, len, frame_us, (uint32_t)flags);
+  else
+    zolrc_parse_as_ex(input ? bytes : NULL, len, enc, (uint32_t)flags);
+  free(bytes);
+  free(enc);
+  const char *text = target == 0 ? zolrc_result_ttml(0) : zolrc_result_srt(0);
+  return text ? utf8_string(env, text) : NULL;
+}
+
 JNIEXPORT jboolean JNICALL Java_org_zolrc_Zolrc_nativeDetect(JNIEnv *env, jclass cls, jbyteArray text) {
   (void)cls;
   if (!text) return JNI_FALSE;
@@ -388,6 +415,17 @@ JNIEXPORT jboolean JNICALL Java_org_zolrc_Zolrc_nativeDetect(JNIEnv *env, jclass
   jbyte buf[8195];
   (*env)->GetByteArrayRegion(env, text, 0, window, buf);
   return zolrc_detect((const char *)buf, (size_t)window) == 1 ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jint JNICALL Java_org_zolrc_Zolrc_nativeDetectFormat(JNIEnv *env, jclass cls, jbyteArray text) {
+  (void)cls;
+  if (!text) return -1;
+  const jsize n = (*env)->GetArrayLength(env, text);
+  /* As zolrc_detect, it reads 8 KiB after a byte-order mark at most. */
+  const jsize window = n < 8195 ? n : 8195;
+  jbyte buf[8195];
+  (*env)->GetByteArrayRegion(env, text, 0, window, buf);
+  return zolrc_detect_format((const char *)buf, (size_t)window);
 }
 
 JNIEXPORT jstring JNICALL Java_org_zolrc_Zolrc_nativeGuessEncoding(JNIEnv *env, jclass cls, jbyteArray text) {

@@ -32,6 +32,22 @@ public final class Lyrics {
   private final boolean stamped; // texts with stamps, or roles: lrc is the engine's, written with the parse
   private final List<Voice> voices;
   private final int[] mains; // with roles: the index of each main line; null when every line is one
+  Origin origin; // how the result was made, set once by Zolrc before the result is handed out
+  private String ttml, srt; // written on first use, as lrc
+
+  /** A parse as it was asked for, to be made again: kind 0 bytes, 1 a file, 2 a SYLT body. */
+  static final class Origin {
+    final int kind, flags, frameUs;
+    final byte[] input, encoding;
+
+    Origin(int kind, byte[] input, byte[] encoding, int flags, int frameUs) {
+      this.kind = kind;
+      this.input = input;
+      this.encoding = encoding;
+      this.flags = flags;
+      this.frameUs = frameUs;
+    }
+  }
 
   Lyrics(int status, String error, List<Line> lines, Map<String, String> metadata, int offsetMs,
       List<String> warnings, List<String> otherTags, int droppedTexts, boolean stamped, String lrc,
@@ -62,6 +78,30 @@ public final class Lyrics {
   /** The voices the lines name, in order of first use in the input; empty without them. */
   public List<Voice> voices() {
     return voices;
+  }
+
+  /**
+   * The result as TTML, as the engine's zolrc_result_ttml writes it: Apple's form, with the
+   * agents, the translations and transliterations in head/metadata/iTunesMetadata keyed by
+   * itunes:key, a span for each word and background lines as x-bg spans. Made by parsing the
+   * input again (a file is read again) and kept. Null when the result cannot be written (a time
+   * before 0, or text that XML cannot carry).
+   */
+  public String toTtml() {
+    String s = ttml;
+    if (s == null && origin != null) ttml = s = Zolrc.write(origin, 0);
+    return s;
+  }
+
+  /**
+   * The result as SRT, as zolrc_result_srt writes it: main lines as numbered cues, a
+   * translation or romanization as another text line of its cue, no background lines or word
+   * timings. Made as {@link #toTtml} is. Null when a start is below 0.
+   */
+  public String toSrt() {
+    String s = srt;
+    if (s == null && origin != null) srt = s = Zolrc.write(origin, 1);
+    return s;
   }
 
   /**

@@ -32,10 +32,14 @@ public final class Zolrc {
   public static final int ROLES = 2;
 
   /**
-   * A format for the flags of {@link #parse(byte[], String, int)} and {@link #parseFile(String,
-   * String, int)}: the bytes are SubRip subtitles (SRT), each cue a line with its own end.
+   * The formats for the flags of {@link #parse(byte[], String, int)} and {@link
+   * #parseFile(String, String, int)}, in the field {@link #FORMAT_MASK}: LRC (0, the default);
+   * TTML, Apple's syllable-timed lyrics with its voices, background vocals, translations and
+   * transliterations; SubRip subtitles (SRT), each cue a line with its own end; or AUTO, by
+   * {@link #detectFormat}. TTML and SRT results carry their roles whatever {@link #ROLES} says.
    */
-  public static final int FORMAT_SRT = 2 << 8;
+  public static final int FORMAT_LRC = 0, FORMAT_TTML = 1 << 8, FORMAT_SRT = 2 << 8, FORMAT_AUTO = 15 << 8,
+      FORMAT_MASK = 15 << 8;
 
   static {
     System.loadLibrary("zolrc_jni");
@@ -50,6 +54,26 @@ public final class Zolrc {
   private static native Lyrics nativeParseSylt(byte[] body, int frameUs, int flags);
 
   private static native boolean nativeDetect(byte[] text);
+
+  private static native int nativeDetectFormat(byte[] text);
+
+  private static native String nativeWrite(int kind, byte[] input, byte[] encoding, int flags, int frameUs, int target);
+
+  /** A result's TTML (target 0) or SRT (1), from its parse made again. */
+  static String write(Lyrics.Origin o, int target) {
+    synchronized (LOCK) {
+      return nativeWrite(o.kind, o.input, o.encoding, o.flags, o.frameUs, target);
+    }
+  }
+
+  /**
+   * The format the bytes are in, as zolrc_detect_format tells it from their start: {@link
+   * #FORMAT_TTML}, {@link #FORMAT_SRT}, {@link #FORMAT_LRC} when they look like LRC, else -1 (also
+   * for null).
+   */
+  public static int detectFormat(byte[] text) {
+    return nativeDetectFormat(text);
+  }
 
   private static native String nativeGuessEncoding(byte[] text);
 
@@ -91,9 +115,13 @@ public final class Zolrc {
   /** {@link #parse(byte[], String)} with flags ({@link #LENIENT}, {@link #ROLES}); 0 is that call. */
   public static Lyrics parse(byte[] text, String encoding, int flags) {
     byte[] name = bytes(encoding);
+    Lyrics l;
     synchronized (LOCK) {
-      return nativeParse(text, name, flags);
+      l = nativeParse(text, name, flags);
     }
+    // Kept for toTtml and toSrt, which parse again: a copy, so that the caller may reuse the array.
+    if (l != null) l.origin = new Lyrics.Origin(0, text == null ? null : text.clone(), name, flags, 0);
+    return l;
   }
 
   /** Reads and parses a file (UTF-8, or UTF-16 with a byte-order mark). */
@@ -109,9 +137,12 @@ public final class Zolrc {
   /** {@link #parseFile(String, String)} with flags ({@link #LENIENT}, {@link #ROLES}); 0 is that call. */
   public static Lyrics parseFile(String path, String encoding, int flags) {
     byte[] p = bytes(path), name = bytes(encoding);
+    Lyrics l;
     synchronized (LOCK) {
-      return nativeParseFile(p, name, flags);
+      l = nativeParseFile(p, name, flags);
     }
+    if (l != null) l.origin = new Lyrics.Origin(1, p, name, flags, 0);
+    return l;
   }
 
   /**
@@ -123,9 +154,12 @@ public final class Zolrc {
    * status ERR_NULL.
    */
   public static Lyrics parseSylt(byte[] body, int frameUs, int flags) {
+    Lyrics l;
     synchronized (LOCK) {
-      return nativeParseSylt(body, frameUs, flags);
+      l = nativeParseSylt(body, frameUs, flags);
     }
+    if (l != null) l.origin = new Lyrics.Origin(2, body == null ? null : body.clone(), null, flags, frameUs);
+    return l;
   }
 
   /**

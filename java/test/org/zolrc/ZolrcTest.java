@@ -348,6 +348,39 @@ public class ZolrcTest {
   }
 
   @Test
+  public void readsAndWritesTtml() {
+    String ttml = "<tt xmlns=\"http://www.w3.org/ns/ttml\" xmlns:ttm=\"http://www.w3.org/ns/ttml#metadata\">"
+        + "<head><metadata><ttm:agent type=\"person\" xml:id=\"v1\"><ttm:name>Ada</ttm:name></ttm:agent>"
+        + "</metadata></head><body><div>"
+        + "<p begin=\"1s\" end=\"3s\" ttm:agent=\"v1\"><span begin=\"1s\" end=\"2s\">Paper</span> "
+        + "<span begin=\"2s\" end=\"3s\">moons</span><span ttm:role=\"x-bg\">(echo)</span>"
+        + "<span ttm:role=\"x-translation\" xml:lang=\"es\">Lunas</span></p></div></body></tt>";
+    byte[] bytes = utf8(ttml);
+    assertEquals(Zolrc.FORMAT_TTML, Zolrc.detectFormat(bytes));
+    Lyrics l = Zolrc.parse(bytes, null, Zolrc.FORMAT_AUTO);
+    assertEquals(Lyrics.OK, l.status);
+    // The file states its roles: they come without the ROLES flag.
+    assertEquals(3, l.lines.size());
+    assertEquals(Line.TRANSLATION, l.lines.get(1).role());
+    assertEquals("es", l.lines.get(1).lang());
+    assertEquals(Line.BACKGROUND, l.lines.get(2).role());
+    assertEquals("Ada", l.voices().get(0).name());
+    assertEquals(2, l.lines.get(0).words().size());
+    // The caller may reuse its array: the writers parse the copy kept.
+    java.util.Arrays.fill(bytes, (byte) ' ');
+    String written = l.toTtml();
+    assertTrue(written, written.contains("<span begin=\"00:00:01.000\" end=\"00:00:02.000\">Paper</span> "));
+    Lyrics again = Zolrc.parse(utf8(written), null, Zolrc.FORMAT_TTML);
+    assertEquals(l.lines.toString(), again.lines.toString());
+    assertEquals(written, again.toTtml());
+    assertEquals("1\n00:00:01,000 --> 00:00:03,000\nPaper moons\nLunas\n\n", l.toSrt());
+    // From LRC too; and null where the result cannot be written.
+    assertTrue(Zolrc.parse(utf8("[00:01.00]x\n")).toTtml().contains(">x</p>"));
+    assertNull(Zolrc.parse(utf8("[offset:5000]\n[00:01.00]early\n")).toTtml());
+    assertEquals(-1, Zolrc.detectFormat(utf8("plain words")));
+  }
+
+  @Test
   public void toLrcFoldsTheOffsetIntoStamps() {
     Lyrics l = Zolrc.parse(utf8("[offset:500]\n[00:10.00]<00:10.00>Hold <00:10.50>on\n[00:12]plain"));
     assertEquals("[00:09.50]<00:09.50>Hold <00:10.00>on\n[00:11.50]plain\n", l.toLrc());
