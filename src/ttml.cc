@@ -993,6 +993,25 @@ int store(Reader &r) {
   return kOk;
 }
 
+// Whether expat's own memory ran out during the parse: it may report that
+// as another error (a failed namespace binding reads as "unbound prefix").
+// Parses never run at once, as they share the one store.
+bool g_xml_out_of_memory = false;
+
+void *xml_malloc(size_t n) {
+  void *p = malloc(n);
+  if (!p) g_xml_out_of_memory = true;
+  return p;
+}
+
+void *xml_realloc(void *old, size_t n) {
+  void *p = realloc(old, n);
+  if (!p) g_xml_out_of_memory = true;
+  return p;
+}
+
+const XML_Memory_Handling_Suite kXmlMemory = {xml_malloc, xml_realloc, free};
+
 }  // namespace
 
 int parse_ttml(const char *text, size_t len) {
@@ -1001,7 +1020,9 @@ int parse_ttml(const char *text, size_t len) {
   r.stack = static_cast<Frame *>(malloc(kMaxDepth * sizeof(Frame)));
   // The bytes are UTF-8 by now, whatever an XML declaration says (a file
   // converted from UTF-16 keeps its old one).
-  r.parser = r.stack ? XML_ParserCreateNS("UTF-8", kSep) : nullptr;
+  g_xml_out_of_memory = false;
+  const char sep[2] = {kSep, '\0'};
+  r.parser = r.stack ? XML_ParserCreate_MM("UTF-8", &kXmlMemory, sep) : nullptr;
   if (!r.parser) {
     free_reader(r);
     set_error_fmt("out of memory");
@@ -1026,7 +1047,7 @@ int parse_ttml(const char *text, size_t len) {
     status = r.status;
   } else if (!parsed) {
     const XML_Error code = XML_GetErrorCode(r.parser);
-    if (code == XML_ERROR_NO_MEMORY) {
+    if (code == XML_ERROR_NO_MEMORY || g_xml_out_of_memory) {
       status = kErrNomem;
       set_error_fmt("out of memory");
     } else {

@@ -341,6 +341,69 @@ TEST(AllocFail, ParseSrtAndWriteIt) {
   }
 }
 
+// TTML: agents, head translations with a background line's, metadata, and
+// more lines, words and text than any list or pool holds at first. A
+// failure leaves an empty result; so does a failing writer, which leaves
+// nothing behind.
+TEST(AllocFail, ParseTtmlAndWriteIt) {
+  std::string in =
+      "<?xml version=\"1.0\"?><tt xmlns=\"http://www.w3.org/ns/ttml\" xmlns:ttm=\"http://www.w3.org/ns/ttml#metadata\""
+      " xmlns:amll=\"http://www.example.com/ns/amll\" xmlns:itunes=\"http://music.apple.com/lyrics\"><head><metadata>"
+      "<ttm:title>T</ttm:title><ttm:agent type=\"person\" xml:id=\"v1\"><ttm:name>Ada</ttm:name></ttm:agent>"
+      "<amll:meta key=\"artists\" value=\"A\"/><amll:meta key=\"artists\" value=\"B\"/><amll:meta key=\"isrc\" value=\"X\"/>"
+      "<iTunesMetadata xmlns=\"http://music.apple.com/lyrics\"><translations><translation xml:lang=\"es\">"
+      "<text for=\"L1\">uno <span xmlns=\"http://www.w3.org/ns/ttml\" ttm:role=\"x-bg\">(eco)</span></text>"
+      "</translation></translations></iTunesMetadata></metadata></head><body><div>";
+  for (int i = 1; i <= 70; ++i) {
+    const std::string at = std::to_string(i) + "s";
+    in += "<p begin=\"" + at + "\" itunes:key=\"L" + std::to_string(i) + "\" ttm:agent=\"v" + std::to_string(i % 3) +
+          "\">";
+    for (int w = 0; w < 20; ++w) {
+      const std::string t = std::to_string(i) + "." + std::to_string(w / 2) + (w % 2 ? "5" : "0") + "s";
+      in += "<span begin=\"" + t + "\">w" + std::to_string(w) + "</span> ";
+    }
+    in += i % 7 == 0 ? "<br/>after" : "";
+    in += "<span ttm:role=\"x-bg\">(bg)<span ttm:role=\"x-translation\" xml:lang=\"de\">hinten</span></span></p>";
+  }
+  in += "</div></body></tt>";
+  const uint32_t flags = ZOLRC_FORMAT_TTML;
+  const Snapshot ref = snapshot(zolrc_parse_ex(in.data(), in.size(), flags));
+  ASSERT_EQ(ref.status, ZOLRC_OK) << ref.error;
+  ASSERT_GT(ref.lines.size(), 200u);
+  for (fault::Mode mode : kModes) {
+    const long runs = sweep(
+        mode, [&] { return zolrc_parse_ex(in.data(), in.size(), flags); },
+        [&](int status, long n) {
+          const Snapshot got = snapshot(status);
+          SCOPED_TRACE("allocation " + std::to_string(n));
+          if (status == ZOLRC_ERR_NOMEM) {
+            EXPECT_EQ(got.error, "out of memory");
+            EXPECT_TRUE(got.lines.empty());
+            EXPECT_EQ(zolrc_voice_count(), 0);
+          } else {
+            EXPECT_TRUE(got == ref) << got.error;
+          }
+        });
+    EXPECT_GT(runs, 1);
+  }
+  ASSERT_EQ(zolrc_parse_ex(in.data(), in.size(), flags), ZOLRC_OK);
+  const std::string written = zolrc_result_ttml(0);
+  for (fault::Mode mode : kModes) {
+    for (long n = 1;; ++n) {
+      fault::arm(n, mode);
+      const char *ttml = zolrc_result_ttml(0);
+      const bool failed = fault::disarm();
+      if (ttml) {
+        EXPECT_EQ(ttml, written);
+      } else {
+        EXPECT_TRUE(failed);
+      }
+      EXPECT_EQ(fault::live(), ttml ? 1u : 0u) << "allocation " << n;
+      if (!failed) break;
+    }
+  }
+}
+
 TEST(AllocFail, ParseFile) {
   const std::string song = sorted_fixture();
   ztest::TempFile utf8(song), le(ztest::utf16(song, false)), be(ztest::utf16(song, true));
