@@ -5,6 +5,7 @@
 //   build/zolrc_bench                      all figures
 //   build/zolrc_bench --benchmark_filter=Parse
 #include <benchmark/benchmark.h>
+#include <expat.h>
 #include <iconv.h>
 #include <malloc.h>
 #include <stdio.h>
@@ -265,6 +266,38 @@ const Collection &realistic_srt() {
 }
 void BM_ParseSrt_RealisticLines(benchmark::State &state) { parse_all(state, realistic_srt(), false, ZOLRC_FORMAT_SRT); }
 BENCHMARK(BM_ParseSrt_RealisticLines);
+
+// The karaoke collection written as TTML (a span a word, as Apple's files
+// have them), read as TTML, next to expat's own parse of the same bytes
+// with no handlers, namespaces on as the reader has them: the limit.
+const Collection &karaoke_ttml() {
+  static const Collection c = [] {
+    Collection out;
+    for (const std::string &s : karaoke().songs) {
+      zolrc_parse(s.data(), s.size());
+      const char *ttml = zolrc_result_ttml(0);
+      out.songs.emplace_back(ttml ? ttml : "");
+      out.bytes += out.songs.back().size();
+    }
+    return out;
+  }();
+  return c;
+}
+void BM_ParseTtml_Karaoke(benchmark::State &state) { parse_all(state, karaoke_ttml(), false, ZOLRC_FORMAT_TTML); }
+BENCHMARK(BM_ParseTtml_Karaoke);
+void BM_Expat_Karaoke(benchmark::State &state) {
+  const Collection &c = karaoke_ttml();
+  const char sep[2] = {'\x01', '\0'};
+  for (auto _ : state) {
+    for (const std::string &s : c.songs) {
+      XML_Parser p = XML_ParserCreate_MM("UTF-8", nullptr, sep);
+      benchmark::DoNotOptimize(XML_Parse(p, s.data(), static_cast<int>(s.size()), 1));
+      XML_ParserFree(p);
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));
+}
+BENCHMARK(BM_Expat_Karaoke);
 
 // Guessing the encoding of a song: UTF-8 (a validity scan), and the same song
 // in GB18030 (the detector, then a conversion check).

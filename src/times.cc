@@ -9,7 +9,6 @@
 #include "times.h"
 
 #include <math.h>
-#include <stdio.h>
 #include <string.h>
 
 #include "ascii.h"
@@ -137,8 +136,22 @@ bool lenient_time_ms(const char *tag, size_t n, int32_t *ms, int *style) {
 }
 
 char *put_stamp(char *w, int32_t ms) {
-  const int m = static_cast<int>(ms / 60000), sec = static_cast<int>(ms / 1000 % 60), f = static_cast<int>(ms % 1000);
-  return w + (f % 10 ? snprintf(w, 24, "<%02d:%02d.%03d>", m, sec, f) : snprintf(w, 24, "<%02d:%02d.%02d>", m, sec, f / 10));
+  // By hand: readers write a stamp a word, and printf is most of that.
+  const int32_t m = ms / 60000, sec = ms / 1000 % 60, f = ms % 1000;
+  *w++ = '<';
+  char digits[12];
+  int n = 0;
+  for (int32_t v = m; v > 0 || n < 2; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+  while (n > 0) *w++ = digits[--n];
+  *w++ = ':';
+  *w++ = static_cast<char>('0' + sec / 10);
+  *w++ = static_cast<char>('0' + sec % 10);
+  *w++ = '.';
+  *w++ = static_cast<char>('0' + f / 100);
+  *w++ = static_cast<char>('0' + f / 10 % 10);
+  if (f % 10) *w++ = static_cast<char>('0' + f % 10);
+  *w++ = '>';
+  return w;
 }
 
 namespace {

@@ -1150,12 +1150,27 @@ void put_attribute(Out &o, const char *name, const char *value) {
   o.put("\"");
 }
 
-// HH:MM:SS.mmm. Requires 0 <= ms.
+// HH:MM:SS.mmm, by hand (a document has two a word). Requires 0 <= ms.
 void put_time(Out &o, const char *name, int32_t ms) {
-  char t[40];
-  snprintf(t, sizeof t, " %s=\"%02d:%02d:%02d.%03d\"", name, static_cast<int>(ms / 3600000),
-           static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000));
-  o.put(t);
+  char t[40], *w = t;
+  *w++ = ' ';
+  for (const char *n = name; *n;) *w++ = *n++;
+  *w++ = '=';
+  *w++ = '"';
+  char hours[12];
+  int k = 0;
+  for (int32_t h = ms / 3600000; h > 0 || k < 2; h /= 10) hours[k++] = static_cast<char>('0' + h % 10);
+  while (k > 0) *w++ = hours[--k];
+  const int32_t parts[3] = {ms / 60000 % 60, ms / 1000 % 60, ms % 1000};
+  *w++ = ':';
+  *w++ = static_cast<char>('0' + parts[0] / 10), *w++ = static_cast<char>('0' + parts[0] % 10);
+  *w++ = ':';
+  *w++ = static_cast<char>('0' + parts[1] / 10), *w++ = static_cast<char>('0' + parts[1] % 10);
+  *w++ = '.';
+  *w++ = static_cast<char>('0' + parts[2] / 100), *w++ = static_cast<char>('0' + parts[2] / 10 % 10);
+  *w++ = static_cast<char>('0' + parts[2] % 10);
+  *w++ = '"';
+  o.put(t, static_cast<size_t>(w - t));
 }
 
 // A line's text: its words as spans, with what precedes the first one as
