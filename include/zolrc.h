@@ -496,7 +496,115 @@ ZOLRC_API const char *zolrc_voice_type(int32_t index) ZOLRC_NOEXCEPT;
  */
 ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
 
-/* TTML: see "TTML" below. */
+/* ---- TTML: Timed Text, as Apple's syllable-timed lyrics have it --------
+ * With ZOLRC_FORMAT_TTML in the flags of an _ex parse (encodings apply
+ * first, and then the bytes are UTF-8 whatever an XML declaration says; a
+ * byte-order mark is skipped; the other flags are ignored), the bytes are read
+ * with expat, with namespaces. Elements and attributes are told by namespace
+ * URI, never by prefix: TTML's http://www.w3.org/ns/ttml or none at all (files
+ * put xmlns="" on inner elements), its #metadata (ttm) and #parameter (ttp),
+ * http://itunes.apple.com/lyric-ttml-extensions,
+ * http://music.apple.com/lyric-ttml-internal and http://music.apple.com/lyrics
+ * (itunes; iTunesMetadata's elements are also taken in TTML's), and
+ * http://www.example.com/ns/amll (amll). Elements and attributes of other
+ * namespaces, comments and processing instructions are ignored; text outside
+ * a line is ignored. The result has roles whatever the flags: the file states
+ * them (every p is a main line, also at equal starts).
+ *
+ * Times: clock times h:m:s, h:m:s.fraction, h:m:s:frames[.subframes] (rates
+ * from ttp:frameRate, ttp:frameRateMultiplier "N D", ttp:subFrameRate on tt;
+ * TTML's defaults 30, 1 1, 1); offset times N[.N] with h, m, s, ms, f or t
+ * (ttp:tickRate; without one, sub-frames when tt gives a frame rate, else 1 a
+ * second); and what lyric files write though TTML does not allow it: m:ss.fff,
+ * ss.fff, h:mm:ss.fff, fields of any width, the fraction optional. Blanks
+ * around a value are ignored; a value that does not parse counts as absent.
+ * The nearest millisecond, halves up, capped at INT32_MAX. begin, end and dur
+ * on body, div, p and span; end wins over dur; an element without begin starts
+ * with its parent. Times are absolute, as lyric producers write them, not
+ * relative to the parent as TTML's own timing model has them: every lyric file
+ * is written so, and reading it TTML's way would move every line.
+ *
+ * Lines: each p in body is one main line (a p inside a line is not): start its
+ * own begin, else its first word's start, else the begin it inherits (0 when
+ * none); end its own end, or its start and dur. An end is not inherited from
+ * div or body, nor taken from the last word: a p without one ends by the rule
+ * over main lines. br ends one line and starts the next at its first word,
+ * else at the start of the one before; the part before a br ends where the
+ * next starts when that is later, else with the p. ttm:agent on the p, or on a
+ * div or body around it, is its voice.
+ *
+ * Words: each span with a begin inside a line, outside the role spans below,
+ * is a word, its end its own end (or begin + dur) when later than its begin.
+ * Text before the first word is a word of its own, as in LRC. Text between
+ * spans belongs to the word before it, kept as written, except text that is
+ * only blanks (space, tab, CR, LF) and holds a line feed: that is indentation
+ * (TTML would collapse every run of blanks; lyric files put the spaces between
+ * words in the text between spans, so only indentation goes). Text inside a
+ * word is kept as written. Blanks at either end of a line are dropped. A gap
+ * after a word's end before the next word is an empty word, as
+ * <00:01.50><00:02.00> is in LRC; an end past the next word's start is cut
+ * there; the last word's end, unless it is the line's own, ends it as a
+ * closing stamp does. The line's text is its words in LRC form with their
+ * stamps (zolrc_line_text), so the words, lookup, JSON and LRC writer see what
+ * they see for a word-timed LRC line; the plain text is the words joined.
+ *
+ * Roles: a span with ttm:role="x-bg" in a p is a background line of the line
+ * it stands in, with words of its own; start its own begin, else its first
+ * word's, else its parent's; end its own end, else its last word's own end,
+ * else its parent's; voice only its own ttm:agent. x-translation and x-roman
+ * spans (in a p or in an x-bg span) are translation and romanization lines of
+ * the line they stand in, with the xml:lang they inherit. In head/metadata,
+ * iTunesMetadata's translations/translation (xml:lang) and
+ * transliterations/transliteration hold text elements, for="KEY", for the
+ * first p whose itunes:key is KEY: a translation (romanization) line of it,
+ * and the k-th x-bg span inside the text one of that p's k-th background
+ * line; their timed spans are words. Translations and romanizations take their
+ * parent's start and end, have a voice only from an inline span's own
+ * ttm:agent, and come in document order, the head's first; one with no text
+ * and no words makes no line. Voices: the ttm:agent elements of head/metadata
+ * (xml:id, type, a ttm:name child), in the order declared, unused ones too;
+ * then the ids lines use without a declaration, in order of first use.
+ *
+ * Metadata: ti from ttm:title in head or amll:meta key="musicName", ar from
+ * every amll:meta key="artists" joined with '/', al from key="album"; the
+ * first of each in document order wins. Other amll:meta entries are other
+ * tags "key:value", each iTunesMetadata songwriter "songwriter:NAME".
+ *
+ * Refused, with status ZOLRC_ERR_INVALID and the result left empty, as every
+ * failed parse leaves it: a document type declaration ("TTML: DTD not
+ * accepted"), so that no entity is ever declared or expanded and nothing
+ * outside the bytes is read; nesting deeper than 1024 elements ("TTML nested
+ * deeper than 1024 elements"); an attribute over 1 MiB ("TTML attribute longer
+ * than 1 MiB"); XML that is not well-formed ("TTML: " expat's message " at
+ * LINE:COLUMN", both from 1); a root other than TTML's tt ("TTML has no tt
+ * root element"); no p ("TTML has no p element"; ZOLRC_ERR_EMPTY, "TTML has
+ * metadata but no lyric lines", with ti, ar or al). No memory is
+ * ZOLRC_ERR_NOMEM, "out of memory", with an empty result. A UTF-16 file read
+ * through the file loader reads as its UTF-8 form.
+ */
+
+/*
+ * The current result as TTML, UTF-8 without a byte-order mark, in the form
+ * Apple's files, karaoke renderers and players read: the namespaces,
+ * itunes:timing "Word" (when a line has words) or "Line"; head/metadata with
+ * ttm:title, a ttm:agent (type, xml:id, ttm:name) per voice, amll:meta for
+ * ar, al and other tags of the form key:value, and iTunesMetadata with the
+ * translations and transliterations keyed by itunes:key; body/div with a p per
+ * main line (begin, end, itunes:key "L1", "L2", ..., ttm:agent), a span per
+ * word (begin, end; the spaces after a word outside it), background lines as
+ * x-bg spans with their times, voice and words. A group whose translations
+ * have voices (which the head cannot carry) has them inline, as
+ * x-translation and x-roman spans. Times as HH:MM:SS.mmm; & < > and, in
+ * attributes, " tab LF escaped; CR as &#13;. Reading it back gives the same
+ * lines, starts, ends, plain texts, roles, parents, voices, languages, words
+ * and metadata for a result read from TTML, and writing that again gives the
+ * same bytes; LRC read with roles reads back with its ends made explicit.
+ * What TTML cannot hold is not written: by, an offset (the times have it
+ * applied), other tags without "key:", and blanks at either end of a text.
+ * NULL when memory runs out, a time is below 0, or a string is not UTF-8
+ * that XML can carry (a control character, U+FFFE, U+FFFF). The same
+ * lifetime as zolrc_result_lrc; flags are reserved.
+ */
 ZOLRC_API const char *zolrc_result_ttml(uint32_t flags) ZOLRC_NOEXCEPT;
 
 /* ---- JSON result ------------------------------------------------------ */

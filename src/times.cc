@@ -211,6 +211,20 @@ int32_t rounded(double ms) {
 }  // namespace
 
 bool ttml_time_ms(const char *s, size_t n, const TtmlRates &rates, int32_t *ms) {
+  // HH:MM:SS.mmm, as written by Apple and by the writer, in integers.
+  if (n == 12 && s[2] == ':' && s[5] == ':' && s[8] == '.') {
+    static constexpr int kAt[9] = {0, 1, 3, 4, 6, 7, 9, 10, 11};
+    int32_t d[9];
+    bool digits = true;
+    for (int k = 0; k < 9; ++k) {
+      d[k] = s[kAt[k]] - '0';
+      digits = digits && d[k] >= 0 && d[k] <= 9;
+    }
+    if (digits) {
+      *ms = (((d[0] * 10 + d[1]) * 60 + d[2] * 10 + d[3]) * 60 + d[4] * 10 + d[5]) * 1000 + d[6] * 100 + d[7] * 10 + d[8];
+      return true;
+    }
+  }
   while (n > 0 && (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r')) ++s, --n;
   while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\n' || s[n - 1] == '\r')) --n;
   size_t i = 0;

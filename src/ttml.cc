@@ -115,20 +115,23 @@ enum Kind : uint8_t {
   kTimed,  // body and div: elements whose times and agent p inherits
 };
 
+// Whether name is word, first letters compared before the rest.
+inline bool is_name(const char *name, const char *word) { return name[0] == word[0] && strcmp(name, word) == 0; }
+
 Kind kind_of(const Name &n) {
   const char *l = n.local;
   // Apple's iTunesMetadata elements come in its namespaces, and without one.
   const bool ttml_or_itunes = n.ns == kNsTtml || n.ns == kNsItunes;
+  if (ttml_or_itunes && is_name(l, "span")) return kSpan;  // most elements are
   if (n.ns == kNsTtml) {
-    if (strcmp(l, "tt") == 0) return kTt;
-    if (strcmp(l, "head") == 0) return kHead;
-    if (strcmp(l, "body") == 0) return kBody;
-    if (strcmp(l, "div") == 0) return kTimed;
-    if (strcmp(l, "p") == 0) return kP;
-    if (strcmp(l, "br") == 0) return kBr;
+    if (is_name(l, "p")) return kP;
+    if (is_name(l, "br")) return kBr;
+    if (is_name(l, "tt")) return kTt;
+    if (is_name(l, "head")) return kHead;
+    if (is_name(l, "body")) return kBody;
+    if (is_name(l, "div")) return kTimed;
   }
   if (ttml_or_itunes) {
-    if (strcmp(l, "span") == 0) return kSpan;
     if (strcmp(l, "translations") == 0) return kTranslations;
     if (strcmp(l, "transliterations") == 0) return kTransliterations;
     if (strcmp(l, "text") == 0) return kText;
@@ -295,22 +298,28 @@ struct Attributes {
 };
 
 bool read_attributes(Reader &r, const XML_Char **atts, Attributes *a) {
+  // No value is longer than the tag that holds it (references only shrink):
+  // only a long tag has its values measured.
+  const bool long_tag = XML_GetCurrentByteCount(r.parser) > static_cast<int>(kMaxAttribute);
   for (int i = 0; atts[i]; i += 2) {
     const char *v = atts[i + 1];
-    if (strlen(v) > kMaxAttribute) {
+    if (long_tag && strlen(v) > kMaxAttribute) {
       fail(r, kErrInvalid, "TTML attribute longer than 1 MiB");
       return false;
     }
     const Name n = split(atts[i]);
     const char *l = n.local;
     if (n.ns == kNsTtml) {
-      if (strcmp(l, "begin") == 0) a->begin = v;
-      else if (strcmp(l, "end") == 0) a->end = v;
-      else if (strcmp(l, "dur") == 0) a->dur = v;
-      else if (strcmp(l, "for") == 0) a->for_key = v;
-      else if (strcmp(l, "type") == 0) a->type = v;
-      else if (strcmp(l, "key") == 0) a->meta_key = v;
-      else if (strcmp(l, "value") == 0) a->value = v;
+      switch (l[0]) {
+        case 'b': if (is_name(l, "begin")) a->begin = v; break;
+        case 'e': if (is_name(l, "end")) a->end = v; break;
+        case 'd': if (is_name(l, "dur")) a->dur = v; break;
+        case 'f': if (is_name(l, "for")) a->for_key = v; break;
+        case 't': if (is_name(l, "type")) a->type = v; break;
+        case 'k': if (is_name(l, "key")) a->meta_key = v; break;
+        case 'v': if (is_name(l, "value")) a->value = v; break;
+        default: break;
+      }
     } else if (n.ns == kNsTtm) {
       if (strcmp(l, "agent") == 0) a->agent = v;
       else if (strcmp(l, "role") == 0) a->role = v;
@@ -1373,7 +1382,11 @@ char *write_ttml() {
         " xmlns:itunes=\"http://music.apple.com/lyric-ttml-internal\" xmlns:amll=\"http://www.example.com/ns/amll\"");
   o.put(words ? " itunes:timing=\"Word\">\n" : " itunes:timing=\"Line\">\n");
   o.put("<head>\n<metadata>\n");
-  if (g_ti) {
+  // ttm:title, as players read it; its text reads back trimmed, so a title
+  // with blanks at an end goes as amll's musicName, an attribute that keeps them.
+  const size_t ti_len = g_ti ? strlen(g_ti) : 0;
+  const bool ti_padded = ti_len > 0 && (is_space(g_ti[0]) || is_space(g_ti[ti_len - 1]));
+  if (g_ti && !ti_padded) {
     o.put("<ttm:title>");
     put_escaped(o, g_ti);
     o.put("</ttm:title>\n");
@@ -1398,6 +1411,7 @@ char *write_ttml() {
     put_attribute(o, "value", value);
     o.put("/>\n");
   };
+  if (g_ti && ti_padded) meta("musicName", 9, g_ti);
   if (g_ar) meta("artists", 7, g_ar);
   if (g_al) meta("album", 5, g_al);
   // Other tags of the form key:value, as amll's metadata, which reads back
