@@ -1,4 +1,4 @@
-// zolrc_detect and zolrc_guess_encoding may run at any time: several threads
+// zolrc_detect, zolrc_detect_format and zolrc_guess_encoding may run at any time: several threads
 // detect and guess while another parses (converting too), serialises and tags
 // titles. Run under ThreadSanitizer in CI.
 #include <gtest/gtest.h>
@@ -26,12 +26,15 @@ TEST(Threads, DetectRunsWhileAnotherThreadParses) {
   const char *big5_guess = zolrc_guess_encoding(big5.data(), big5.size());
   ASSERT_NE(big5_guess, nullptr);
   const std::string expected_guess = big5_guess;
+  static const char ttml[] = "<tt xmlns=\"http://www.w3.org/ns/ttml\"><body><p begin=\"1s\">x</p></body></tt>";
   std::vector<std::thread> detectors;
   for (int t = 0; t < 4; ++t) {
     detectors.emplace_back([&, t] {
       while (!stop.load(std::memory_order_relaxed)) {
         if (zolrc_detect(lrc.data(), lrc.size()) != 1) ++wrong;
         if (zolrc_detect(plain.data(), plain.size()) != 0) ++wrong;
+        if (zolrc_detect_format(lrc.data(), lrc.size()) != static_cast<int>(ZOLRC_FORMAT_LRC)) ++wrong;
+        if (zolrc_detect_format(ttml, sizeof ttml - 1) != static_cast<int>(ZOLRC_FORMAT_TTML)) ++wrong;
         if (t % 2 == 1) {
           const char *g = zolrc_guess_encoding(big5.data(), big5.size());
           if (!g || expected_guess != g) ++wrong;

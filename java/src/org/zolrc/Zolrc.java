@@ -86,16 +86,16 @@ public final class Zolrc {
   /**
    * Reads lyrics as the zolrc program does by default, so that a file gives one result in the
    * program and here: UTF-8 and UTF-16 with a byte-order mark as they are, any other bytes from
-   * the encoding guessed for them, the lenient reading and the roles reading. {@link
-   * #parse(byte[])} is the exact reading.
+   * the encoding guessed for them, the lenient reading and the roles reading, and TTML and SRT
+   * told by their content. {@link #parse(byte[])} is the exact reading.
    */
   public static Lyrics read(byte[] text) {
-    return parse(text, "auto", LENIENT | ROLES);
+    return parse(text, "auto", LENIENT | ROLES | FORMAT_AUTO);
   }
 
   /** {@link #read(byte[])} of a file's bytes. */
   public static Lyrics read(String path) {
-    return parseFile(path, "auto", LENIENT | ROLES);
+    return parseFile(path, "auto", LENIENT | ROLES | FORMAT_AUTO);
   }
 
   /** Parses LRC bytes (UTF-8; a byte-order mark is skipped). A null text gives status ERR_NULL. */
