@@ -249,19 +249,22 @@ BENCHMARK(BM_Parse_Duets);
 void BM_ParseRoles_Duets(benchmark::State &state) { parse_all(state, duets(), false, ZOLRC_PARSE_ROLES); }
 BENCHMARK(BM_ParseRoles_Duets);
 
+// Each song of a collection parsed as LRC and written by `write`.
+Collection written_as(const Collection &from, const char *(*write)(uint32_t)) {
+  Collection out;
+  for (const std::string &s : from.songs) {
+    zolrc_parse(s.data(), s.size());
+    const char *text = write(0);
+    out.songs.emplace_back(text ? text : "");
+    out.bytes += out.songs.back().size();
+  }
+  return out;
+}
+
 // The realistic collection's lines written as SRT (one cue a line, with its
 // end), read as SRT: next to BM_Parse_Realistic, the LRC of the same lines.
 const Collection &realistic_srt() {
-  static const Collection c = [] {
-    Collection out;
-    for (const std::string &s : realistic().songs) {
-      zolrc_parse(s.data(), s.size());
-      const char *srt = zolrc_result_srt(0);
-      out.songs.emplace_back(srt ? srt : "");
-      out.bytes += out.songs.back().size();
-    }
-    return out;
-  }();
+  static const Collection c = written_as(realistic(), zolrc_result_srt);
   return c;
 }
 void BM_ParseSrt_RealisticLines(benchmark::State &state) { parse_all(state, realistic_srt(), false, ZOLRC_FORMAT_SRT); }
@@ -271,16 +274,7 @@ BENCHMARK(BM_ParseSrt_RealisticLines);
 // have them), read as TTML, next to expat's own parse of the same bytes
 // with no handlers, namespaces on as the reader has them: the limit.
 const Collection &karaoke_ttml() {
-  static const Collection c = [] {
-    Collection out;
-    for (const std::string &s : karaoke().songs) {
-      zolrc_parse(s.data(), s.size());
-      const char *ttml = zolrc_result_ttml(0);
-      out.songs.emplace_back(ttml ? ttml : "");
-      out.bytes += out.songs.back().size();
-    }
-    return out;
-  }();
+  static const Collection c = written_as(karaoke(), zolrc_result_ttml);
   return c;
 }
 void BM_ParseTtml_Karaoke(benchmark::State &state) { parse_all(state, karaoke_ttml(), false, ZOLRC_FORMAT_TTML); }

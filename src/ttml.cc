@@ -618,7 +618,7 @@ void end_build(Reader &r) {
   c.end = l.end;
 }
 
-void finish_capture(Reader &r, const Frame &f) {
+void finish_capture(Reader &r) {
   Chars &t = r.capture_text;
   size_t a = 0, b = t.size;
   while (a < b && is_space(t.data[a])) ++a;
@@ -637,7 +637,6 @@ void finish_capture(Reader &r, const Frame &f) {
         !chars_append(r.pool, "", 1) || !list_push(r.others, static_cast<int64_t>(at)))
       out_of_memory(r);
   }
-  (void)f;
 }
 
 void amll_meta(Reader &r, const Attributes &a) {
@@ -826,7 +825,7 @@ void XMLCALL on_end(void *data, const XML_Char *name) {
       end_build(r);
       break;
     case kOpenCapture:
-      finish_capture(r, f);
+      finish_capture(r);
       break;
     default:
       break;
