@@ -475,7 +475,7 @@ ZOLRC_API const char *zolrc_voice_type(int32_t index) ZOLRC_NOEXCEPT;
  * line that is empty or only spaces and tabs, or the end. CR LF, LF and CR
  * end lines. Each cue is one main line with the start and end it gives (an
  * end before its start is its start), its text lines joined with LF, kept as
- * written (tags like <i> included; no words, no roles; a NUL byte ends its
+ * written (tags like <i> included; no words; a NUL byte ends its
  * line's text, and a line it leaves with only blanks is dropped). Cues are sorted by
  * start. A cue whose timing line does not parse is skipped with the warning
  * "srt: cue skipped, no timing at line N" (N counts lines from 1); a cue
