@@ -128,14 +128,19 @@ static void report_losses(const char *in_path, enum Target target, const char *w
 #define SAY(...) (fprintf(stderr, "zolrc: %s: note: ", in_path), fprintf(stderr, __VA_ARGS__), fputc('\n', stderr))
   if (after.words < before->words)
     SAY("%s keeps no word timings: %d words not written", T, (int)(before->words - after.words));
-  if (after.roles[ZOLRC_ROLE_BACKGROUND] < before->roles[ZOLRC_ROLE_BACKGROUND])
-    SAY("%s keeps no background lines: %d not written", T,
-        (int)(before->roles[ZOLRC_ROLE_BACKGROUND] - after.roles[ZOLRC_ROLE_BACKGROUND]));
+  const int32_t bg_lost = before->roles[ZOLRC_ROLE_BACKGROUND] - after.roles[ZOLRC_ROLE_BACKGROUND];
+  if (bg_lost > 0 && target == TO_SRT && before->of_background > 0)
+    SAY("SRT keeps no background lines: %d not written, nor %d translations of them", (int)bg_lost,
+        (int)before->of_background);
+  else if (bg_lost > 0)
+    SAY("%s keeps no background lines: %d not written", T, (int)bg_lost);
   const int32_t tr_before = before->roles[ZOLRC_ROLE_TRANSLATION] + before->roles[ZOLRC_ROLE_ROMANIZATION];
   const int32_t tr_after = after.roles[ZOLRC_ROLE_TRANSLATION] + after.roles[ZOLRC_ROLE_ROMANIZATION];
-  if (target == TO_SRT && tr_before > 0)
-    SAY("SRT keeps translations and romanizations only as text lines of their cue: %d written so", (int)tr_before);
-  else if (tr_after < tr_before)
+  if (target == TO_SRT) {
+    if (tr_before > before->of_background)
+      SAY("SRT keeps translations and romanizations only as text lines of their cue: %d written so",
+          (int)(tr_before - before->of_background));
+  } else if (tr_after < tr_before)
     SAY("%s keeps no such translations: %d not written as lines of their own", T, (int)(tr_before - tr_after));
   else if (after.roles[ZOLRC_ROLE_ROMANIZATION] < before->roles[ZOLRC_ROLE_ROMANIZATION])
     SAY("%s tells no romanization from a translation: %d written as translations", T,

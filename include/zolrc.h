@@ -487,7 +487,7 @@ ZOLRC_API const char *zolrc_voice_type(int32_t index) ZOLRC_NOEXCEPT;
 /*
  * The current result as SRT, UTF-8, LF line ends: each main line a cue,
  * numbered from 1, with its start and end (HH:MM:SS,mmm) and its plain text;
- * a translation or romanization adds its text lines to its parent's cue;
+ * a translation or romanization of it adds its text lines to its cue;
  * background lines and word times are not written; text lines that hold
  * only blanks are left out, since they would end the cue. Reading it back
  * with ZOLRC_FORMAT_SRT gives the same main lines (start, end, text) for a

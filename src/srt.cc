@@ -216,11 +216,13 @@ char *write_srt() {
     w = put_srt_time(w, line_end_ms(i));
     *w++ = '\n';
     w = put_text(w, line_plain_text(i));
-    // What goes with the line: its translations and romanizations add lines.
+    // What goes with the line: its translations and romanizations add lines
+    // (not those of its background lines, which are not written).
     int32_t k = i + 1;
     for (; k < n && zolrc_line_role(k) != ZOLRC_ROLE_MAIN; ++k) {
       const int32_t role = zolrc_line_role(k);
-      if (role == ZOLRC_ROLE_TRANSLATION || role == ZOLRC_ROLE_ROMANIZATION) w = put_text(w, line_plain_text(k));
+      if ((role == ZOLRC_ROLE_TRANSLATION || role == ZOLRC_ROLE_ROMANIZATION) && zolrc_line_parent(k) == i)
+        w = put_text(w, line_plain_text(k));
     }
     *w++ = '\n';
     i = k;

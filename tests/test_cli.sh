@@ -816,6 +816,7 @@ run "convert TTML to LRC" 0 "${prog[@]}" convert --to lrc "$ttml" &&
     grep -qF "note: LRC keeps no voice names or types: 2 voices lose them" <<<"$1"' "$out" "$err"
 run "convert to OUT.srt" 0 "${prog[@]}" convert "$ttml" -o "$work/moons.srt" &&
   expect "convert to OUT.srt" bash -c '[ -z "$0" ] && grep -qF "note: SRT keeps no word timings: 16 words not written" <<<"$1" &&
+    grep -qF "note: SRT keeps no background lines: 1 not written, nor 1 translations of them" <<<"$1" &&
     [ "$(head -4 "$2")" = "$(printf "1\n00:00:01,000 --> 00:00:04,200\nPaper moons over the harbour\nLunas de papel sobre el puerto")" ]' \
     "$out" "$err" "$work/moons.srt"
 cp "$work/moons.srt" "$work/moons.before"

@@ -238,6 +238,11 @@ TEST(Ttml, Roles) {
   EXPECT_EQ(voices(), (std::vector<std::string>{"v1/Ann/person", "v9/-/group", "v2/Bo/person", "v3/-/-"}));
   EXPECT_EQ(words(2), (std::vector<std::string>{"2200-2600|(paper |", "2600-2900|moons)|"}));
   EXPECT_EQ(words(5), (std::vector<std::string>{"4000-4500|ho|", "4500-5000|shi|"}));
+  // As SRT: a main line's translations under it; background lines, and theirs, not at all.
+  EXPECT_STREQ(zolrc_result_srt(0),
+               "1\n00:00:01,000 --> 00:00:03,000\nPaper moons\nLunas\n\n"
+               "2\n00:00:04,000 --> 00:00:06,000\nStars\nhoshi\nSterne\n\n"
+               "3\n00:00:07,000 --> 00:00:08,000\nHold\n\n");
   // Main lines only are shown for a time.
   EXPECT_EQ(zolrc_line_at(2500), 0);
   EXPECT_EQ(zolrc_line_at(5500), 4);
