@@ -279,14 +279,16 @@ int parse_into_store(const char *text, size_t len, uint32_t flags) {
     set_error_fmt("empty input");
     return kErrEmpty;
   }
-  if (len >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
-    text += 3;
-    len -= 3;
-  }
+  // The format is told from the bytes as given: detection skips a byte-order
+  // mark of its own.
   uint32_t format = flags & ZOLRC_FORMAT_MASK;
   if (format == ZOLRC_FORMAT_AUTO) {
     const int found = zolrc_detect_format(text, len);
     format = found < 0 ? ZOLRC_FORMAT_LRC : static_cast<uint32_t>(found);
+  }
+  if (len >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+    text += 3;
+    len -= 3;
   }
   if (format == ZOLRC_FORMAT_SRT) {
     if (len == 0) {
