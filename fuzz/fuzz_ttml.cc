@@ -22,6 +22,21 @@ void put(std::string &s, const char *v) {
   s += v;
 }
 
+// The stamps in a line text: '<', digits, ':', digits and points, '>'.
+int stamps(const char *text) {
+  int n = 0;
+  for (const char *p = strchr(text, '<'); p; p = strchr(p + 1, '<')) {
+    const char *q = p + 1;
+    const char *digits = q;
+    while (*q >= '0' && *q <= '9') ++q;
+    if (q == digits || *q != ':') continue;
+    ++q;
+    while ((*q >= '0' && *q <= '9') || *q == '.') ++q;
+    n += *q == '>';
+  }
+  return n;
+}
+
 // Everything the writer must keep, as one string.
 std::string snapshot(int status) {
   std::string s = std::to_string(status);
@@ -34,6 +49,9 @@ std::string snapshot(int status) {
     put(s, zolrc_line_voice(i));
     put(s, zolrc_line_lang(i));
     put(s, zolrc_line_plain_text(i));
+    // The text: its words are compared below; a closing stamp shows in the
+    // number of stamps, which the writer may only spell otherwise.
+    s += " stamps " + std::to_string(stamps(zolrc_line_text(i)));
     s += "\n";
     for (int32_t w = 0; w < zolrc_line_word_count(i); ++w) {
       s += std::to_string(zolrc_line_word_start_ms(i, w));

@@ -543,10 +543,10 @@ ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
  * word is kept as written. Blanks at either end of a line are dropped. A gap
  * after a word's end before the next word is an empty word, as
  * <00:01.50><00:02.00> is in LRC; an end past the next word's start is cut
- * there; the last word's end, unless it is the line's own, ends it as a
- * closing stamp does. The line's text is its words in LRC form with their
- * stamps (zolrc_line_text), so the words, lookup, JSON and LRC writer see what
- * they see for a word-timed LRC line; the plain text is the words joined.
+ * there; the last word's own end ends it as a closing stamp does. The
+ * line's text is its words in LRC form with their stamps (zolrc_line_text),
+ * so the words, lookup, JSON and LRC writer see what they see for a
+ * word-timed LRC line; the plain text is the words joined.
  *
  * Roles: a span with ttm:role="x-bg" in a p is a background line of the line
  * it stands in, with words of its own; start its own begin, else its first
@@ -595,10 +595,13 @@ ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
  * x-bg spans with their times, voice and words. A group whose translations
  * have voices (which the head cannot carry) has them inline, as
  * x-translation and x-roman spans. Times as HH:MM:SS.mmm; & < > and, in
- * attributes, " tab LF escaped; CR as &#13;. Reading it back gives the same
- * lines, starts, ends, plain texts, roles, parents, voices, languages, words
- * and metadata for a result read from TTML, and writing that again gives the
- * same bytes; LRC read with roles reads back with its ends made explicit.
+ * attributes, " tab LF escaped; CR as &#13;. A line's last word has an end
+ * only when its text has a closing stamp. Reading it back gives the same
+ * lines, starts, ends, texts (but for the spelling of a stamp that stood in
+ * the file's own text: <1:00> comes back as <01:00.00>), roles, parents,
+ * voices, languages, words and metadata for a result read from TTML, and
+ * writing that again gives the same bytes; LRC read with roles reads back
+ * with its ends made explicit.
  * What TTML cannot hold is not written: by, an offset (the times have it
  * applied), other tags without "key:", and blanks at either end of a text.
  * NULL when memory runs out, a time is below 0, or a string is not UTF-8

@@ -443,8 +443,8 @@ struct Rendered {
 // Pieces [a, b) of a level as a line text: the lead text, then each word as
 // a stamp and its text, blanks at either end of the line dropped. A word's
 // own end adds a stamp where a gap follows it (an empty word up to the next
-// one) and after the last word, unless it is the line's own end.
-Rendered render(Reader &r, const Level &l, int32_t a, int32_t b, bool has_end, int32_t end) {
+// one) and after the last word (a closing stamp).
+Rendered render(Reader &r, const Level &l, int32_t a, int32_t b) {
   Rendered out{kNone, 0, false};
   auto to_of = [&](int32_t k) { return k + 1 < l.pieces.count ? l.pieces.items[k + 1].text : l.text.size; };
   // Blanks off both ends, across pieces that hold nothing else.
@@ -488,7 +488,7 @@ Rendered render(Reader &r, const Level &l, int32_t a, int32_t b, bool has_end, i
     if (p.kind != kWord || !p.has_end) continue;
     int32_t next = -1;
     for (int32_t j = k + 1; j < b && next < 0; ++j) next = l.pieces.items[j].kind == kWord ? j : -1;
-    const bool gap = next >= 0 ? p.end < l.pieces.items[next].start : !(has_end && p.end == end);
+    const bool gap = next < 0 || p.end < l.pieces.items[next].start;
     if (gap && !chars_append(r.pool, stamp, static_cast<size_t>(put_stamp(stamp, p.end) - stamp)))
       return out_of_memory(r), out;
   }
@@ -549,7 +549,7 @@ void end_p(Reader &r) {
     bool has_end = p_has_end;
     int32_t end = p_end;
     if (k + 1 < parts && part[k + 1].start > part[k].start) has_end = true, end = part[k + 1].start;
-    const Rendered text = render(r, l, a, b, has_end, end);
+    const Rendered text = render(r, l, a, b);
     if (r.failed) return;
     part[k].text = text.text;
     part[k].has_end = has_end;
@@ -595,7 +595,7 @@ void end_build(Reader &r) {
     }
   }
   const bool has_end = l.has_end;
-  const Rendered text = render(r, l, 0, l.pieces.count, has_end, l.end);
+  const Rendered text = render(r, l, 0, l.pieces.count);
   --r.open;
   if (r.failed) return;
   if (l.kind == kHeadBgBuild) {
@@ -1208,17 +1208,20 @@ void put_words(Out &o, int32_t i) {
     while (w + 1 < n && kept > 0 && text[kept - 1] == ' ') --kept;
     o.put("<span");
     put_time(o, "begin", start);
-    put_time(o, "end", word_end_ms(i, w));
+    // The last word has an end of its own only with a closing stamp; without
+    // one it ends with its line, as a span without end does.
+    if (w + 1 < n || tw->has_close) put_time(o, "end", word_end_ms(i, w));
     o.put(">");
     put_escaped(o, text, kept, false);
     o.put("</span>");
     o.put(text + kept, len - kept);
   }
-  // A closing stamp that no span's end can say (after the lead alone, at or
-  // before the last word's start, or after an empty last word, which would
-  // read back as the closing stamp itself): an empty word there reads back as one.
-  if (tw->has_close && n > 0 &&
-      ((n == 1 && tw->lead) || tw->close_ms <= word_start_ms(i, n - 1) || word_text(i, n - 1)[0] == '\0')) {
+  // A closing stamp that no span's end can say (alone, after the lead alone,
+  // at or before the last word's start, or after an empty last word, which
+  // would read back as the closing stamp itself): an empty word there reads
+  // back as one.
+  if (tw->has_close && (n == 0 || (n == 1 && tw->lead) || tw->close_ms <= word_start_ms(i, n - 1) ||
+                        word_text(i, n - 1)[0] == '\0')) {
     o.put("<span");
     put_time(o, "begin", tw->close_ms);
     put_time(o, "end", tw->close_ms);
