@@ -812,7 +812,7 @@ run "parse --format with a bad name" 64 "${prog[@]}" parse --format xml "$work/c
   expect "parse --format with a bad name" has "$err" "--format takes auto, lrc, ttml or srt"
 run "convert TTML to LRC" 0 "${prog[@]}" convert --to lrc "$ttml" &&
   expect "convert TTML to LRC" bash -c 'grep -qxF "[00:05.00][tr:es]Estrellas de cristal" <<<"$0" &&
-    grep -qxF "[bg:<00:07.00>(so <00:07.50>far)]" <<<"$0" &&
+    grep -qxF "[bg:<00:07.00>(so <00:07.50>far)<00:08.40>]" <<<"$0" &&
     grep -qF "note: LRC keeps no voice names or types: 2 voices lose them" <<<"$1"' "$out" "$err"
 run "convert to OUT.srt" 0 "${prog[@]}" convert "$ttml" -o "$work/moons.srt" &&
   expect "convert to OUT.srt" bash -c '[ -z "$0" ] && grep -qF "note: SRT keeps no word timings: 16 words not written" <<<"$1" &&
