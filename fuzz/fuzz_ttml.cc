@@ -37,6 +37,16 @@ int stamps(const char *text) {
   return n;
 }
 
+// Whether a text of the document may hold a '<' of its own: XML has one
+// only as &lt;, as a character reference (of any spelling) or in a CDATA
+// section.
+bool literal_lt(const std::string &bytes) {
+  for (const char *form : {"&lt;", "&#", "<![CDATA["}) {
+    if (bytes.find(form) != std::string::npos) return true;
+  }
+  return false;
+}
+
 // Everything the writer must keep, as one string.
 std::string snapshot(int status) {
   std::string s = std::to_string(status);
@@ -114,27 +124,57 @@ void check_ttml_result(int status) {
   FUZZ_CHECK(zolrc_result_json_ex(ZOLRC_JSON_WORDS | ZOLRC_JSON_ROLES) != nullptr);
 }
 
-}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+// Reads the bytes, checks the result, and writes and reads it back: the
+// same result (with `exact`; else the same from the written form on) and
+// the same bytes written again.
+void read_and_write(const std::string &bytes, bool exact) {
   // An exact-size copy with nothing after it, so any over-read shows.
-  char *copy = static_cast<char *>(malloc(size ? size : 1));
-  if (size) memcpy(copy, data, size);
-  const int status = zolrc_parse_ex(copy, size, ZOLRC_FORMAT_TTML);
+  char *copy = static_cast<char *>(malloc(bytes.size() ? bytes.size() : 1));
+  if (!bytes.empty()) memcpy(copy, bytes.data(), bytes.size());
+  const int status = zolrc_parse_ex(copy, bytes.size(), ZOLRC_FORMAT_TTML);
   check_ttml_result(status);
   fuzz::check_words();
   const std::string read = snapshot(status);
   // From an empty store, the same result.
   zolrc_clear();
-  FUZZ_CHECK(snapshot(zolrc_parse_ex(copy, size, ZOLRC_FORMAT_TTML)) == read);
+  FUZZ_CHECK(snapshot(zolrc_parse_ex(copy, bytes.size(), ZOLRC_FORMAT_TTML)) == read);
   free(copy);
-  if (status != ZOLRC_OK) return 0;
+  if (status != ZOLRC_OK) return;
   const char *ttml = zolrc_result_ttml(0);
   FUZZ_CHECK(ttml);  // times are never below 0, and texts are what XML carries
-  const std::string written = ttml;
-  const int again = zolrc_parse_ex(written.data(), written.size(), ZOLRC_FORMAT_TTML);
-  FUZZ_CHECK(snapshot(again) == read);
+  std::string written = ttml;
+  int again = zolrc_parse_ex(written.data(), written.size(), ZOLRC_FORMAT_TTML);
+  if (!exact) {
+    const std::string first = snapshot(again);
+    const char *second = zolrc_result_ttml(0);
+    FUZZ_CHECK(second);
+    written = second;
+    again = zolrc_parse_ex(written.data(), written.size(), ZOLRC_FORMAT_TTML);
+    FUZZ_CHECK(snapshot(again) == first);
+  } else {
+    FUZZ_CHECK(snapshot(again) == read);
+  }
   const char *rewritten = zolrc_result_ttml(0);
   FUZZ_CHECK(rewritten && written == rewritten);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char *>(data), size);
+  if (!literal_lt(bytes)) {
+    read_and_write(bytes, true);
+    return 0;
+  }
+  // A '<' in the file's own text may make a stamp there, as in LRC, whose
+  // word the writer then writes as a span of its own: from the written form
+  // on, the round trip holds. The same bytes with no '<' of their own (each
+  // reference made text) take the exact round trip.
+  read_and_write(bytes, false);
+  std::string plain = bytes;
+  for (size_t at = 0; (at = plain.find('&', at)) != std::string::npos; at += 5) plain.replace(at, 1, "&amp;");
+  for (size_t at = 0; (at = plain.find("<![CDATA[", at)) != std::string::npos;) plain.replace(at, 9, "<x>");
+  if (!literal_lt(plain)) read_and_write(plain, true);
   return 0;
 }
