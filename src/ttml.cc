@@ -185,12 +185,9 @@ struct Level {
   Chars text;
   List<Piece, 16> pieces;
   BuildKind kind;
-  uint8_t role;
-  int32_t begin, end;
-  bool has_begin, has_end;
-  int64_t agent, lang;
-  int32_t parent;  // a part of the p as -(part + 2), or a pending line's index
-  int32_t slot;    // this line's index among the pending ones
+  bool has_end;  // the line's own end, for a background line
+  int32_t end;
+  int32_t slot;  // a line of a p: its index among the pending ones
 };
 
 constexpr int kLevels = 3;
@@ -401,11 +398,9 @@ Level &open_level(Reader &r, BuildKind kind) {
   l.text.size = 0;
   l.pieces.count = 0;
   l.kind = kind;
-  l.role = 0;
-  l.has_begin = l.has_end = false;
-  l.begin = l.end = 0;
-  l.agent = l.lang = kNone;
-  l.parent = l.slot = -1;
+  l.has_end = false;
+  l.end = 0;
+  l.slot = -1;
   return l;
 }
 
@@ -670,20 +665,15 @@ void start_span(Reader &r, Frame &f, const Attributes &a) {
     f.opened = kOpenBuild;
     f.in_word = false;
     if (head) return;
-    b.role = ZOLRC_ROLE_BACKGROUND;
-    b.has_begin = time_of(r, a.begin, &b.begin);
-    b.has_end = end_of(r, a, b.has_begin, b.begin, &b.end);
-    if (a.agent) b.agent = keep(r, a.agent);
-    b.parent = parent;
-    b.slot = r.pending.count;
     Pending c{};
     c.text = c.lang = kNone;
     c.parent = parent;
     c.bg_k = r.p_bgs++;
-    c.agent = b.agent;
+    c.agent = a.agent ? keep(r, a.agent) : kNone;
     c.role = ZOLRC_ROLE_BACKGROUND;
-    c.has_begin = b.has_begin;
-    c.begin = b.begin;
+    c.has_begin = time_of(r, a.begin, &c.begin);
+    b.has_end = end_of(r, a, c.has_begin, c.begin, &b.end);
+    b.slot = r.pending.count;
     if (!list_push(r.pending, c)) out_of_memory(r);
     return;
   }
@@ -692,18 +682,14 @@ void start_span(Reader &r, Frame &f, const Attributes &a) {
     Level &t = open_level(r, kTrBuild);
     f.opened = kOpenBuild;
     f.in_word = false;
-    t.role = role[2] == 't' ? ZOLRC_ROLE_TRANSLATION : ZOLRC_ROLE_ROMANIZATION;
-    if (a.agent) t.agent = keep(r, a.agent);
-    t.lang = f.lang;
-    t.parent = parent;
     t.slot = r.pending.count;
     Pending c{};
     c.text = kNone;
     c.parent = parent;
     c.bg_k = -1;
-    c.agent = t.agent;
-    c.lang = t.lang;
-    c.role = t.role;
+    c.agent = a.agent ? keep(r, a.agent) : kNone;
+    c.lang = f.lang;
+    c.role = role[2] == 't' ? ZOLRC_ROLE_TRANSLATION : ZOLRC_ROLE_ROMANIZATION;
     if (!list_push(r.pending, c)) out_of_memory(r);
     return;
   }
