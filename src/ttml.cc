@@ -241,7 +241,6 @@ struct Reader {
   Level levels[kLevels];
   int open;  // levels in use
   // The p being read.
-  bool in_p;
   bool p_has_begin, p_has_end, p_has_dur;
   int32_t p_begin, p_end, p_dur;
   int32_t p_bgs;
@@ -734,7 +733,6 @@ void XMLCALL on_start(void *data, const XML_Char *name, const XML_Char **atts) {
       break;
     case kP:
       if (!f.in_body || r.open > 0) break;  // a p inside a line (or a head text) is no line of its own
-      r.in_p = true;
       ++r.p_count;
       r.p_has_begin = time_of(r, a.begin, &r.p_begin);
       r.p_has_end = time_of(r, a.end, &r.p_end);
@@ -803,7 +801,6 @@ void XMLCALL on_end(void *data, const XML_Char *name) {
   switch (f.opened) {
     case kOpenP:
       end_p(r);
-      r.in_p = false;
       r.open = 0;
       break;
     case kOpenBuild:

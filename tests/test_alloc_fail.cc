@@ -102,6 +102,31 @@ long sweep(fault::Mode mode, const std::function<int()> &call, const std::functi
 
 const fault::Mode kModes[] = {fault::Mode::kOnce, fault::Mode::kFromThenOn};
 
+// A writer of the current result, with allocation n failing, for n = 1, 2,
+// ... until a run injects nothing: all or nothing (never a text with a part
+// missing), the result unchanged, and only the text itself held by the store.
+void sweep_writer(const std::function<const char *()> &write) {
+  const Snapshot before = snapshot(ZOLRC_OK);
+  const char *first = write();
+  ASSERT_NE(first, nullptr);
+  const std::string ref = first;
+  for (fault::Mode mode : kModes) {
+    for (long n = 1;; ++n) {
+      fault::arm(n, mode);
+      const char *text = write();
+      const bool failed = fault::disarm();
+      SCOPED_TRACE("allocation " + std::to_string(n));
+      if (text)
+        EXPECT_EQ(text, ref);
+      else
+        EXPECT_TRUE(failed);
+      EXPECT_EQ(snapshot(ZOLRC_OK), before);  // nothing else changes
+      EXPECT_EQ(fault::live(), text ? 1u : 0u);
+      if (!failed) break;
+    }
+  }
+}
+
 // A parse whose failure in the middle keeps lines in text order: lines
 // already sorted, no offset. Crosses the growth of lines and warnings.
 std::string sorted_fixture() {
@@ -324,21 +349,7 @@ TEST(AllocFail, ParseSrtAndWriteIt) {
     EXPECT_GT(runs, 1);
   }
   ASSERT_EQ(zolrc_parse_ex(in.data(), in.size(), ZOLRC_FORMAT_SRT), ZOLRC_OK);
-  const std::string written = zolrc_result_srt(0);
-  for (fault::Mode mode : kModes) {
-    for (long n = 1;; ++n) {
-      fault::arm(n, mode);
-      const char *srt = zolrc_result_srt(0);
-      const bool failed = fault::disarm();
-      if (srt) {
-        EXPECT_EQ(srt, written);
-      } else {
-        EXPECT_TRUE(failed);
-      }
-      EXPECT_EQ(fault::live(), srt ? 1u : 0u);
-      if (!failed) break;
-    }
-  }
+  sweep_writer([] { return zolrc_result_srt(0); });
 }
 
 // TTML: agents, head translations with a background line's, metadata, and
@@ -387,21 +398,7 @@ TEST(AllocFail, ParseTtmlAndWriteIt) {
     EXPECT_GT(runs, 1);
   }
   ASSERT_EQ(zolrc_parse_ex(in.data(), in.size(), flags), ZOLRC_OK);
-  const std::string written = zolrc_result_ttml(0);
-  for (fault::Mode mode : kModes) {
-    for (long n = 1;; ++n) {
-      fault::arm(n, mode);
-      const char *ttml = zolrc_result_ttml(0);
-      const bool failed = fault::disarm();
-      if (ttml) {
-        EXPECT_EQ(ttml, written);
-      } else {
-        EXPECT_TRUE(failed);
-      }
-      EXPECT_EQ(fault::live(), ttml ? 1u : 0u) << "allocation " << n;
-      if (!failed) break;
-    }
-  }
+  sweep_writer([] { return zolrc_result_ttml(0); });
 }
 
 TEST(AllocFail, ParseFile) {
@@ -519,26 +516,7 @@ TEST(AllocFail, Json) {
     const bool roles = (flags & ZOLRC_JSON_ROLES) != 0;
     const std::string in = roles ? roles_fixture() : sorted_fixture() + "[01:00]<01:00>a <01:01>b\n";
     ASSERT_EQ(zolrc_parse_ex(in.data(), in.size(), roles ? ZOLRC_PARSE_ROLES : 0), ZOLRC_OK);
-    const int32_t lines = zolrc_line_count();
-    const std::string ref = zolrc_result_json_ex(flags);
-    for (fault::Mode mode : kModes) {
-      for (long n = 1;; ++n) {
-        fault::arm(n, mode);
-        const char *json = zolrc_result_json_ex(flags);
-        const bool failed = fault::disarm();
-        SCOPED_TRACE("allocation " + std::to_string(n));
-        // All or nothing: never a text with a part missing.
-        if (json)
-          EXPECT_EQ(json, ref);
-        else
-          EXPECT_TRUE(failed);
-        EXPECT_STREQ(zolrc_last_error(), "");
-        EXPECT_EQ(zolrc_line_count(), lines);
-        const size_t held = json ? 1 : 0;  // the text itself, owned by the store
-        EXPECT_EQ(fault::live(), held);
-        if (!failed) break;
-      }
-    }
+    sweep_writer([flags] { return zolrc_result_json_ex(flags); });
   }
 }
 
@@ -551,23 +529,7 @@ TEST(AllocFail, Lrc) {
                                  : "[offset:1000]\n" + sorted_fixture() +
                                        "[00:00.5]chorus\n[02:00]chorus\n[00:30][01:30]<00:30>a <00:31>b<00:32>\n[00:40]x<00:40.5>y\n";
     ASSERT_EQ(zolrc_parse_ex(in.data(), in.size(), roles ? ZOLRC_PARSE_ROLES : 0), ZOLRC_OK);
-    const Snapshot before = snapshot(ZOLRC_OK);
-    const std::string ref = zolrc_result_lrc(flags);
-    for (fault::Mode mode : kModes) {
-      for (long n = 1;; ++n) {
-        fault::arm(n, mode);
-        const char *lrc = zolrc_result_lrc(flags);
-        const bool failed = fault::disarm();
-        SCOPED_TRACE("allocation " + std::to_string(n));
-        if (lrc)
-          EXPECT_EQ(lrc, ref);
-        else
-          EXPECT_TRUE(failed);
-        EXPECT_EQ(snapshot(ZOLRC_OK), before);  // nothing else changes
-        EXPECT_EQ(fault::live(), lrc ? 1u : 0u);
-        if (!failed) break;
-      }
-    }
+    sweep_writer([flags] { return zolrc_result_lrc(flags); });
   }
 }
 
