@@ -6,18 +6,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "scan.h"
 #include "store.h"
 
 namespace zolrc {
-
-// The ways of copying runs of ordinary bytes: all give the same tokens.
-enum : int { kScanBytes = 0, kScanWords = 1, kScanSse2 = 2, kScanNeon = 3 };
-
-// Whether the build has a scan; set_scan picks one for every pass after it
-// (-1: the fastest there is) and returns false for one it lacks. For tests
-// and the benchmark: a host never needs it.
-bool scan_available(int path);
-bool set_scan(int path);
 
 struct Tokens {
   EntryList entries;
