@@ -2,8 +2,10 @@
  * ends the options, "-" alone is an operand (standard input), and anything
  * else that starts with '-' is an option the command must know. */
 #define _XOPEN_SOURCE 700
+#include <ctype.h>
 #include <stdio.h>
 #include <string.h>
+#include <strings.h>
 
 #include "cli.h"
 #include "zolrc.h"
@@ -75,9 +77,11 @@ int arg_encoding(Args *a, const char **encoding) {
 
 int arg_format(Args *a, uint32_t *flags) {
   if (!arg_value(a, "--format")) return 0;
-  const int format = format_by_name(a->value);
+  const int format = strcmp(a->value, "auto") == 0 ? (int)ZOLRC_FORMAT_AUTO : format_by_name(a->value);
   if (format < 0) {
-    usage_error(a->cmd, "--format takes auto, lrc, ttml or srt");
+    char what[256];
+    format_names(what, sizeof what, "--format takes auto, ", NULL);
+    usage_error(a->cmd, what);
     a->failed = 1;
     return 0;
   }
@@ -85,18 +89,40 @@ int arg_format(Args *a, uint32_t *flags) {
   return 1;
 }
 
+/* The engine's table of formats is the one list: its values are N << 8. */
+enum { kFormatValues = 15 };
+
 int format_by_name(const char *name) {
-  static const struct {
-    const char *name;
-    uint32_t format;
-  } kFormats[] = {{"auto", ZOLRC_FORMAT_AUTO}, {"lrc", ZOLRC_FORMAT_LRC}, {"ttml", ZOLRC_FORMAT_TTML}, {"srt", ZOLRC_FORMAT_SRT}};
-  for (size_t i = 0; i < sizeof kFormats / sizeof kFormats[0]; i++)
-    if (strcmp(name, kFormats[i].name) == 0) return (int)kFormats[i].format;
+  for (uint32_t n = 0; n < kFormatValues; n++) {
+    const char *known = zolrc_format_name(n << 8);
+    if (known && strcasecmp(name, known) == 0) return (int)(n << 8);
+  }
   return -1;
 }
 
 const char *format_name(uint32_t format) {
-  return format == ZOLRC_FORMAT_TTML ? "ttml" : format == ZOLRC_FORMAT_SRT ? "srt" : "lrc";
+  const char *name = zolrc_format_name(format);
+  return name ? name : "lrc";
+}
+
+const char *format_label(uint32_t format) {
+  static char label[16];
+  const char *name = format_name(format);
+  size_t i = 0;
+  for (; name[i] && i + 1 < sizeof label; i++) label[i] = (char)toupper((unsigned char)name[i]);
+  label[i] = '\0';
+  return label;
+}
+
+void format_names(char *out, size_t size, const char *before, const char *last) {
+  const char *names[kFormatValues];
+  size_t count = 0;
+  for (uint32_t n = 0; n < kFormatValues; n++)
+    if ((names[count] = zolrc_format_name(n << 8)) != NULL) count++;
+  if (last) names[count++] = last;
+  size_t at = (size_t)snprintf(out, size, "%s", before);
+  for (size_t k = 0; k < count && at < size; k++)
+    at += (size_t)snprintf(out + at, size - at, "%s%s", k == 0 ? "" : k + 1 == count ? " or " : ", ", names[k]);
 }
 
 int arg_unknown(Args *a) {

@@ -61,12 +61,18 @@ int arg_value(Args *a, const char *name);
 int arg_help(Args *a); /* --help or -h */
 /* --encoding auto|NAME|none: *encoding is the name, or NULL for none. */
 int arg_encoding(Args *a, const char **encoding);
-/* --format auto|lrc|ttml|srt: sets the format field of *flags. */
+/* --format auto or a name of the engine's table of formats: sets the format field of *flags. */
 int arg_format(Args *a, uint32_t *flags);
-/* ZOLRC_FORMAT_* by its name ("auto", "lrc", "ttml", "srt"), or -1. */
+/* ZOLRC_FORMAT_* by its name in the engine's table ("lrc", "ttml", ...), any case, or -1. */
 int format_by_name(const char *name);
-/* "lrc", "ttml" or "srt" for a ZOLRC_FORMAT_* value (LRC for any other). */
+/* The name of a ZOLRC_FORMAT_* value ("lrc" for one that is no format), and
+ * the same in capitals ("TTML", in a buffer of its own that the next call
+ * replaces). */
 const char *format_name(uint32_t format);
+const char *format_label(uint32_t format);
+/* `before`, then every format's name ("lrc, ttml or srt"; with `last`, that
+ * after them), into out. */
+void format_names(char *out, size_t size, const char *before, const char *last);
 /* Reports the current option as unknown (unless already reported); returns EXIT_USAGE. */
 int arg_unknown(Args *a);
 

@@ -23,21 +23,23 @@ const char kConvertHelp[] =
     "  Exit status 0; 1 when the result cannot be written in the target format or\n"
     "  OUT exists; as for parse when IN cannot be read.\n";
 
-enum Target { TO_LRC, TO_TTML, TO_SRT, TO_JSON, TO_NONE };
-static const char *const kTargetNames[] = {"lrc", "ttml", "srt", "json"};
-static const char *const kTargetLabels[] = {"LRC", "TTML", "SRT", "JSON"};
+/* A target: a format of the engine's table (its ZOLRC_FORMAT_* value), or
+ * the JSON text, which no parse reads back. */
+enum { TO_JSON = -2, TO_NONE = -1 };
 
-static enum Target target_by_name(const char *name) {
-  for (int t = 0; t < TO_NONE; t++)
-    if (strcasecmp(name, kTargetNames[t]) == 0) return (enum Target)t;
-  return TO_NONE;
+static int target_by_name(const char *name) {
+  if (strcasecmp(name, "json") == 0) return TO_JSON;
+  return format_by_name(name);
 }
 
-static enum Target target_by_extension(const char *path) {
+static int target_by_extension(const char *path) {
   const char *dot = strrchr(path, '.');
   const char *slash = strrchr(path, '/');
-  return dot && (!slash || dot > slash) ? target_by_name(dot + 1) : TO_NONE;
+  if (dot && (!slash || dot > slash) && strcasecmp(dot, ".json") == 0) return TO_JSON;
+  return zolrc_format_of_name(path);
 }
+
+static const char *target_label(int target) { return target == TO_JSON ? "JSON" : format_label((uint32_t)target); }
 
 /* What a result holds, as the comparison needs it. */
 typedef struct {
@@ -114,10 +116,11 @@ static int same_text(const char *a, const char *b) { return (!a && !b) || (a && 
 /* Says what reading `written` back as `target` shows the target could not
  * hold of the result `before` (its main lines `mains`). Replaces the store's
  * result. */
-static void report_losses(const char *in_path, enum Target target, const char *written, uint32_t flags,
+static void report_losses(const char *in_path, int target, const char *written, uint32_t flags,
                           const Counts *before, const MainLine *mains) {
-  const char *T = kTargetLabels[target];
-  const uint32_t format = target == TO_TTML ? ZOLRC_FORMAT_TTML : target == TO_SRT ? ZOLRC_FORMAT_SRT : ZOLRC_FORMAT_LRC;
+  char T[16];
+  snprintf(T, sizeof T, "%s", target_label(target));
+  const uint32_t format = (uint32_t)target;
   const int status = zolrc_parse_ex(written, strlen(written), (flags & ZOLRC_PARSE_ROLES) | format);
   if (status != ZOLRC_OK && status != ZOLRC_ERR_EMPTY) {
     fprintf(stderr, "zolrc: %s: note: the %s written does not read back (%s)\n", in_path, T, zolrc_last_error());
@@ -129,14 +132,14 @@ static void report_losses(const char *in_path, enum Target target, const char *w
   if (after.words < before->words)
     SAY("%s keeps no word timings: %d words not written", T, (int)(before->words - after.words));
   const int32_t bg_lost = before->roles[ZOLRC_ROLE_BACKGROUND] - after.roles[ZOLRC_ROLE_BACKGROUND];
-  if (bg_lost > 0 && target == TO_SRT && before->of_background > 0)
+  if (bg_lost > 0 && target == (int)ZOLRC_FORMAT_SRT && before->of_background > 0)
     SAY("SRT keeps no background lines: %d not written, nor %d translations of them", (int)bg_lost,
         (int)before->of_background);
   else if (bg_lost > 0)
     SAY("%s keeps no background lines: %d not written", T, (int)bg_lost);
   const int32_t tr_before = before->roles[ZOLRC_ROLE_TRANSLATION] + before->roles[ZOLRC_ROLE_ROMANIZATION];
   const int32_t tr_after = after.roles[ZOLRC_ROLE_TRANSLATION] + after.roles[ZOLRC_ROLE_ROMANIZATION];
-  if (target == TO_SRT) {
+  if (target == (int)ZOLRC_FORMAT_SRT) {
     if (tr_before > before->of_background)
       SAY("SRT keeps translations and romanizations only as text lines of their cue: %d written so",
           (int)(tr_before - before->of_background));
@@ -145,7 +148,7 @@ static void report_losses(const char *in_path, enum Target target, const char *w
   else if (after.roles[ZOLRC_ROLE_ROMANIZATION] < before->roles[ZOLRC_ROLE_ROMANIZATION])
     SAY("%s tells no romanization from a translation: %d written as translations", T,
         (int)(before->roles[ZOLRC_ROLE_ROMANIZATION] - after.roles[ZOLRC_ROLE_ROMANIZATION]));
-  if (target != TO_SRT && after.of_background < before->of_background)
+  if (target != (int)ZOLRC_FORMAT_SRT && after.of_background < before->of_background)
     SAY("%s keeps no translations of background lines: %d written as translations of a main line", T,
         (int)(before->of_background - after.of_background));
   if (after.voiced < before->voiced)
@@ -173,7 +176,7 @@ static void report_losses(const char *in_path, enum Target target, const char *w
       starts += now[k].start != mains[k].start;
       ends += now[k].end != mains[k].end;
       /* In SRT a cue's text holds the translations too: said above. */
-      if (target != TO_SRT || tr_before == 0) texts += !same_text(now[k].plain, mains[k].plain);
+      if (target != (int)ZOLRC_FORMAT_SRT || tr_before == 0) texts += !same_text(now[k].plain, mains[k].plain);
       if (now[k].words == mains[k].words) words += !same_text(now[k].word_key, mains[k].word_key);
     }
     mains_free(now, after.mains);
@@ -188,7 +191,7 @@ static void report_losses(const char *in_path, enum Target target, const char *w
 
 int cmd_convert(int argc, char **argv) {
   const char *path = NULL, *out = NULL, *encoding = "auto";
-  enum Target target = TO_NONE;
+  int target = TO_NONE;
   int force = 0, payload = -1;
   uint32_t flags = ZOLRC_PARSE_LENIENT | ZOLRC_PARSE_ROLES | ZOLRC_FORMAT_AUTO;
   Args a = args_start("convert", argc, argv);
@@ -199,7 +202,11 @@ int cmd_convert(int argc, char **argv) {
     } else if (arg_help(&a)) {
       return fputs(kConvertHelp, stdout), 0;
     } else if (arg_value(&a, "--to")) {
-      if ((target = target_by_name(a.value)) == TO_NONE) return usage_error("convert", "--to takes lrc, ttml, srt or json");
+      if ((target = target_by_name(a.value)) == TO_NONE) {
+        char what[256];
+        format_names(what, sizeof what, "--to takes ", "json");
+        return usage_error("convert", what);
+      }
     } else if (arg_value(&a, "-o") || arg_value(&a, "--output")) {
       out = a.value;
     } else if (arg_flag(&a, "--force")) {
@@ -220,21 +227,21 @@ int cmd_convert(int argc, char **argv) {
   if (!path) return usage_error("convert", "convert needs an IN file, or - for standard input");
   if (target == TO_NONE && out) target = target_by_extension(out);
   if (target == TO_NONE)
-    return usage_error("convert", out ? "OUT's extension names no format: give --to lrc, ttml, srt or json"
+    return usage_error("convert", out ? "OUT's extension names no format: give --to FORMAT"
                                       : "convert needs --to, or an OUT whose extension names the format");
   int parsed = 0;
   const int status = load_lyrics_payload(path, encoding, flags, payload, &parsed);
   if (status != ZOLRC_OK) return status;
   const int roles = (flags & ZOLRC_PARSE_ROLES) != 0;
-  const char *text = target == TO_LRC    ? zolrc_result_lrc(roles ? ZOLRC_LRC_ROLES : 0)
-                     : target == TO_TTML ? zolrc_result_ttml(0)
-                     : target == TO_SRT  ? zolrc_result_srt(0)
-                                         : zolrc_result_json_ex(ZOLRC_JSON_WORDS | (roles ? ZOLRC_JSON_ROLES : 0));
+  const char *text = target == TO_JSON ? zolrc_result_json_ex(ZOLRC_JSON_WORDS | (roles ? ZOLRC_JSON_ROLES : 0))
+                     : target == (int)ZOLRC_FORMAT_LRC ? zolrc_result_lrc(roles ? ZOLRC_LRC_ROLES : 0)
+                                                       : zolrc_result_format((uint32_t)target, 0);
   if (!text) {
-    fprintf(stderr, "zolrc: %s: cannot be written as %s: %s\n", path, kTargetLabels[target],
-            target == TO_JSON ? "its text is not well-formed UTF-8"
-            : target == TO_LRC ? "its times span more than LRC can write"
-                               : "a time before 0, or text that is not UTF-8 XML can carry");
+    fprintf(stderr, "zolrc: %s: cannot be written as %s: %s\n", path, target_label(target),
+            target == TO_JSON                  ? "its text is not well-formed UTF-8"
+            : target == (int)ZOLRC_FORMAT_LRC  ? "its times span more than LRC can write"
+            : target == (int)ZOLRC_FORMAT_TTML ? "a time before 0, or text that is not UTF-8 XML can carry"
+                                               : "it holds what this format cannot write");
     return 1;
   }
   char *written = strdup(text);

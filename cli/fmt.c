@@ -177,15 +177,15 @@ static int format_input(Fmt *f, const char *path, const char *target, const stru
   }
   zolrc_clear();
   const int status = zolrc_parse_as_ex(in->data, in->len, encoding, f->flags);
-  /* fmt writes LRC: a TTML or SRT file would become another format. */
+  /* fmt writes LRC: a file of another format would become LRC. */
   size_t probe_len = 0;
   char *probe = input_utf8(in, &probe_len);
   const uint32_t format = probe ? format_read(probe, probe_len, ZOLRC_FORMAT_AUTO) : ZOLRC_FORMAT_LRC;
   free(probe);
   if (format != ZOLRC_FORMAT_LRC) {
-    return fail(f, R_NOT_PARSED, path, "not formatted",
-                format == ZOLRC_FORMAT_TTML ? "it is TTML (zolrc convert --to lrc writes it as LRC)"
-                                            : "it is SRT (zolrc convert --to lrc writes it as LRC)");
+    char why[96];
+    snprintf(why, sizeof why, "it is %s (zolrc convert --to lrc writes it as LRC)", format_label(format));
+    return fail(f, R_NOT_PARSED, path, "not formatted", why);
   }
   if (status != ZOLRC_OK) {
     char why[64];

@@ -671,7 +671,7 @@ static void write_nudge(Player *pl) {
     return;
   }
   if (pl->format != ZOLRC_FORMAT_LRC) {
-    say(pl, "a %s file has no offset tag to write", pl->format == ZOLRC_FORMAT_TTML ? "TTML" : "SRT");
+    say(pl, "a %s file has no offset tag to write", format_label(pl->format));
     return;
   }
   const long long offset = (long long)zolrc_offset_ms() + pl->nudge;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "cli.h"
+#include "zolrc.h"
 
 static void add(Walk *w, const char *path, int err, const char *what) {
   if (w->count == w->capacity) {
@@ -35,12 +36,13 @@ static int has_lrc_extension(const char *name) {
   return e[0] == '.' && (e[1] | 32) == 'l' && (e[2] | 32) == 'r' && (e[3] | 32) == 'c';
 }
 
-/* The Timed Text and subtitle files that check reads too. (Not .xml: most
- * XML files hold no lyrics.) */
+/* The files of the engine's other formats, which check reads too: every
+ * extension of its table but the ones most files of that name are not
+ * lyrics (.txt, .xml). */
 static int has_other_format_extension(const char *name) {
-  size_t n = strlen(name);
-  if (n >= 4 && strcasecmp(name + n - 4, ".srt") == 0) return 1;
-  return n >= 5 && strcasecmp(name + n - 5, ".ttml") == 0;
+  const char *dot = strrchr(name, '.');
+  if (!dot || strcasecmp(dot, ".txt") == 0 || strcasecmp(dot, ".xml") == 0) return 0;
+  return zolrc_format_of_name(name) >= 0;
 }
 
 int has_audio_extension(const char *name) {

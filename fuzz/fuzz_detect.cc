@@ -21,10 +21,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FUZZ_CHECK(a == 0 || a == 1);
   const int f = zolrc_detect_format(buf, size);
   FUZZ_CHECK(f == zolrc_detect_format(buf, size));
-  FUZZ_CHECK(f == -1 || f == static_cast<int>(ZOLRC_FORMAT_LRC) || f == static_cast<int>(ZOLRC_FORMAT_TTML) ||
-             f == static_cast<int>(ZOLRC_FORMAT_SRT));
+  FUZZ_CHECK(f == -1 || (f >= 0 && zolrc_format_name(static_cast<uint32_t>(f)) != nullptr));
   FUZZ_CHECK(f != static_cast<int>(ZOLRC_FORMAT_LRC) || a == 1);
   free(buf);
+  // The bytes as a file name: its format is one of the table's, named by the
+  // extension it ends with.
+  const std::string name(reinterpret_cast<const char *>(data), strnlen(reinterpret_cast<const char *>(data), size));
+  const int by_name = zolrc_format_of_name(name.c_str());
+  FUZZ_CHECK(by_name == -1 || (by_name >= 0 && zolrc_format_name(static_cast<uint32_t>(by_name)) != nullptr));
+  FUZZ_CHECK(by_name == -1 || name.rfind('.') != std::string::npos);
+  if (size > 0) {
+    const uint32_t value = static_cast<uint32_t>(data[0] & 15) << 8;
+    const char *named = zolrc_format_name(value);
+    FUZZ_CHECK(!named || zolrc_format_of_name((std::string("x.") + named).c_str()) == static_cast<int>(value));
+  }
   if (size <= held) {
     const char *in = reinterpret_cast<const char *>(data);
     const uint32_t by_answer = f < 0 ? ZOLRC_FORMAT_LRC : static_cast<uint32_t>(f);

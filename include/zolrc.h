@@ -256,6 +256,43 @@ ZOLRC_API int zolrc_detect(const char *text, size_t len) ZOLRC_NOEXCEPT;
  */
 ZOLRC_API int zolrc_detect_format(const char *text, size_t len) ZOLRC_NOEXCEPT;
 
+/* ---- The table of formats ----------------------------------------------
+ * Every format the engine reads and writes is a row of one table, which the
+ * parses (the format field of the flags), zolrc_detect_format and these calls
+ * consult: ZOLRC_FORMAT_LRC "lrc" (.lrc, .elrc, .txt), ZOLRC_FORMAT_TTML
+ * "ttml" (.ttml, .xml), ZOLRC_FORMAT_SRT "srt" (.srt).
+ */
+
+/*
+ * The name of the format `format` (a ZOLRC_FORMAT_* value; bits outside
+ * ZOLRC_FORMAT_MASK are ignored): "lrc", "ttml", "srt", ...; NULL for
+ * ZOLRC_FORMAT_AUTO and the reserved values. A constant string; touches no
+ * state, any thread.
+ */
+ZOLRC_API const char *zolrc_format_name(uint32_t format) ZOLRC_NOEXCEPT;
+
+/*
+ * The format a file name's extension stands for (the text after the last
+ * '.' of the part after the last '/', compared without regard to ASCII
+ * case), as a ZOLRC_FORMAT_* value: ".lrc", ".elrc" and ".txt" LRC, ".ttml"
+ * and ".xml" TTML, ".srt" SRT; -1 for any other name, a name without an
+ * extension, and NULL. Touches no state, any thread.
+ */
+ZOLRC_API int zolrc_format_of_name(const char *file_name) ZOLRC_NOEXCEPT;
+
+/*
+ * The current result written in the format `format` (a ZOLRC_FORMAT_*
+ * value; bits outside ZOLRC_FORMAT_MASK are ignored), with that format's
+ * writer flags: ZOLRC_FORMAT_LRC as
+ * zolrc_result_lrc(flags) writes it, ZOLRC_FORMAT_TTML as zolrc_result_ttml,
+ * ZOLRC_FORMAT_SRT as zolrc_result_srt, each with its rules. NULL for
+ * ZOLRC_FORMAT_AUTO or a reserved value, and where that writer gives NULL.
+ * A format's text is shared with its own writer: each call of either
+ * replaces the text of the one before for that format, and it is valid
+ * until then, the next parse or zolrc_clear.
+ */
+ZOLRC_API const char *zolrc_result_format(uint32_t format, uint32_t flags) ZOLRC_NOEXCEPT;
+
 /* ---- Result queries ------------------------------------------------------
  * Constant time, no allocation, never fail. An index is valid when
  * 0 <= index < count; an invalid index gives the neutral value shown.

@@ -14,6 +14,12 @@ inline bool is_alnum(char c) { return is_digit(c) || is_letter(c); }
 inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+// Whether two NUL-terminated strings are equal with A to Z folded.
+inline bool ascii_equal_nocase(const char *a, const char *b) {
+  while (*a && ascii_lower(*a) == ascii_lower(*b)) ++a, ++b;
+  return *a == '\0' && *b == '\0';
+}
+
 // Spaces and tabs around a value, cut off in place (values live in the
 // arena, which the parse owns).
 inline const char *trimmed(const char *value) {

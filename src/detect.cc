@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <string.h>
 
+#include "formats.h"
 #include "store.h"
 #include "zolrc.h"
 
@@ -108,22 +109,17 @@ size_t line_at(const char *t, size_t len, size_t *at) {
 
 }  // namespace
 
-extern "C" ZOLRC_API int zolrc_detect_format(const char *text, size_t len) noexcept {
-  if (!text) return -1;
-  // The window zolrc_detect reads, after a byte-order mark.
-  size_t i = len >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
-  const size_t end = len - i > zolrc::kWindow ? i + zolrc::kWindow : len;
-  while (i < end && xml_blank(text[i])) ++i;
-  const char *t = text + i;
-  const size_t n = end - i;
-  if (n >= 5 && memcmp(t, "<?xml", 5) == 0) return static_cast<int>(ZOLRC_FORMAT_TTML);
-  if (n >= 4 && memcmp(t, "<tt", 3) == 0 && (xml_blank(t[3]) || t[3] == '/' || t[3] == '>'))
-    return static_cast<int>(ZOLRC_FORMAT_TTML);
-  // SRT: a cue number then a timing line, or a timing line first.
+bool zolrc::detect_ttml(const char *t, size_t n) {
+  if (n >= 5 && memcmp(t, "<?xml", 5) == 0) return true;
+  return n >= 4 && memcmp(t, "<tt", 3) == 0 && (xml_blank(t[3]) || t[3] == '/' || t[3] == '>');
+}
+
+// A cue number then a timing line, or a timing line first.
+bool zolrc::detect_srt(const char *t, size_t n) {
   size_t at = 0;
   const char *first = t;
   const size_t first_len = line_at(t, n, &at);
-  if (zolrc::srt_timing_line(first, first_len)) return static_cast<int>(ZOLRC_FORMAT_SRT);
+  if (zolrc::srt_timing_line(first, first_len)) return true;
   size_t digits = 0;
   while (digits < first_len && first[digits] >= '0' && first[digits] <= '9') ++digits;
   size_t rest = digits;
@@ -131,7 +127,7 @@ extern "C" ZOLRC_API int zolrc_detect_format(const char *text, size_t len) noexc
   if (digits > 0 && rest == first_len && at < n) {
     const char *second = t + at;
     const size_t second_len = line_at(t, n, &at);
-    if (zolrc::srt_timing_line(second, second_len)) return static_cast<int>(ZOLRC_FORMAT_SRT);
+    if (zolrc::srt_timing_line(second, second_len)) return true;
   }
-  return zolrc_detect(text, len) == 1 ? static_cast<int>(ZOLRC_FORMAT_LRC) : -1;
+  return false;
 }

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "formats.h"
 #include "store.h"
 #include "words.h"
 #include "zolrc.h"
@@ -356,10 +357,10 @@ char *write_lrc(bool merge, bool roles) {
 
 }  // namespace zolrc
 
-using namespace zolrc;
+char *zolrc::write_lrc_text(uint32_t flags) {
+  return write_lrc((flags & ZOLRC_LRC_MERGE) != 0, (flags & ZOLRC_LRC_ROLES) != 0);
+}
 
 extern "C" ZOLRC_API const char *zolrc_result_lrc(uint32_t flags) noexcept {
-  free(g_lrc);
-  g_lrc = write_lrc((flags & ZOLRC_LRC_MERGE) != 0, (flags & ZOLRC_LRC_ROLES) != 0);
-  return g_lrc;
+  return zolrc::result_in(ZOLRC_FORMAT_LRC, flags);
 }

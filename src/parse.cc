@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ascii.h"
+#include "formats.h"
 #include "roles.h"
 #include "store.h"
 #include "times.h"
@@ -290,20 +291,12 @@ int parse_into_store(const char *text, size_t len, uint32_t flags) {
     text += 3;
     len -= 3;
   }
-  if (format == ZOLRC_FORMAT_SRT) {
-    if (len == 0) {
-      set_error_fmt("no SRT cue found");
-      return kErrInvalid;
-    }
-    return parse_srt(text, len);
-  }
-  if (format == ZOLRC_FORMAT_TTML) {
-    if (len == 0) {
-      set_error_fmt("TTML: no element found");
-      return kErrInvalid;
-    }
-    return parse_ttml(text, len);
-  }
+  return format_of(format)->read(text, len, flags);
+}
+
+}  // namespace
+
+int parse_lrc(const char *text, size_t len, uint32_t flags) {
   // The tokenizer fills the working memory kept from the last parse.
   Tokens tokens{g_entries, g_arena, -1};
   const bool lenient = (flags & ZOLRC_PARSE_LENIENT) != 0;
@@ -357,8 +350,6 @@ int parse_into_store(const char *text, size_t len, uint32_t flags) {
   set_error_fmt("Invalid or empty LRC text. Can't find any lyrics.");
   return kErrInvalid;
 }
-
-}  // namespace
 
 int32_t offset_applied(int32_t ms) {
   if (!g_has_offset) return ms;

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "formats.h"
 #include "parse.h"
 #include "store.h"
 #include "zolrc.h"
@@ -106,7 +107,12 @@ bool srt_timing_line(const char *p, size_t n) {
   return timing(Line{p, n}, &start, &end);
 }
 
-int parse_srt(const char *text, size_t len) {
+// The flags other than the format are ignored.
+int parse_srt(const char *text, size_t len, uint32_t) {
+  if (len == 0) {
+    set_error_fmt("no SRT cue found");
+    return kErrInvalid;
+  }
   // Cues at most every other line: the line table for the most there can be.
   size_t lines = 1;
   for (size_t i = 0; i < len; ++i) lines += text[i] == '\n' || text[i] == '\r';
@@ -235,11 +241,9 @@ char *write_srt() {
 
 }  // namespace zolrc
 
-using namespace zolrc;
+// Flags are reserved.
+char *zolrc::write_srt_text(uint32_t) { return write_srt(); }
 
 extern "C" ZOLRC_API const char *zolrc_result_srt(uint32_t flags) noexcept {
-  (void)flags;
-  free(g_srt);
-  g_srt = write_srt();
-  return g_srt;
+  return zolrc::result_in(ZOLRC_FORMAT_SRT, flags);
 }

@@ -129,9 +129,6 @@ extern StringList g_warnings;
 extern char *g_json;
 extern List<const char *, 8> g_other_tags;  // in the arena, in input order
 extern int32_t g_dropped_texts;
-extern char *g_lrc;
-extern char *g_srt;
-extern char *g_ttml;
 extern char g_error[kTextMax];
 extern int g_last_status;
 extern List<char *, 8> g_tag_artists;  // names pointing into g_tag_artists_text
@@ -149,6 +146,14 @@ void set_error_fmt(const char *fmt, ...) ZOLRC_PRINTF(1, 2);
 
 // Appends a warning (cut at 511 bytes); dropped silently when memory runs out.
 void warn_fmt(const char *fmt, ...) ZOLRC_PRINTF(1, 2);
+
+// Releases the texts the writers made (zolrc_result_format and the
+// writers of each format).
+void free_written();
+
+// The current result written in a format of the table (its exact value),
+// kept until the next write in that format; null when it cannot be.
+const char *result_in(uint32_t value, uint32_t flags);
 
 // Empties the store for a new parse: zolrc_clear, except that the working
 // memory stays for reuse.
@@ -207,16 +212,8 @@ inline int32_t add_line(const LineDraft &s) {
 // kErrNomem.
 int lines_out_of_memory();
 
-// Reads SRT cues (a byte-order mark already skipped, len > 0) into the
-// store; returns the status.
-int parse_srt(const char *text, size_t len);
-
 // Whether n bytes (no line end among them) are an SRT timing line.
 bool srt_timing_line(const char *p, size_t n);
-
-// Reads a TTML document (a byte-order mark already skipped, len > 0) into
-// the store; returns the status. A failure leaves the result empty.
-int parse_ttml(const char *text, size_t len);
 
 // Appends a voice (its strings in the arena) and returns its index, or -1
 // when memory runs out. Readers look their voices up themselves.

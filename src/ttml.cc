@@ -19,6 +19,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "formats.h"
 #include "parse.h"
 #include "store.h"
 #include "times.h"
@@ -1005,7 +1006,12 @@ const XML_Memory_Handling_Suite kXmlMemory = {xml_malloc, xml_realloc, free};
 
 }  // namespace
 
-int parse_ttml(const char *text, size_t len) {
+// The flags other than the format are ignored: the file states its roles.
+int parse_ttml(const char *text, size_t len, uint32_t) {
+  if (len == 0) {
+    set_error_fmt("TTML: no element found");
+    return kErrInvalid;
+  }
   Reader r{};
   r.ti = r.al = r.p_key = r.p_agent = kNone;
   r.stack = static_cast<Frame *>(malloc(kMaxDepth * sizeof(Frame)));
@@ -1460,11 +1466,9 @@ char *write_ttml() {
 
 }  // namespace zolrc
 
-using namespace zolrc;
+// Flags are reserved.
+char *zolrc::write_ttml_text(uint32_t) { return write_ttml(); }
 
 extern "C" ZOLRC_API const char *zolrc_result_ttml(uint32_t flags) noexcept {
-  (void)flags;
-  free(g_ttml);
-  g_ttml = write_ttml();
-  return g_ttml;
+  return zolrc::result_in(ZOLRC_FORMAT_TTML, flags);
 }

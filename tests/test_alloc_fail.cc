@@ -533,6 +533,18 @@ TEST(AllocFail, Lrc) {
   }
 }
 
+// Every format of the table through the one call, with roles and words
+// (what each writer has to lay out): each writes whole or gives NULL.
+TEST(AllocFail, ResultFormat) {
+  const std::string in = "[offset:-1000]\n" + roles_fixture();
+  ASSERT_EQ(zolrc_parse_ex(in.data(), in.size(), ZOLRC_PARSE_ROLES), ZOLRC_OK);
+  for (uint32_t n = 0; n < 15; ++n) {
+    if (!zolrc_format_name(n << 8)) continue;
+    SCOPED_TRACE(zolrc_format_name(n << 8));
+    sweep_writer([n] { return zolrc_result_format(n << 8, 0); });
+  }
+}
+
 TEST(AllocFail, Titles) {
   std::string many = "Song (feat. Bob, Alice/Carol & Dan) [Remix]";
   for (int i = 0; i < 20; ++i) many += " & n" + std::to_string(i);

@@ -832,7 +832,14 @@ run "convert TTML to TTML" 0 "${prog[@]}" convert --to ttml "$work/morning.ttml"
   expect "convert TTML to TTML loses nothing" bash -c '[ -z "$1" ] && cmp -s <(printf "%s\n" "$0") "$2"' "$out" "$err" "$work/morning.ttml"
 run "convert to JSON" 0 "${prog[@]}" convert --to json "$ttml" && expect "convert to JSON" has "$out" '"role":"translation","parent":0,"lang":"es"'
 run "convert without a target" 64 "${prog[@]}" convert "$ttml" && expect "convert without a target" has "$err" "needs --to"
-run "convert to an unknown extension" 64 "${prog[@]}" convert "$ttml" -o "$work/x.txt"
+run "convert to an unknown extension" 64 "${prog[@]}" convert "$ttml" -o "$work/x.docx" &&
+  expect "convert to an unknown extension" has "$err" "OUT's extension names no format"
+# Every extension of the engine's table names its format: .txt is LRC.
+run "convert to .txt" 0 "${prog[@]}" convert "$ttml" -o "$work/x.txt" &&
+  expect "convert to .txt writes LRC" grep -q '^\[00:' "$work/x.txt"
+run "convert --to a name in capitals" 0 "${prog[@]}" convert --to SRT "$ttml" && expect "convert --to SRT" has "$out" " --> "
+run "convert --to an unknown name" 64 "${prog[@]}" convert --to docx "$ttml" &&
+  expect "convert --to an unknown name lists the formats" has "$err" "--to takes lrc, ttml, srt or json"
 run "convert a missing file" 4 "${prog[@]}" convert --to srt "$work/none.ttml"
 printf '<tt xmlns="http://www.w3.org/ns/ttml"><body><p begin="1s">a</p></body>' >"$work/broken.ttml"
 run "convert a broken TTML" 1 "${prog[@]}" convert --to lrc "$work/broken.ttml" && expect "convert a broken TTML" has "$err" "TTML: "
