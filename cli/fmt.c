@@ -66,10 +66,12 @@ const char kFmtHelp[] =
 enum Mode { PRINT, WRITE, CHECK };
 
 /* Why a file was not formatted, for the summary. */
-enum Reason { R_UNREADABLE, R_NOT_PARSED, R_NOT_UNICODE, R_WOULD_LOSE, R_NOT_WRITABLE, R_RETIME, R_REPLACE, kReasons };
-static const char *const kReasonNames[kReasons] = {"cannot be read",     "does not parse",       "not Unicode",
-                                                   "would lose something", "cannot be written as LRC", "times out of range",
-                                                   "cannot be replaced"};
+enum Reason {
+  R_UNREADABLE, R_NOT_PARSED, R_NOT_UNICODE, R_WOULD_LOSE, R_NOT_WRITABLE, R_RETIME, R_REPLACE, R_NOT_REACHED, kReasons
+};
+static const char *const kReasonNames[kReasons] = {
+    "cannot be read",     "does not parse",     "not Unicode",        "would lose something", "cannot be written as LRC",
+    "times out of range", "cannot be replaced", "not reached, the output failed"};
 
 typedef struct {
   enum Mode mode;
@@ -389,7 +391,18 @@ int cmd_fmt(int argc, char **argv) {
   /* Past a size limit, a report written to a file fails instead of ending
    * the program (the write path of the files does the same for itself). */
   signal(SIGXFSZ, SIG_IGN);
-  for (size_t i = 0; i < files.count && !ferror(stdout); i++) format_file(&f, &files.items[i]);
+  /* Each file's report is out before the next file is touched, so that a
+   * report that cannot be written stops the work at that file. */
+  size_t reached = 0;
+  while (reached < files.count && !ferror(stdout)) {
+    const size_t changed = f.changed;
+    const Entry *e = &files.items[reached++];
+    format_file(&f, e);
+    if (f.mode != PRINT && fflush(stdout) != 0 && f.mode == WRITE && f.changed > changed)
+      fprintf(stderr, "zolrc: %s: rewritten, but the report of it cannot be written: %s\n", e->path, strerror(errno));
+  }
+  f.failed += files.count - reached;
+  f.by_reason[R_NOT_REACHED] += files.count - reached;
   zolrc_clear();
   if (f.mode != PRINT) {
     walk_summary(&files);

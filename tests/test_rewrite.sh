@@ -6,7 +6,7 @@
 # old self or wholly its new self, with its owner, group and mode, no
 # temporary file is left, and a run that did not write says why. Then the
 # cases that need a setting of their own: owners and groups, set-ID bits,
-# links, size limits.
+# links, size limits, a report that cannot be written.
 # Usage: test_rewrite.sh PATH_TO_ZOLRC PATH_TO_FAULT_LIBRARY
 set -u
 zolrc=$1
@@ -372,6 +372,25 @@ stray=$(find "$dir" -name '.*.zolrc-*')
 python3 -c 'import os, sys; n = os.path.basename(sys.argv[1]).encode("utf-8", "surrogateescape"); n.decode("utf-8"); assert len(n) <= 255' "$stray" ||
   fail "the temporary name of a long name: $stray"
 rm -f "$stray"
+
+# With standard output on a full device, the files after the first report
+# that cannot be written are not touched, and the summary counts them.
+fresh
+for i in $(seq 1 40); do printf "$messy" >"$dir/f$i.lrc"; done
+cp -r "$dir" "$work/orig"
+"$zolrc" fmt -w "$dir" >/dev/full 2>"$work/err"
+code=$?
+summary=$(grep '^files ' "$work/err")
+changed=0
+for i in $(seq 1 40); do cmp -s "$dir/f$i.lrc" "$work/orig/f$i.lrc" || changed=$((changed + 1)); done
+if [[ $summary =~ ^files\ 40,\ rewritten\ ([0-9]+),\ already\ formatted\ ([0-9]+),\ not\ formatted\ ([0-9]+)\ \(not\ reached,\ the\ output\ failed\ ([0-9]+)\)$ ]]; then
+  r=${BASH_REMATCH[1]} a=${BASH_REMATCH[2]} n=${BASH_REMATCH[3]} skipped=${BASH_REMATCH[4]}
+  { [ "$r" = "$changed" ] && [ $((r + a + n)) = 40 ] && [ "$skipped" = "$n" ] && [ "$code" = 74 ] &&
+    said "rewritten, but the report of it cannot be written: No space left on device"; } ||
+    fail "the summary with a full standard output: '$summary', $changed files changed"
+else
+  fail "the summary with a full standard output: '$summary'"
+fi
 
 # play's w, the same path: a failure is said on its status line, and the
 # next w writes.
