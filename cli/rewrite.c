@@ -289,7 +289,7 @@ void rewrite_abort(Rewrite *r) {
   if (r->fd >= 0) close(r->fd);
   r->fd = -1;
   if (r->tmp[0] && !r->stray) {
-    if (unlink(r->tmp) == 0) {
+    if (unlink(r->tmp) == 0 || errno == ENOENT) {
       r->tmp[0] = '\0';
     } else {
       r->stray = 1;

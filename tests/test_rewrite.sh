@@ -26,7 +26,7 @@ declare -A reason=([EIO]="Input/output error" [ENOSPC]="No space left on device"
   [EXDEV]="Invalid cross-device link" [EEXIST]="exists" [ELOOP]="Too many levels of symbolic links")
 # The failures tried at each call, by the call's name.
 declare -A errnos=([open]="EACCES EIO" [mkostemp]="ENOSPC EACCES" [mkstemp]="ENOSPC EACCES"
-  [write]="ENOSPC EIO EINTR short" [read]="EIO EINTR" [fsync]="EIO ENOSPC" [fchown]="EPERM EIO"
+  [write]="ENOSPC EIO EINTR short" [read]="EIO EINTR" [fsync]="EIO ENOSPC EINVAL" [fchown]="EPERM EIO"
   [fchmod]="EPERM EIO" [close]="EIO" [rename]="EACCES EIO EXDEV" [renameat2]="EIO EINVAL EEXIST"
   [link]="EIO EEXIST" [unlink]="EIO" [lstat]="EACCES EIO" [stat]="EACCES EIO" [fstat]="EIO"
   [realpath]="EACCES ELOOP")
@@ -243,10 +243,32 @@ stray=$(find "$dir" -name '.*.zolrc-*')
 { [ "$code" = 1 ] && cmp -s "$dir/out.srt" "$work/new" && [ -n "$stray" ] && said "written, but its temporary file cannot be removed; $stray is left behind (Input/output error)"; } ||
   fail "a temporary name that cannot be removed is named"
 
+# The same when the link fails: the name taken meanwhile, or the system's error.
+for case in "EEXIST:a file of that name was made while the new text was written: File exists" \
+  "EIO:cannot make it: Input/output error"; do
+  setup_convert_new
+  under "renameat2:1:EINVAL,link:1:${case%%:*}" "$zolrc" convert --force "$src" -o "$dir/out.srt"
+  { [ "$code" = 1 ] && [ ! -e "$dir/out.srt" ] && said "not written: ${case#*:}" && [ -z "$(find "$dir" -name '.*.zolrc-*')" ]; } ||
+    fail "a link that fails (${case%%:*}) leaves nothing"
+done
+
+# --any-owner lets pass what the system does not allow (EPERM; EINVAL for an
+# owner it cannot name), never a failure of another kind.
+if [ "$is_root" = 1 ]; then
+  for case in "EINVAL 0 owner not kept (it was 1234)" "EIO 1 cannot keep the owner: Input/output error"; do
+    read -r errno want text <<<"$case"
+    setup_fmt
+    under "fchown:1:$errno" "$zolrc" fmt -w --any-owner "$dir/a.lrc"
+    { [ "$code" = "$want" ] && { said "$text" || grep -qF "$text" "$work/out"; }; } || fail "--any-owner and fchown failing with $errno"
+  done
+fi
+
 # Past the file size limit, a write fails and the program says so, instead
 # of being ended by SIGXFSZ with the temporary file left. (Its report goes to
-# a pipe, which no size limit stops.)
+# a pipe, which no size limit stops. A build that writes a coverage profile
+# as it exits is ended by the limit there: not run in one.)
 for writer in convert extract; do
+  [ -n "${LLVM_PROFILE_FILE:-}" ] && break
   [ "$writer" = extract ] && [ "$audio" = 0 ] && continue
   fresh
   if [ "$writer" = convert ]; then run=(convert "$src" -o "$dir/out.srt"); else run=(extract -o "$dir/out.srt" "$song"); fi

@@ -76,6 +76,12 @@ static void fill_by_name(Rewrite *r, const char *text) {
   if (f) fputs(text, f), fclose(f);
 }
 
+/* The temporary file removed by its filler. */
+static void remove_temporary(Rewrite *r, const char *text) {
+  (void)text;
+  unlink(r->tmp);
+}
+
 /* Another file given the temporary file's name: what commit must not take. */
 static void swap_temporary(Rewrite *r, const char *text) {
   char other[4200];
@@ -103,6 +109,7 @@ int main(void) {
   } kFills[] = {
       {"filled by its name", fill_by_name, 0, NULL},
       {"swapped for another file", swap_temporary, 0, "the temporary file was replaced while it was written"},
+      {"removed by its filler", remove_temporary, 0, "the temporary file was replaced while it was written"},
       {"abandoned by its caller", fill_by_name, 1, NULL},
   };
   for (size_t k = 0; k < sizeof kFills / sizeof kFills[0]; k++) {
