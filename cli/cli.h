@@ -6,6 +6,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "rewrite.h"
+
 /* Exit statuses beyond a command's own: a parse that succeeded but has no JSON
  * form, a usage error, output that could not be written (as in sysexits.h). */
 enum { EXIT_NO_JSON = 6, EXIT_USAGE = 64, EXIT_WRITE = 74 };
@@ -245,26 +247,12 @@ long long parse_time_ms(const char *s);
 /* A signed time: seconds (-1.5) or minutes and seconds (+1:02.5), into ms. */
 int parse_signed_ms(const char *s, long long *ms);
 
-/* A new temporary file beside `target` (its name in tmp, `size` bytes of
- * room); its descriptor, or -1 with errno set (ENAMETOOLONG when the name
- * does not fit). */
-int temp_beside(const char *target, char *tmp, size_t size);
-
-/* Writes text to a new file at `out`: whole in a temporary file beside it
- * first, then linked in (which fails when the name exists) or, with force,
- * renamed over it. NULL, or what failed with *err its errno (0 for none). */
-const char *write_new(const char *out, const char *text, int force, int *err);
-
-/* Writes all of text to fd, again after an interruption; 0 when it could not. */
-int write_all(int fd, const char *text, size_t len);
-
-/* Writes len bytes of text over `target` (as it was when stat gave `before`)
- * by way of a temporary file in its directory, keeping its permission bits
- * and owner. Returns NULL, or what went wrong with *err its errno (0 for
- * none); on failure the original is untouched and no temporary file is left.
- * Signals that end the program wait until the rename or removal is done. */
-struct stat;
-const char *replace_file(const char *target, const struct stat *before, const char *text, size_t len, int *err);
+/* Writes text to OUT by the one write path (rewrite.h): a new file, or with
+ * force the existing one replaced through its links, keeping its owner,
+ * group and mode (any_owner: going on when the owner or group cannot be
+ * kept). Failures and what was not kept are said on stderr; 0, or 1 when
+ * it was not written. */
+int write_output(const char *out, const char *text, int force, int any_owner);
 
 /* The playback clock that play follows: its own, or mpv's over its JSON IPC. */
 typedef struct {
@@ -291,7 +279,8 @@ void clock_close(Clock *c);
 
 /* Writes `offset` as the file's [offset:N]: the value of its first offset tag
  * replaced, or a tag added before everything else, every other byte as it
- * was, by replace_file. NULL, or what went wrong. UTF-8 files only. */
+ * was, by the one write path (rewrite.h). NULL, or what went wrong, with the
+ * system's reason. UTF-8 files only. */
 const char *write_offset(const char *path, long long offset);
 
 /* A file to work on, or an entry that could not be examined, kept as a

@@ -10,13 +10,15 @@
 #include "zolrc.h"
 
 const char kConvertHelp[] =
-    "usage: zolrc convert [--to lrc|ttml|srt|json] [-o OUT] [--force] [--format F] [--encoding E]\n"
-    "                     [--strict] [--no-roles] [--payload K] IN\n"
+    "usage: zolrc convert [--to lrc|ttml|srt|json] [-o OUT] [--force] [--any-owner] [--format F]\n"
+    "                     [--encoding E] [--strict] [--no-roles] [--payload K] IN\n"
     "  Reads IN (LRC, TTML or SRT by its content, or as --format says; an audio\n"
     "  file through its tags) and writes it in the format --to names, else the\n"
     "  one OUT's extension names (.lrc, .ttml, .srt, .json). To standard output,\n"
     "  or to OUT, which is made whole beside it and never replaces an existing\n"
-    "  file without --force. What the target cannot hold (word timings in SRT,\n"
+    "  file without --force; --force replaces it as fmt -w does (its owner, group\n"
+    "  and mode kept, --any-owner as for fmt, a link's target written, a broken\n"
+    "  hard link said). What the target cannot hold (word timings in SRT,\n"
     "  voice names in LRC, ...) is found by reading the written text back, and\n"
     "  each kind is said once on stderr with its count; nothing is lost silently.\n"
     "  --strict, --no-roles, --encoding and --payload as for parse.\n"
@@ -192,7 +194,7 @@ static void report_losses(const char *in_path, int target, const char *written, 
 int cmd_convert(int argc, char **argv) {
   const char *path = NULL, *out = NULL, *encoding = "auto";
   int target = TO_NONE;
-  int force = 0, payload = -1;
+  int force = 0, any_owner = 0, payload = -1;
   uint32_t flags = ZOLRC_PARSE_LENIENT | ZOLRC_PARSE_ROLES | ZOLRC_FORMAT_AUTO;
   Args a = args_start("convert", argc, argv);
   while (args_next(&a)) {
@@ -211,6 +213,8 @@ int cmd_convert(int argc, char **argv) {
       out = a.value;
     } else if (arg_flag(&a, "--force")) {
       force = 1;
+    } else if (arg_flag(&a, "--any-owner")) {
+      any_owner = 1;
     } else if (arg_flag(&a, "--strict")) {
       flags &= ~(uint32_t)ZOLRC_PARSE_LENIENT;
     } else if (arg_flag(&a, "--no-roles")) {
@@ -258,12 +262,7 @@ int cmd_convert(int argc, char **argv) {
   if (!out) {
     fputs(written, stdout);
   } else {
-    int err = 0;
-    const char *why = write_new(out, written, force, &err);
-    if (why) {
-      fprintf(stderr, "zolrc: %s: not written: %s%s%s\n", out, why, err ? ": " : "", err ? strerror(err) : "");
-      result = 1;
-    }
+    result = write_output(out, written, force, any_owner);
   }
   free(written);
   return result;

@@ -15,14 +15,17 @@
 #endif
 
 const char kExtractHelp[] =
-    "usage: zolrc extract [--list] [--payload K] [-o OUT.lrc] [--force] [--strict] [--no-roles] SONG\n"
+    "usage: zolrc extract [--list] [--payload K] [-o OUT.lrc] [--force] [--any-owner] [--strict]\n"
+    "                     [--no-roles] SONG\n"
     "  Writes the lyrics inside an audio file (MP3, FLAC, Ogg, Opus, M4A, WAV, ...)\n"
     "  as LRC: its best synced payload (word-timed first, then the order of the\n"
     "  file), or --payload K, in the normal form of fmt; when it has only\n"
     "  unsynced lyrics, their text as it is, with a note on stderr. To standard\n"
     "  output, or to OUT.lrc with -o, which is made whole beside it and never\n"
-    "  replaces an existing file without --force. --list prints the payloads\n"
-    "  instead, one a line: number, kind, key, language, description, synced.\n"
+    "  replaces an existing file without --force; --force replaces it as fmt -w\n"
+    "  does (owner, group and mode kept; --any-owner as for fmt). --list prints\n"
+    "  the payloads instead, one a line: number, kind, key, language,\n"
+    "  description, synced.\n"
     "  --strict and --no-roles as for parse.\n"
     "  Exit status 0; 1 when the file has no lyrics or OUT exists; as for parse\n"
     "  when it cannot be read.\n";
@@ -41,7 +44,7 @@ static void list_payloads(void) {
 
 int cmd_extract(int argc, char **argv) {
   const char *path = NULL, *out = NULL;
-  int list = 0, force = 0, payload = -1;
+  int list = 0, force = 0, any_owner = 0, payload = -1;
   uint32_t flags = ZOLRC_PARSE_LENIENT | ZOLRC_PARSE_ROLES;
   Args a = args_start("extract", argc, argv);
   while (args_next(&a)) {
@@ -54,6 +57,8 @@ int cmd_extract(int argc, char **argv) {
       list = 1;
     } else if (arg_flag(&a, "--force")) {
       force = 1;
+    } else if (arg_flag(&a, "--any-owner")) {
+      any_owner = 1;
     } else if (arg_value(&a, "-o") || arg_value(&a, "--output")) {
       out = a.value;
     } else if (arg_value(&a, "--payload")) {
@@ -106,15 +111,9 @@ int cmd_extract(int argc, char **argv) {
     fputs(text, stdout);
     return 0;
   }
-  int err = 0;
-  const char *why = write_new(out, text, force, &err);
-  if (why) {
-    fprintf(stderr, "zolrc: %s: not written: %s%s%s\n", out, why, err ? ": " : "", err ? strerror(err) : "");
-    return 1;
-  }
-  return 0;
+  return write_output(out, text, force, any_owner);
 #else
-  (void)list, (void)force, (void)payload, (void)out, (void)flags;
+  (void)list, (void)force, (void)any_owner, (void)payload, (void)out, (void)flags;
   fprintf(stderr, "zolrc: %s: this zolrc was built without the tag reader (TagLib)\n", path);
   return 1;
 #endif

@@ -18,7 +18,7 @@
 
 const char kFmtHelp[] =
     "usage: zolrc fmt [-w | --check] [--diff] [--lossy] [--merge] [--shift=TIME] [--stretch=FACTOR]\n"
-    "                 [--strict] [--no-roles] [--encoding E] FILE|DIR|-...\n"
+    "                 [--strict] [--no-roles] [--any-owner] [--encoding E] FILE|DIR|-...\n"
     "  Writes each file (every .lrc file below a DIR; standard input for -) in\n"
     "  normal form: metadata (ti, ar, al, by), the other tags, then one line per\n"
     "  timed line in time order, [mm:ss.xx] times with the offset folded in (word\n"
@@ -53,7 +53,12 @@ const char kFmtHelp[] =
     "  something. --no-roles reads and writes those as text and tags.\n"
     "  A link to a file has its target rewritten; links to directories are not\n"
     "  followed. A rewrite replaces the file, so a hard link to it keeps the old\n"
-    "  text: the report says \"hard link broken\".\n"
+    "  text: the report says \"hard link broken\". It keeps the file's owner,\n"
+    "  group and mode, set-ID bits included; a file whose owner or group cannot be\n"
+    "  kept (rewritten by a member of its group who is not its owner) is left\n"
+    "  alone, unless --any-owner, which keeps what it can and names what it could\n"
+    "  not (\"owner not kept\"). A file that changed while its new text was made\n"
+    "  is left alone.\n"
     "  Exit status 0; 1 when a file could not be formatted. With --check: 0 when\n"
     "  every file is formatted, 1 when any would change, 2 when any cannot be\n"
     "  formatted.\n";
@@ -61,20 +66,23 @@ const char kFmtHelp[] =
 enum Mode { PRINT, WRITE, CHECK };
 
 /* Why a file was not formatted, for the summary. */
-enum Reason { R_UNREADABLE, R_NOT_PARSED, R_NOT_UNICODE, R_WOULD_LOSE, R_NOT_WRITABLE, R_RETIME, R_REPLACE, kReasons };
-static const char *const kReasonNames[kReasons] = {"cannot be read",     "does not parse",       "not Unicode",
-                                                   "would lose something", "cannot be written as LRC", "times out of range",
-                                                   "cannot be replaced"};
+enum Reason {
+  R_UNREADABLE, R_NOT_PARSED, R_NOT_UNICODE, R_WOULD_LOSE, R_NOT_WRITABLE, R_RETIME, R_REPLACE, R_NOT_REACHED, kReasons
+};
+static const char *const kReasonNames[kReasons] = {
+    "cannot be read",     "does not parse",     "not Unicode",        "would lose something", "cannot be written as LRC",
+    "times out of range", "cannot be replaced", "not reached, the output failed"};
 
 typedef struct {
   enum Mode mode;
-  int lossy, merge, diff;
+  int lossy, merge, diff, any_owner;
   const char *encoding;
   uint32_t flags;
   double stretch;   /* --stretch, 1 without */
   long long shift;  /* --shift in ms */
   size_t files, files_done; /* files to print, and printed: a header goes between them */
   size_t changed, unchanged, failed;
+  size_t unsynced; /* rewritten, but the folder could not be synced */
   size_t by_reason[kReasons];
 } Fmt;
 
@@ -164,7 +172,7 @@ static int roles_kept(const Input *in, const char *encoding, uint32_t flags, con
 }
 
 /* Formats one bytes-read file; returns 1, or 0 when it could not be formatted. */
-static int format_input(Fmt *f, const char *path, const char *target, const struct stat *before, const Input *in) {
+static int format_input(Fmt *f, const char *path, Rewrite *w, const Input *in) {
   int unicode;
   const char *encoding = input_encoding(in, f->encoding, &unicode);
   /* A guess is never written back: the file keeps its bytes until someone names its encoding. */
@@ -250,11 +258,15 @@ static int format_input(Fmt *f, const char *path, const char *target, const stru
     if (f->mode == CHECK) {
       if (!f->diff) printf("%s\n", path);
     } else if (f->mode == WRITE) {
-      int err = 0;
-      const char *why = replace_file(target, before, lrc, strlen(lrc), &err);
-      if (why) {
+      /* The file must still hold the bytes that were formatted. */
+      w->expect = in->data;
+      w->expect_len = in->len;
+      const char *why = rewrite_text(w, lrc, lrc_len);
+      char reason[2 * PATH_MAX];
+      if (why) rewrite_reason(w, why, reason, sizeof reason);
+      if (why && !w->done) {
         f->changed--;
-        ok = fail(f, R_REPLACE, path, why, err ? strerror(err) : NULL);
+        ok = fail(f, R_REPLACE, path, reason, NULL);
       } else {
         /* With --diff, stdout is the diff: the report goes to stderr. */
         FILE *to = f->diff ? stderr : stdout;
@@ -264,11 +276,20 @@ static int format_input(Fmt *f, const char *path, const char *target, const stru
         if (f->shift) fprintf(to, ", times shifted by %+lld ms", f->shift);
         if (f->stretch != 1) fprintf(to, ", times stretched by %g", f->stretch);
         /* The new file has its own inode: other names of the old one keep the old text. */
-        if (before->st_nlink > 1) fprintf(to, ", hard link broken (its other names keep the old text)");
+        if (w->links_broken) fprintf(to, ", hard link broken (its other names keep the old text)");
+        if (w->owner_lost) fprintf(to, ", owner not kept (it was %ld)", (long)w->before.st_uid);
+        if (w->group_lost) fprintf(to, ", group not kept (it was %ld)", (long)w->before.st_gid);
         if (lost) fprintf(to, ", lost %zu%s", losses.count, losses.incomplete ? " and more" : "");
         print_readings(to);
         fprintf(to, "\n");
         losses_print(&losses, to, path, "  lost: ");
+        /* Rewritten, but not for sure on the disk: said, and a failure. */
+        if (why) {
+          fflush(to);
+          fprintf(stderr, "zolrc: %s: %s\n", path, reason);
+          f->unsynced++;
+          ok = 0;
+        }
       }
     }
   }
@@ -292,28 +313,26 @@ static int format_file(Fmt *f, const Entry *e) {
       char why[256];
       return fail(f, R_UNREADABLE, path, input_error(&in, err, why, sizeof why), NULL);
     }
-    const struct stat none = {0};
-    const int ok = format_input(f, "-", "-", &none, &in);
+    const int ok = format_input(f, "-", NULL, &in);
     input_free(&in);
     return ok;
   }
-  /* A link to a file: the file it names is rewritten, and the link stays. */
-  char resolved[PATH_MAX];
-  struct stat link_st;
+  /* To be rewritten, the file is found as it is before it is read: a link
+   * leads to the file it names, which is rewritten, and the link stays. */
+  Rewrite w;
   const char *target = path;
-  if (f->mode == WRITE && lstat(path, &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
-    if (!realpath(path, resolved)) return fail(f, R_UNREADABLE, path, "cannot follow the link", strerror(errno));
-    target = resolved;
+  if (f->mode == WRITE) {
+    const char *why = rewrite_find(&w, path, REWRITE_REPLACE | (f->any_owner ? REWRITE_ANY_OWNER : 0));
+    if (why) return fail(f, R_UNREADABLE, path, why, w.err ? strerror(w.err) : NULL);
+    target = w.target;
   }
-  struct stat before;
-  if (stat(target, &before) != 0) return fail(f, R_UNREADABLE, path, "cannot stat", strerror(errno));
   Input in;
   const int err = read_input(target, &in);
   if (err) {
     char why[256];
     return fail(f, R_UNREADABLE, path, input_error(&in, err, why, sizeof why), NULL);
   }
-  const int ok = format_input(f, path, target, &before, &in);
+  const int ok = format_input(f, path, f->mode == WRITE ? &w : NULL, &in);
   input_free(&in);
   return ok;
 }
@@ -348,6 +367,8 @@ int cmd_fmt(int argc, char **argv) {
       f.mode = CHECK;
     } else if (arg_flag(&a, "--lossy")) {
       f.lossy = 1;
+    } else if (arg_flag(&a, "--any-owner")) {
+      f.any_owner = 1;
     } else if (arg_flag(&a, "--strict")) {
       f.flags &= ~(uint32_t)ZOLRC_PARSE_LENIENT;
     } else if (arg_flag(&a, "--no-roles")) {
@@ -367,16 +388,28 @@ int cmd_fmt(int argc, char **argv) {
     else if (arg_value(&a, "--encoding") || arg_value(&a, "--shift") || arg_value(&a, "--stretch")) continue;
   }
   f.files = files.count;
-  /* Past a size limit, a write fails (and the temporary file is removed)
-   * instead of the program being killed with the file half written. */
+  /* Past a size limit, a report written to a file fails instead of ending
+   * the program (the write path of the files does the same for itself). */
   signal(SIGXFSZ, SIG_IGN);
-  for (size_t i = 0; i < files.count && !ferror(stdout); i++) format_file(&f, &files.items[i]);
+  /* Each file's report is out before the next file is touched, so that a
+   * report that cannot be written stops the work at that file. */
+  size_t reached = 0;
+  while (reached < files.count && !ferror(stdout)) {
+    const size_t changed = f.changed;
+    const Entry *e = &files.items[reached++];
+    format_file(&f, e);
+    if (f.mode != PRINT && fflush(stdout) != 0 && f.mode == WRITE && f.changed > changed)
+      fprintf(stderr, "zolrc: %s: rewritten, but the report of it cannot be written: %s\n", e->path, strerror(errno));
+  }
+  f.failed += files.count - reached;
+  f.by_reason[R_NOT_REACHED] += files.count - reached;
   zolrc_clear();
   if (f.mode != PRINT) {
     walk_summary(&files);
     const size_t not_formatted = f.failed + files.unreadable_dirs + files.lost;
-    fprintf(stderr, "files %zu, %s %zu, already formatted %zu, %s %zu", files.count,
-            f.mode == CHECK ? "would change" : "rewritten", f.changed, f.unchanged,
+    fprintf(stderr, "files %zu, %s %zu", files.count, f.mode == CHECK ? "would change" : "rewritten", f.changed);
+    if (f.unsynced) fprintf(stderr, " (folder not synced %zu)", f.unsynced);
+    fprintf(stderr, ", already formatted %zu, %s %zu", f.unchanged,
             f.mode == CHECK ? "cannot be formatted" : "not formatted", not_formatted);
     const char *sep = " (";
     for (int r = 0; r < kReasons; r++) {
@@ -386,7 +419,7 @@ int cmd_fmt(int argc, char **argv) {
     }
     fprintf(stderr, "%s\n", sep[0] == ',' ? ")" : "");
   }
-  const int failed = f.failed || files.unreadable_dirs || files.lost;
+  const int failed = f.failed || f.unsynced || files.unreadable_dirs || files.lost;
   walk_free(&files);
   /* As a gate: a file that cannot be formatted is told apart from one that would change. */
   if (f.mode == CHECK) return failed ? 2 : f.changed ? 1 : 0;

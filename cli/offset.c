@@ -1,7 +1,7 @@
 /* One change written into a lyrics file: its [offset:N], which play's keys
  * nudge. The value of the first offset tag is replaced, or a tag added before
  * everything else; every other byte stays as it was, and the file is replaced
- * by the same atomic path as fmt -w. */
+ * by the one write path of fmt -w. */
 #define _XOPEN_SOURCE 700
 #include <errno.h>
 #include <limits.h>
@@ -28,16 +28,12 @@ static void on_tag(void *ctx, const char *tag, size_t n, int timed, size_t group
 }
 
 const char *write_offset(const char *path, long long offset) {
-  /* A link to a file: the file it names is rewritten, and the link stays. */
-  char resolved[PATH_MAX];
-  struct stat before;
-  if (lstat(path, &before) == 0 && S_ISLNK(before.st_mode)) {
-    if (!realpath(path, resolved)) return "cannot follow the link";
-    path = resolved;
-  }
-  if (stat(path, &before) != 0) return "cannot stat the file";
+  static char message[2 * PATH_MAX];
+  Rewrite r;
+  const char *why = rewrite_find(&r, path, REWRITE_REPLACE);
+  if (why) return rewrite_reason(&r, why, message, sizeof message);
   Input in;
-  if (read_input(path, &in) != 0) return "cannot read the file";
+  if (read_input(r.target, &in) != 0) return "cannot read the file";
   const unsigned char *b = (const unsigned char *)in.data;
   const size_t bom = in.len >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF ? 3 : 0;
   if (utf16_marked(in.data, in.len) || !utf8_valid_n(in.data, in.len)) {
@@ -63,7 +59,6 @@ const char *write_offset(const char *path, long long offset) {
   }
   const size_t tag_len = strlen(tag), len = in.len - (end - at) + tag_len;
   char *text = malloc(len + 1);
-  const char *why = NULL;
   if (!text) {
     why = "out of memory";
   } else {
@@ -71,8 +66,11 @@ const char *write_offset(const char *path, long long offset) {
     memcpy(text + at, tag, tag_len);
     memcpy(text + at + tag_len, in.data + end, in.len - end);
     text[len] = '\0';
-    int err = 0;
-    why = replace_file(path, &before, text, len, &err);
+    /* The file must still hold the bytes the change was made to. */
+    r.expect = in.data;
+    r.expect_len = in.len;
+    why = rewrite_text(&r, text, len);
+    if (why) why = rewrite_reason(&r, why, message, sizeof message);
   }
   free(text);
   input_free(&in);

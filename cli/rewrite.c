@@ -1,10 +1,7 @@
-/* Rewriting a file in place without ever losing it: the new bytes go to a
- * temporary file beside the old one, are synced, and are renamed over it only
- * when all went well and the file did not change meanwhile. fmt -w and play's
- * offset writes take this one path; the new files of extract and convert are
- * made whole the same way before they get their name. */
-#define _XOPEN_SOURCE 700
+/* The one path by which the program writes files: see rewrite.h. */
+#define _GNU_SOURCE /* renameat2 and RENAME_NOREPLACE, where the system has them */
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdio.h>
@@ -14,91 +11,330 @@
 #include <unistd.h>
 
 #include "cli.h"
+#include "rewrite.h"
 
-static int same_file_state(const struct stat *a, const struct stat *b) {
-  return a->st_dev == b->st_dev && a->st_ino == b->st_ino && a->st_size == b->st_size &&
-         a->st_mtim.tv_sec == b->st_mtim.tv_sec && a->st_mtim.tv_nsec == b->st_mtim.tv_nsec;
+static int same_time(const struct timespec *a, const struct timespec *b) {
+  return a->tv_sec == b->tv_sec && a->tv_nsec == b->tv_nsec;
 }
 
-int temp_beside(const char *target, char *tmp, size_t size) {
-  const char *slash = strrchr(target, '/');
-  const int dir_len = slash ? (int)(slash - target + 1) : 0;
-  if (snprintf(tmp, size, "%.*s.%s.zolrc-XXXXXX", dir_len, target, slash ? slash + 1 : target) >= (int)size) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  return mkstemp(tmp);
+/* Whether the file is still as it was found. The change time is the one
+ * stamp no program can set back, so a write, a chmod or a new link shows even
+ * when the modification time was restored. */
+static int unchanged(const struct stat *a, const struct stat *b) {
+  return a->st_dev == b->st_dev && a->st_ino == b->st_ino && a->st_size == b->st_size && a->st_mode == b->st_mode &&
+         a->st_nlink == b->st_nlink && a->st_uid == b->st_uid && a->st_gid == b->st_gid &&
+         same_time(&a->st_mtim, &b->st_mtim) && same_time(&a->st_ctim, &b->st_ctim);
 }
 
-int write_all(int fd, const char *text, size_t len) {
-  size_t done = 0;
-  while (done < len) {
-    const ssize_t w = write(fd, text + done, len - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return 0;
-    done += (size_t)w;
-  }
+/* Ends the rewrite with a failure. */
+static const char *failed(Rewrite *r, const char *why, int err) {
+  rewrite_abort(r);
+  r->err = err;
+  return why;
+}
+
+static int copy_path(char *to, const char *from) {
+  const size_t n = strlen(from);
+  if (n >= PATH_MAX) return 0;
+  memcpy(to, from, n + 1);
   return 1;
 }
 
-const char *replace_file(const char *target, const struct stat *before, const char *text, size_t len, int *err) {
-  char tmp[PATH_MAX];
-  /* Signals that end the program wait until the temporary file is renamed or removed. */
-  sigset_t block, old;
-  sigemptyset(&block);
-  sigaddset(&block, SIGINT);
-  sigaddset(&block, SIGTERM);
-  sigaddset(&block, SIGHUP);
-  sigprocmask(SIG_BLOCK, &block, &old);
-  const char *why = NULL;
-  const int fd = temp_beside(target, tmp, sizeof tmp);
-  if (fd < 0) {
-    why = errno == ENAMETOOLONG ? "cannot name a temporary file" : "cannot create a temporary file beside it";
-  } else {
-    struct stat now;
-    if (!write_all(fd, text, len))
-      why = "cannot write the new text";
-    else if (fsync(fd) != 0)
-      why = "cannot sync the new text";
-    else if (fchmod(fd, before->st_mode & 07777) != 0)
-      why = "cannot keep the permission bits";
-    if (!why && fchown(fd, before->st_uid, before->st_gid) != 0 && errno != EPERM) why = "cannot keep the owner";
-    *err = errno;
-    if (close(fd) != 0 && !why) {
-      why = "cannot write the new text";
-      *err = errno;
-    }
-    if (!why && (stat(target, &now) != 0 || !same_file_state(before, &now))) {
-      why = "the file changed while it was formatted";
-      *err = 0;
-    }
-    if (!why && rename(tmp, target) != 0) {
-      why = "cannot replace it";
-      *err = errno;
-    }
-    if (why) unlink(tmp);
+const char *rewrite_find(Rewrite *r, const char *path, unsigned flags) {
+  memset(r, 0, sizeof *r);
+  r->fd = r->dir_fd = -1;
+  r->flags = flags;
+  struct stat st;
+  if (lstat(path, &st) != 0) {
+    r->err = errno;
+    /* Not knowing what the name is, nothing is written: a link must never become a file. */
+    if (r->err != ENOENT || !(flags & REWRITE_NEW)) return "cannot stat";
+    r->err = 0;
+    return copy_path(r->target, path) ? NULL : (r->err = ENAMETOOLONG, "cannot stat");
   }
-  if (fd < 0) *err = errno;
-  sigprocmask(SIG_SETMASK, &old, NULL);
+  if (!(flags & REWRITE_REPLACE)) return r->err = EEXIST, "it exists";
+  if (S_ISLNK(st.st_mode)) {
+    /* The file the link leads to is replaced, and the link stays. */
+    if (!realpath(path, r->target)) return r->err = errno, "cannot follow the link";
+    if (lstat(r->target, &st) != 0) return r->err = errno, "cannot stat";
+  } else if (!copy_path(r->target, path)) {
+    return r->err = ENAMETOOLONG, "cannot stat";
+  }
+  if (!S_ISREG(st.st_mode)) return r->err = S_ISDIR(st.st_mode) ? EISDIR : 0, "not a regular file";
+  r->before = st;
+  r->exists = 1;
+  return NULL;
+}
+
+/* ".NAME.zolrc-XXXXXX" beside the target, NAME cut at the start of a
+ * character where the whole would be longer than a folder's entries may be. */
+static int temp_name(const char *target, char *tmp, size_t size) {
+  const char *slash = strrchr(target, '/');
+  const char *name = slash ? slash + 1 : target;
+  const size_t dir_len = (size_t)(name - target);
+  size_t name_len = strlen(name);
+  enum { kAround = sizeof "..zolrc-XXXXXX" - 1 };
+  if (name_len + kAround > NAME_MAX) {
+    name_len = NAME_MAX - kAround;
+    while (name_len > 0 && ((unsigned char)name[name_len] & 0xC0) == 0x80) name_len--;
+  }
+  if (dir_len + name_len + kAround >= size) return 0;
+  snprintf(tmp, size, "%.*s.%.*s.zolrc-XXXXXX", (int)dir_len, target, (int)name_len, name);
+  return 1;
+}
+
+/* Holds every signal that would end the program, so that it cannot end with
+ * a temporary file left or a file half replaced. Faults are let through
+ * (holding them is undefined), and so is the signal of a file size limit,
+ * which is ignored instead: held, it would end the program once let through,
+ * where ignored it makes the write fail with EFBIG. */
+static void hold_signals(Rewrite *r) {
+  static const int kLetThrough[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS, SIGXFSZ};
+  sigset_t hold;
+  sigfillset(&hold);
+  for (size_t k = 0; k < sizeof kLetThrough / sizeof kLetThrough[0]; k++) sigdelset(&hold, kLetThrough[k]);
+  sigprocmask(SIG_BLOCK, &hold, &r->saved_mask);
+  struct sigaction ignore;
+  memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &r->saved_xfsz);
+  r->holding = 1;
+}
+
+const char *rewrite_begin(Rewrite *r) {
+  if (!temp_name(r->target, r->tmp, sizeof r->tmp)) {
+    r->tmp[0] = '\0';
+    return failed(r, "cannot name a temporary file", ENAMETOOLONG);
+  }
+  hold_signals(r);
+  /* The folder is opened first, so that a folder that cannot be synced is
+   * known before anything changes. */
+  char dir[PATH_MAX];
+  const char *slash = strrchr(r->target, '/');
+  if (slash)
+    snprintf(dir, sizeof dir, "%.*s", (int)(slash == r->target ? 1 : slash - r->target), r->target);
+  else
+    snprintf(dir, sizeof dir, ".");
+  r->dir_fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (r->dir_fd < 0) {
+    const int err = errno;
+    r->tmp[0] = '\0';
+    return failed(r, "cannot open its folder", err);
+  }
+  r->fd = mkostemp(r->tmp, O_CLOEXEC);
+  if (r->fd < 0) {
+    const int err = errno;
+    r->tmp[0] = '\0';
+    return failed(r, "cannot create a temporary file beside it", err);
+  }
+  return NULL;
+}
+
+const char *rewrite_write(Rewrite *r, const void *data, size_t len) {
+  const char *p = data;
+  while (len > 0) {
+    const ssize_t w = write(r->fd, p, len);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return failed(r, "cannot write the new text", w < 0 ? errno : EIO);
+    p += w;
+    len -= (size_t)w;
+  }
+  return NULL;
+}
+
+/* The owner, group and mode of the file replaced, or of a new file, on the
+ * temporary file: the owner first, since a change of owner clears the
+ * set-user-ID and set-group-ID bits. */
+static const char *take_owner_and_mode(Rewrite *r) {
+  struct stat t;
+  if (fstat(r->fd, &t) != 0) return r->err = errno, "cannot stat the temporary file";
+  if (!r->exists) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(r->fd, 0666 & ~mask) != 0) return r->err = errno, "cannot set its permission bits";
+    return NULL;
+  }
+  const uid_t uid = r->before.st_uid;
+  const gid_t gid = r->before.st_gid;
+  int uid_kept = t.st_uid == uid, gid_kept = t.st_gid == gid, uid_err = 0, gid_err = 0;
+  if (!uid_kept || !gid_kept) {
+    if (fchown(r->fd, uid, gid) == 0) {
+      uid_kept = gid_kept = 1;
+    } else {
+      uid_err = gid_err = errno;
+      /* A member of the file's group who is not its owner can still keep the group. */
+      if (!gid_kept && (uid_err == EPERM || uid_err == EINVAL)) {
+        if (fchown(r->fd, (uid_t)-1, gid) == 0) gid_kept = 1;
+        else gid_err = errno;
+      }
+    }
+  }
+  /* Not allowed (EPERM; EINVAL for an owner this system cannot name) is what
+   * REWRITE_ANY_OWNER lets pass; any other failure fails. */
+  const int any = (r->flags & REWRITE_ANY_OWNER) != 0;
+  if (!uid_kept && (!any || (uid_err != EPERM && uid_err != EINVAL))) return r->err = uid_err, "cannot keep the owner";
+  if (!gid_kept && (!any || (gid_err != EPERM && gid_err != EINVAL))) return r->err = gid_err, "cannot keep the group";
+  r->owner_lost = !uid_kept;
+  r->group_lost = !gid_kept;
+  mode_t mode = r->before.st_mode & 07777;
+  /* Set-ID bits that would now stand for someone else are not carried over. */
+  if (r->owner_lost) mode &= (mode_t)~S_ISUID;
+  if (r->group_lost) mode &= (mode_t)~S_ISGID;
+  if (fchmod(r->fd, mode) != 0) return r->err = errno, "cannot keep the permission bits";
+  /* The system may drop bits without a word (set-group-ID for a group one is
+   * not in, a file system that keeps no modes). */
+  if (fstat(r->fd, &t) != 0) return r->err = errno, "cannot stat the temporary file";
+  if ((t.st_mode & 07777) != mode) return r->err = 0, "cannot keep the permission bits";
+  return NULL;
+}
+
+/* 1 when fd reads exactly the n bytes; 0 when it reads others; -1 with errno. */
+static int reads_as(int fd, const char *bytes, size_t n) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t got = read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) return n == 0;
+    if ((size_t)got > n || memcmp(buf, bytes, (size_t)got) != 0) return 0;
+    bytes += got;
+    n -= (size_t)got;
+  }
+}
+
+/* Whether the target is still the file found, with the bytes expected: done
+ * after the new text is flushed and right before the rename, so that the
+ * window in which another program's change is lost is the rename alone. */
+static const char *check_target(Rewrite *r) {
+  static const char kChanged[] = "the file changed while the new text was made";
+  static const char kRemoved[] = "the file was removed while the new text was made";
+  struct stat now;
+  if (r->expect) {
+    const int fd = open(r->target, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? kRemoved : errno == ELOOP ? kChanged : (r->err = errno, "cannot read it again");
+    int same = fstat(fd, &now) == 0 ? unchanged(&r->before, &now) : -1;
+    if (same == 1) same = reads_as(fd, r->expect, r->expect_len);
+    const int err = errno;
+    close(fd);
+    if (same < 0) return r->err = err, "cannot read it again";
+    if (!same) return kChanged;
+  }
+  if (lstat(r->target, &now) != 0) return errno == ENOENT ? kRemoved : (r->err = errno, "cannot stat");
+  return unchanged(&r->before, &now) ? NULL : kChanged;
+}
+
+/* Gives the temporary file the new name, which must still be free. */
+static const char *name_new(Rewrite *r) {
+  static const char kTaken[] = "a file of that name was made while the new text was written";
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, r->tmp, AT_FDCWD, r->target, RENAME_NOREPLACE) == 0) {
+    r->tmp[0] = '\0';
+    return NULL;
+  }
+  if (errno == EEXIST) return r->err = EEXIST, kTaken;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) return r->err = errno, "cannot make it";
+#endif
+  /* Where renaming cannot refuse to replace: a link, which can, and then
+   * the temporary name goes. */
+  if (link(r->tmp, r->target) != 0) return r->err = errno, errno == EEXIST ? kTaken : "cannot make it";
+  r->done = 1;
+  if (unlink(r->tmp) != 0) {
+    r->stray = 1;
+    r->stray_err = errno;
+    return r->err = 0, "written, but its temporary file cannot be removed";
+  }
+  r->tmp[0] = '\0';
+  return NULL;
+}
+
+const char *rewrite_commit(Rewrite *r) {
+  /* Filled by its name, the temporary file must still be the one made. */
+  struct stat made, named;
+  if (fstat(r->fd, &made) != 0) return failed(r, "cannot stat the temporary file", errno);
+  const int still_named = lstat(r->tmp, &named) == 0;
+  if (!still_named && errno != ENOENT) return failed(r, "cannot stat the temporary file", errno);
+  if (!still_named || named.st_dev != made.st_dev || named.st_ino != made.st_ino)
+    return failed(r, "the temporary file was replaced while it was written", 0);
+  const char *why = take_owner_and_mode(r);
+  if (why) return failed(r, why, r->err);
+  if (fsync(r->fd) != 0) return failed(r, "cannot sync the new text", errno);
+  const int fd = r->fd;
+  r->fd = -1;
+  if (close(fd) != 0) return failed(r, "cannot write the new text", errno);
+  if (r->exists) {
+    if ((why = check_target(r)) != NULL) return failed(r, why, r->err);
+    if (rename(r->tmp, r->target) != 0) return failed(r, "cannot replace it", errno);
+    r->tmp[0] = '\0';
+    r->done = 1;
+    r->links_broken = r->before.st_nlink > 1;
+  } else {
+    why = name_new(r);
+    if (why && !r->done) return failed(r, why, r->err);
+    r->done = 1;
+  }
+  /* The rename is on the disk once the folder is; a file system that syncs
+   * no folders (EINVAL) has nothing more to do. */
+  if (fsync(r->dir_fd) != 0 && errno != EINVAL) {
+    r->err = errno;
+    why = r->exists ? "rewritten, but its folder cannot be synced" : "written, but its folder cannot be synced";
+  }
+  const int err = r->err;
+  rewrite_abort(r);
+  r->err = err;
   return why;
 }
 
-const char *write_new(const char *out, const char *text, int force, int *err) {
-  char tmp[PATH_MAX];
-  *err = 0;
-  const int fd = temp_beside(out, tmp, sizeof tmp);
-  if (fd < 0) {
-    *err = errno;
-    return "cannot create a file beside it";
+void rewrite_abort(Rewrite *r) {
+  if (r->fd >= 0) close(r->fd);
+  r->fd = -1;
+  if (r->tmp[0] && !r->stray) {
+    if (unlink(r->tmp) == 0 || errno == ENOENT) {
+      r->tmp[0] = '\0';
+    } else {
+      r->stray = 1;
+      r->stray_err = errno;
+    }
   }
-  const mode_t mask = umask(0);
-  umask(mask);
-  const char *why = !write_all(fd, text, strlen(text)) ? "cannot write it" : fsync(fd) != 0 ? "cannot sync it" : NULL;
-  if (!why && fchmod(fd, 0666 & ~mask) != 0) why = "cannot set its permission bits";
-  if (close(fd) != 0 && !why) why = "cannot write it";
-  if (!why && !force && link(tmp, out) != 0) why = errno == EEXIST ? "it exists (--force replaces it)" : "cannot make it";
-  if (!why && force && rename(tmp, out) != 0) why = "cannot replace it";
-  if (why) *err = errno == EEXIST ? 0 : errno;
-  unlink(tmp); /* after link, the new name stays; after rename, there is nothing left */
+  if (r->dir_fd >= 0) close(r->dir_fd);
+  r->dir_fd = -1;
+  if (r->holding) {
+    sigaction(SIGXFSZ, &r->saved_xfsz, NULL);
+    sigprocmask(SIG_SETMASK, &r->saved_mask, NULL);
+    r->holding = 0;
+  }
+}
+
+const char *rewrite_text(Rewrite *r, const char *text, size_t len) {
+  const char *why = rewrite_begin(r);
+  if (!why) why = rewrite_write(r, text, len);
+  if (!why) why = rewrite_commit(r);
   return why;
+}
+
+const char *rewrite_reason(const Rewrite *r, const char *why, char *buf, size_t size) {
+  int n = snprintf(buf, size, "%s%s%s", why, r->err ? ": " : "", r->err ? strerror(r->err) : "");
+  if (r->stray && n >= 0 && (size_t)n < size)
+    snprintf(buf + n, size - (size_t)n, "; %s is left behind (%s)", r->tmp, strerror(r->stray_err));
+  return buf;
+}
+
+int write_output(const char *out, const char *text, int force, int any_owner) {
+  Rewrite r;
+  const unsigned flags = REWRITE_NEW | (force ? REWRITE_REPLACE : 0) | (any_owner ? REWRITE_ANY_OWNER : 0);
+  const char *why = rewrite_find(&r, out, flags);
+  if (!why) why = rewrite_text(&r, text, strlen(text));
+  if (why && !force && r.err == EEXIST) {
+    fprintf(stderr, "zolrc: %s: not written: it exists (--force replaces it)\n", out);
+    return 1;
+  }
+  if (why) {
+    char reason[2 * PATH_MAX];
+    fprintf(stderr, "zolrc: %s: %s%s\n", out, r.done ? "" : "not written: ", rewrite_reason(&r, why, reason, sizeof reason));
+    return 1;
+  }
+  if (r.links_broken) fprintf(stderr, "zolrc: %s: note: hard link broken (its other names keep the old text)\n", out);
+  if (r.owner_lost) fprintf(stderr, "zolrc: %s: note: owner not kept (it was %ld)\n", out, (long)r.before.st_uid);
+  if (r.group_lost) fprintf(stderr, "zolrc: %s: note: group not kept (it was %ld)\n", out, (long)r.before.st_gid);
+  return 0;
 }
