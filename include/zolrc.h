@@ -472,13 +472,15 @@ ZOLRC_API const char *zolrc_voice_type(int32_t index) ZOLRC_NOEXCEPT;
  * line HH:MM:SS,mmm --> HH:MM:SS,mmm ('.' for ','; hours of one or more
  * digits, minutes and seconds of two, milliseconds of three, capped at
  * INT32_MAX; anything after the end time ignored), then text lines up to a
- * line that is empty or only spaces and tabs, or the end. CR LF, LF and CR
- * end lines. Each cue is one main line with the start and end it gives (an
- * end before its start is its start), its text lines joined with LF, kept as
- * written (tags like <i> included; no words; a NUL byte ends its
- * line's text, and a line it leaves with only blanks is dropped). Cues are sorted by
- * start. A cue whose timing line does not parse is skipped with the warning
- * "srt: cue skipped, no timing at line N" (N counts lines from 1); a cue
+ * line that is empty or only spaces and tabs, or the end. Spaces and tabs
+ * may stand around the digits, before the timing line and around its arrow,
+ * as zolrc_detect_format allows them. CR LF, LF and CR end lines. Each cue
+ * is one main line with the start and end it gives (an end before its start
+ * is its start), its text lines joined with LF, kept as written (tags like
+ * <i> included; no words; a NUL byte ends its line's text, and a line it
+ * leaves with only blanks is dropped). Cues are sorted by start. A cue
+ * whose timing line does not parse is skipped with the warning "srt: cue
+ * skipped, no timing at line N" (N counts lines from 1); a cue
  * number with nothing after it gives "srt: no timing line after the cue
  * number at line N". No cue at all is ZOLRC_ERR_INVALID, "no SRT cue
  * found"; no bytes is ZOLRC_ERR_EMPTY, "empty input", as for every parse.

@@ -124,11 +124,7 @@ extern "C" ZOLRC_API int zolrc_detect_format(const char *text, size_t len) noexc
   const char *first = t;
   const size_t first_len = line_at(t, n, &at);
   if (zolrc::srt_timing_line(first, first_len)) return static_cast<int>(ZOLRC_FORMAT_SRT);
-  size_t digits = 0;
-  while (digits < first_len && first[digits] >= '0' && first[digits] <= '9') ++digits;
-  size_t rest = digits;
-  while (rest < first_len && (first[rest] == ' ' || first[rest] == '\t')) ++rest;
-  if (digits > 0 && rest == first_len && at < n) {
+  if (zolrc::srt_cue_number(first, first_len) && at < n) {
     const char *second = t + at;
     const size_t second_len = line_at(t, n, &at);
     if (zolrc::srt_timing_line(second, second_len)) return static_cast<int>(ZOLRC_FORMAT_SRT);

@@ -211,8 +211,10 @@ int lines_out_of_memory();
 // store; returns the status.
 int parse_srt(const char *text, size_t len);
 
-// Whether n bytes (no line end among them) are an SRT timing line.
+// Whether n bytes (no line end among them) are an SRT timing line, or a cue
+// number: detection and the reader take both by the same rule.
 bool srt_timing_line(const char *p, size_t n);
+bool srt_cue_number(const char *p, size_t n);
 
 // Reads a TTML document (a byte-order mark already skipped, len > 0) into
 // the store; returns the status. A failure leaves the result empty.
