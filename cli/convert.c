@@ -164,14 +164,21 @@ static void report_losses(const char *in_path, enum Target target, const char *w
   if (before->has_offset && !after.has_offset) SAY("%s keeps no offset: the times are written with it applied", T);
   if (after.others < before->others)
     SAY("%s keeps no such tags: %d other tags not written", T, (int)(before->others - after.others));
+  /* SRT writes a time before 0 as 0: counted from the source's own times, said once. */
+  int32_t below_zero = 0;
+  for (int32_t k = 0; target == TO_SRT && mains && k < before->mains; k++)
+    below_zero += (mains[k].start < 0) + (mains[k].end < 0);
+  if (below_zero) SAY("SRT has no time before 0, so times before it are written as 0: %d", (int)below_zero);
   if (after.mains != before->mains) {
     SAY("%s reads back %d main lines where the source has %d", T, (int)after.mains, (int)before->mains);
   } else {
     MainLine *now = mains_take(&after);
     int32_t ends = 0, starts = 0, texts = 0, words = 0;
     for (int32_t k = 0; now && k < after.mains; k++) {
-      starts += now[k].start != mains[k].start;
-      ends += now[k].end != mains[k].end;
+      /* In SRT a time before 0 comes back as 0: said above. */
+      const int srt = target == TO_SRT;
+      starts += now[k].start != mains[k].start && !(srt && mains[k].start < 0 && now[k].start == 0);
+      ends += now[k].end != mains[k].end && !(srt && mains[k].end < 0 && now[k].end == 0);
       /* In SRT a cue's text holds the translations too: said above. */
       if (target != TO_SRT || tr_before == 0) texts += !same_text(now[k].plain, mains[k].plain);
       if (now[k].words == mains[k].words) words += !same_text(now[k].word_key, mains[k].word_key);
@@ -232,8 +239,9 @@ int cmd_convert(int argc, char **argv) {
                                          : zolrc_result_json_ex(ZOLRC_JSON_WORDS | (roles ? ZOLRC_JSON_ROLES : 0));
   if (!text) {
     fprintf(stderr, "zolrc: %s: cannot be written as %s: %s\n", path, kTargetLabels[target],
-            target == TO_JSON ? "its text is not well-formed UTF-8"
+            target == TO_JSON  ? "its text is not well-formed UTF-8"
             : target == TO_LRC ? "its times span more than LRC can write"
+            : target == TO_SRT ? "out of memory"
                                : "a time before 0, or text that is not UTF-8 XML can carry");
     return 1;
   }

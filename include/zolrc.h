@@ -493,8 +493,10 @@ ZOLRC_API const char *zolrc_voice_type(int32_t index) ZOLRC_NOEXCEPT;
  * background lines and word times are not written; text lines that hold
  * only blanks are left out, since they would end the cue. Reading it back
  * with ZOLRC_FORMAT_SRT gives the same main lines (start, end, text) for a
- * result read from SRT. NULL when memory runs out or a start is below 0.
- * The same lifetime as zolrc_result_lrc; flags are reserved.
+ * result read from SRT. SRT has no time before 0, nor an offset to carry
+ * one: a start or end below 0 is written as 00:00:00,000. (Earlier releases
+ * returned NULL for a start below 0.) NULL when memory runs out. The same
+ * lifetime as zolrc_result_lrc; flags are reserved.
  */
 ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
 

@@ -182,8 +182,11 @@ int parse_srt(const char *text, size_t len) {
 
 namespace {
 
-// HH:MM:SS,mmm, hours in two digits or more. Requires 0 <= ms.
+// HH:MM:SS,mmm, hours in two digits or more. SRT has no time before 0 (nor
+// an offset to carry one): such a time is written as 0, where a player would
+// start the cue anyway.
 char *put_srt_time(char *w, int32_t ms) {
+  if (ms < 0) ms = 0;
   return w + snprintf(w, 32, "%02d:%02d:%02d,%03d", static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60),
                       static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000));
 }
@@ -208,10 +211,7 @@ char *put_text(char *w, const char *s) {
 char *write_srt() {
   const int32_t n = g_lines.count;
   size_t size = 1;
-  for (int32_t i = 0; i < n; ++i) {
-    if (g_lines.items[i].start_ms < 0) return nullptr;  // SRT has no time before 0, nor an offset
-    size += 64 + 2 * strlen(line_plain_text(i)) + 2;
-  }
+  for (int32_t i = 0; i < n; ++i) size += 64 + 2 * strlen(line_plain_text(i)) + 2;
   char *out = static_cast<char *>(malloc(size));
   if (!out) return nullptr;
   char *w = out;

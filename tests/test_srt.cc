@@ -97,10 +97,13 @@ TEST(Srt, WriteBack) {
   ASSERT_EQ(zolrc_parse_ex(lrc, sizeof lrc - 1, ZOLRC_PARSE_ROLES), ZOLRC_OK);
   EXPECT_STREQ(zolrc_result_srt(0),
                "1\n00:00:01,000 --> 00:00:04,000\na b\nA\n\n2\n00:00:04,000 --> 00:00:07,000\nc\nd\n\n");
-  // No time before 0 in SRT.
-  const char early[] = "[offset:2000]\n[00:01.00]x\n";
+  // SRT has no time before 0: such a start, and such an end, is written as 0.
+  const char early[] = "[offset:2000]\n[00:01.00]x\n[00:01.50]y\n[00:03.00]z\n";
   ASSERT_EQ(zolrc_parse(early, sizeof early - 1), ZOLRC_OK);
-  EXPECT_EQ(zolrc_result_srt(0), nullptr);
+  ASSERT_EQ(zolrc_line_start_ms(0), -1000);
+  EXPECT_STREQ(zolrc_result_srt(0),
+               "1\n00:00:00,000 --> 00:00:00,000\nx\n\n2\n00:00:00,000 --> 00:00:01,000\ny\n\n"
+               "3\n00:00:01,000 --> 00:00:04,000\nz\n\n");
 }
 
 // What detection takes for SRT reads as SRT: blanks around the cue number and
