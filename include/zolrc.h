@@ -199,11 +199,16 @@ ZOLRC_API int zolrc_parse_file_ex(const char *path, const char *encoding, uint32
  * with a line end (LF, CR LF or CR) starts a new line, that line end left
  * out; the first element starts the first line. A line starts with its first
  * element; a line of one element has no words, a line of several has each
- * as a word, in order (times may go backwards). The line's text is its first
- * element's text, then a stamp (<mm:ss.xx>, or <mm:ss.xxx>, as the writer
- * spells them) and the text of each further one,
+ * as a word, in order (times may go backwards), but for an empty last
+ * element, which ends the word before it as a closing stamp does. The line's
+ * text is its first element's text, then a stamp (<mm:ss.xx>, or
+ * <mm:ss.xxx>, as the writer spells them) and the text of each further one,
  * as LRC writes such a line, and every query sees it so (a stamp inside an
- * element's own text reads as one, as in LRC). Lines are sorted by start as
+ * element's own text reads as one, as in LRC). An empty first element is a
+ * word too, from the line's start, and since LRC makes no word of empty text
+ * before the first stamp, its text is the stamp of the line's start: ("",
+ * 1000 ms), ("a", 2000 ms) give <00:01.00><00:02.00>a, an empty word from
+ * 1000 to 2000, then "a". Lines are sorted by start as
  * LRC lines are; times in frames are frames times `frame_us` microseconds,
  * to the nearest millisecond; every time saturates at INT32_MAX; the offset
  * is 0. With ZOLRC_PARSE_ROLES a voice prefix "v1: " at a line's start is
