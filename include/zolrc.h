@@ -409,14 +409,15 @@ ZOLRC_API int32_t zolrc_word_at(int32_t line, int32_t ms) ZOLRC_NOEXCEPT;
  *    background whose text is VALUE, spaces and tabs around it removed, then
  *    rule 1 applied. Its parent comes from the nearest tag group with a time
  *    tag before it in the input (not its own group): of that group's lines,
- *    the one with the latest start at or before the line's first stamp
- *    (ties: the earlier tag), or the group's first time tag when there is
- *    none such or VALUE has no stamps; a translation stands for its main
- *    line. It starts at its first stamp (text before that stamp too), else
- *    with its parent; it ends at its closing stamp, else with its parent,
- *    never before its start. With no such group before it, the tag stays an
- *    other tag, with the warning "roles: [bg:..] has no timed line before
- *    it; kept as a tag".
+ *    the one with the latest start at or before the line's first stamp, a
+ *    translation of rule 4 with the start it takes there (ties: the earlier
+ *    start as written, then the earlier tag), or the group's first time tag
+ *    when there is none such or VALUE has no stamps; a translation stands
+ *    for its main line. It starts at its first stamp (text before that stamp
+ *    too), else with its parent; it ends at its closing stamp, else with its
+ *    parent, never before its start. With no such group before it, the tag
+ *    stays an other tag, with the warning "roles: [bg:..] has no timed line
+ *    before it; kept as a tag".
  * 3. Translation by time. Of the lines of time tags (those of rule 4 and 2
  *    aside), in sorted order, a line that starts with the nearest main line
  *    before it is a translation of that line, when it has no voice or the

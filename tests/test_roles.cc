@@ -115,6 +115,11 @@ TEST(Roles, BackgroundLines) {
        {"10000 20000 M -1 - - a", "10000 20000 B 0 - - x", "20000 23000 M -1 - - b"}},
       // A translation before it stands for its main line.
       {"[00:10.00]a\n[00:10.00]b\n[bg:c]", {"10000 13000 M -1 - - a", "10000 13000 T 0 - - b", "10000 13000 B 0 - - c"}},
+      // Translations by tag are looked at with the starts they take: 20.50 is
+      // 20.00 by then, the latest at or before 20.20, so the chorus there.
+      {"[00:10.00]Chorus\n[00:20.00]Chorus\n[00:10.50][00:20.50][tr:de]Refrain\n[bg:<00:20.20>ooh]",
+       {"10000 20000 M -1 - - Chorus", "10000 20000 T 0 - de Refrain", "20000 23000 M -1 - - Chorus",
+        "20000 23000 T 2 - de Refrain", "20200 23000 B 2 - - ooh"}},
   });
   // [bg] is no bg tag; a bg tag before any time tag stays a tag, with a warning.
   roles_lines("[bg:early]\n[00:10.00]a\n[bg]\n");
