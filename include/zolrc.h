@@ -729,7 +729,9 @@ ZOLRC_API const char *zolrc_tag_clean_title(const char *title) ZOLRC_NOEXCEPT;
  * With ZOLRC_LRC_ROLES, a result with roles or voices is written in the
  * conventions ZOLRC_PARSE_ROLES reads: a voice as the prefix "v1: " of its
  * line's text; a background line as [bg:TEXT] (escaped as tags are) right
- * after its parent's line and translations; a translation as a line at its
+ * after its parent's line, before the translations, so that it goes with
+ * its parent also where a translation reads back otherwise (below); a
+ * translation as a line at its
  * parent's time, with [tr:LANG] after the time when it has a language (a
  * romanization too: LRC has no form of its own for one).
  * Parsing that with ZOLRC_PARSE_ROLES gives the same lines, roles, parents,

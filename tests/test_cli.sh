@@ -739,8 +739,8 @@ run "play roles json" 0 "${prog[@]}" play --no-wait --json "$work/duet.lrc" &&
 run "fmt roles" 0 "${prog[@]}" fmt "$work/duet.lrc" &&
   expect "fmt roles" [ "$out" = "[ti:Paper Moons]
 [00:10.00]v1: <00:10.00>Paper <00:10.50>moons<00:11.20>
-[00:10.00]Lunas de papel
 [bg:<00:10.40>(paper <00:10.90>moons)<00:11.40>]
+[00:10.00]Lunas de papel
 [00:12.00]v2: Glass stars
 [00:12.00][tr:de]Gläserne Sterne" ]
 printf '%s\n' "$out" >"$work/duet-fmt.lrc"
