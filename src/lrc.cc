@@ -271,9 +271,7 @@ char *write_line(char *w, const Texts &x, int32_t i, const int32_t *next) {
   return w;
 }
 
-// A main line's background lines are written right after it, before its
-// translations: a [bg:] looks back to the group before it, which is then its
-// parent's own, whatever a translation reads back as.
+// Whether line k is a background line of main line `main`.
 inline bool background_of(int32_t k, int32_t main) {
   const LineInfo &info = g_roles.by_seq[g_lines.items[k].seq];
   return info.role == ZOLRC_ROLE_BACKGROUND && info.parent == main;
@@ -286,7 +284,11 @@ char *write_lines(char *w, const Texts &x, const int32_t *home, const int32_t *n
     if (home && home[i] != i) continue;  // written with the line it joins
     w = write_line<kRoles>(w, x, i, next);
     if (!kRoles) continue;
-    int32_t end = i + 1;  // the lines that go with main line i
+    // What goes with main line i: its background lines right after it, then
+    // the rest (its translations) in table order. A [bg:] goes with the group
+    // before it, which is then its parent's own, whatever a translation reads
+    // back as.
+    int32_t end = i + 1;
     while (end < n && g_roles.by_seq[g_lines.items[end].seq].role != ZOLRC_ROLE_MAIN) ++end;
     for (int32_t k = i + 1; k < end; ++k) {
       if (background_of(k, i)) w = write_line<kRoles>(w, x, k, next);

@@ -306,7 +306,7 @@ bool roles_resolve(RoleReading &r) {
     }
     line.role = ZOLRC_ROLE_TRANSLATION;
     line.parent = lines[parent].seq;
-    lines[i].start_ms = lines[parent].start_ms;  // one of rule 3 has its line's start already
+    lines[i].start_ms = lines[parent].start_ms;  // those of rule 3 share their line's start already
   }
 
   // Background lines: the line of the group they look back to, by their
