@@ -169,14 +169,21 @@ static void report_losses(const char *in_path, int target, const char *written, 
   if (before->has_offset && !after.has_offset) SAY("%s keeps no offset: the times are written with it applied", T);
   if (after.others < before->others)
     SAY("%s keeps no such tags: %d other tags not written", T, (int)(before->others - after.others));
+  /* SRT writes a time before 0 as 0: counted from the source's own times, said once. */
+  int32_t below_zero = 0;
+  for (int32_t k = 0; target == (int)ZOLRC_FORMAT_SRT && mains && k < before->mains; k++)
+    below_zero += (mains[k].start < 0) + (mains[k].end < 0);
+  if (below_zero) SAY("SRT has no time before 0, so times before it are written as 0: %d", (int)below_zero);
   if (after.mains != before->mains) {
     SAY("%s reads back %d main lines where the source has %d", T, (int)after.mains, (int)before->mains);
   } else {
     MainLine *now = mains_take(&after);
     int32_t ends = 0, starts = 0, texts = 0, words = 0;
     for (int32_t k = 0; now && k < after.mains; k++) {
-      starts += now[k].start != mains[k].start;
-      ends += now[k].end != mains[k].end;
+      /* In SRT a time before 0 comes back as 0: said above. */
+      const int srt = target == (int)ZOLRC_FORMAT_SRT;
+      starts += now[k].start != mains[k].start && !(srt && mains[k].start < 0 && now[k].start == 0);
+      ends += now[k].end != mains[k].end && !(srt && mains[k].end < 0 && now[k].end == 0);
       /* In SRT a cue's text holds the translations too: said above. */
       if (target != (int)ZOLRC_FORMAT_SRT || tr_before == 0) texts += !same_text(now[k].plain, mains[k].plain);
       if (now[k].words == mains[k].words) words += !same_text(now[k].word_key, mains[k].word_key);
@@ -244,6 +251,7 @@ int cmd_convert(int argc, char **argv) {
     fprintf(stderr, "zolrc: %s: cannot be written as %s: %s\n", path, target_label(target),
             target == TO_JSON                  ? "its text is not well-formed UTF-8"
             : target == (int)ZOLRC_FORMAT_LRC  ? "its times span more than LRC can write"
+            : target == (int)ZOLRC_FORMAT_SRT  ? "out of memory"
             : target == (int)ZOLRC_FORMAT_TTML ? "a time before 0, or text that is not UTF-8 XML can carry"
                                                : "it holds what this format cannot write");
     return 1;

@@ -1,6 +1,7 @@
 // zolrc_detect and zolrc_detect_format: the same answer twice, and nothing
 // read beyond the window: the buffer handed in holds only the bytes they may
-// look at. A parse by the format's answer is what AUTO parses.
+// look at. A parse by the format's answer is what AUTO parses, and finds
+// lines where the answer is SRT.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -39,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const char *in = reinterpret_cast<const char *>(data);
     const uint32_t by_answer = f < 0 ? ZOLRC_FORMAT_LRC : static_cast<uint32_t>(f);
     const int explicit_status = zolrc_parse_ex(in, size, by_answer);
+    // What detection takes for SRT holds a cue the reader finds.
+    if (f == static_cast<int>(ZOLRC_FORMAT_SRT)) FUZZ_CHECK(explicit_status == ZOLRC_OK);
     const std::string explicit_result = fuzz::observed(explicit_status);
     FUZZ_CHECK(fuzz::observed(zolrc_parse_ex(in, size, ZOLRC_FORMAT_AUTO)) == explicit_result);
   }

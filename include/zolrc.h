@@ -199,11 +199,16 @@ ZOLRC_API int zolrc_parse_file_ex(const char *path, const char *encoding, uint32
  * with a line end (LF, CR LF or CR) starts a new line, that line end left
  * out; the first element starts the first line. A line starts with its first
  * element; a line of one element has no words, a line of several has each
- * as a word, in order (times may go backwards). The line's text is its first
- * element's text, then a stamp (<mm:ss.xx>, or <mm:ss.xxx>, as the writer
- * spells them) and the text of each further one,
+ * as a word, in order (times may go backwards), but for an empty last
+ * element, which ends the word before it as a closing stamp does. The line's
+ * text is its first element's text, then a stamp (<mm:ss.xx>, or
+ * <mm:ss.xxx>, as the writer spells them) and the text of each further one,
  * as LRC writes such a line, and every query sees it so (a stamp inside an
- * element's own text reads as one, as in LRC). Lines are sorted by start as
+ * element's own text reads as one, as in LRC). An empty first element is a
+ * word too, from the line's start, and since LRC makes no word of empty text
+ * before the first stamp, its text is the stamp of the line's start: ("",
+ * 1000 ms), ("a", 2000 ms) give <00:01.00><00:02.00>a, an empty word from
+ * 1000 to 2000, then "a". Lines are sorted by start as
  * LRC lines are; times in frames are frames times `frame_us` microseconds,
  * to the nearest millisecond; every time saturates at INT32_MAX; the offset
  * is 0. With ZOLRC_PARSE_ROLES a voice prefix "v1: " at a line's start is
@@ -441,14 +446,15 @@ ZOLRC_API int32_t zolrc_word_at(int32_t line, int32_t ms) ZOLRC_NOEXCEPT;
  *    background whose text is VALUE, spaces and tabs around it removed, then
  *    rule 1 applied. Its parent comes from the nearest tag group with a time
  *    tag before it in the input (not its own group): of that group's lines,
- *    the one with the latest start at or before the line's first stamp
- *    (ties: the earlier tag), or the group's first time tag when there is
- *    none such or VALUE has no stamps; a translation stands for its main
- *    line. It starts at its first stamp (text before that stamp too), else
- *    with its parent; it ends at its closing stamp, else with its parent,
- *    never before its start. With no such group before it, the tag stays an
- *    other tag, with the warning "roles: [bg:..] has no timed line before
- *    it; kept as a tag".
+ *    the one with the latest start at or before the line's first stamp, a
+ *    translation of rule 4 with the start it takes there (ties: the earlier
+ *    start as written, then the earlier tag), or the group's first time tag
+ *    when there is none such or VALUE has no stamps; a translation stands
+ *    for its main line. It starts at its first stamp (text before that stamp
+ *    too), else with its parent; it ends at its closing stamp, else with its
+ *    parent, never before its start. With no such group before it, the tag
+ *    stays an other tag, with the warning "roles: [bg:..] has no timed line
+ *    before it; kept as a tag".
  * 3. Translation by time. Of the lines of time tags (those of rule 4 and 2
  *    aside), in sorted order, a line that starts with the nearest main line
  *    before it is a translation of that line, when it has no voice or the
@@ -509,13 +515,15 @@ ZOLRC_API const char *zolrc_voice_type(int32_t index) ZOLRC_NOEXCEPT;
  * line HH:MM:SS,mmm --> HH:MM:SS,mmm ('.' for ','; hours of one or more
  * digits, minutes and seconds of two, milliseconds of three, capped at
  * INT32_MAX; anything after the end time ignored), then text lines up to a
- * line that is empty or only spaces and tabs, or the end. CR LF, LF and CR
- * end lines. Each cue is one main line with the start and end it gives (an
- * end before its start is its start), its text lines joined with LF, kept as
- * written (tags like <i> included; no words; a NUL byte ends its
- * line's text, and a line it leaves with only blanks is dropped). Cues are sorted by
- * start. A cue whose timing line does not parse is skipped with the warning
- * "srt: cue skipped, no timing at line N" (N counts lines from 1); a cue
+ * line that is empty or only spaces and tabs, or the end. Spaces and tabs
+ * may stand around the digits, before the timing line and around its arrow,
+ * as zolrc_detect_format allows them. CR LF, LF and CR end lines. Each cue
+ * is one main line with the start and end it gives (an end before its start
+ * is its start), its text lines joined with LF, kept as written (tags like
+ * <i> included; no words; a NUL byte ends its line's text, and a line it
+ * leaves with only blanks is dropped). Cues are sorted by start. A cue
+ * whose timing line does not parse is skipped with the warning "srt: cue
+ * skipped, no timing at line N" (N counts lines from 1); a cue
  * number with nothing after it gives "srt: no timing line after the cue
  * number at line N". No cue at all is ZOLRC_ERR_INVALID, "no SRT cue
  * found"; no bytes is ZOLRC_ERR_EMPTY, "empty input", as for every parse.
@@ -528,8 +536,10 @@ ZOLRC_API const char *zolrc_voice_type(int32_t index) ZOLRC_NOEXCEPT;
  * background lines and word times are not written; text lines that hold
  * only blanks are left out, since they would end the cue. Reading it back
  * with ZOLRC_FORMAT_SRT gives the same main lines (start, end, text) for a
- * result read from SRT. NULL when memory runs out or a start is below 0.
- * The same lifetime as zolrc_result_lrc; flags are reserved.
+ * result read from SRT. SRT has no time before 0, nor an offset to carry
+ * one: a start or end below 0 is written as 00:00:00,000. (Earlier releases
+ * returned NULL for a start below 0.) NULL when memory runs out. The same
+ * lifetime as zolrc_result_lrc; flags are reserved.
  */
 ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
 
@@ -756,7 +766,9 @@ ZOLRC_API const char *zolrc_tag_clean_title(const char *title) ZOLRC_NOEXCEPT;
  * With ZOLRC_LRC_ROLES, a result with roles or voices is written in the
  * conventions ZOLRC_PARSE_ROLES reads: a voice as the prefix "v1: " of its
  * line's text; a background line as [bg:TEXT] (escaped as tags are) right
- * after its parent's line and translations; a translation as a line at its
+ * after its parent's line, before the translations, so that it goes with
+ * its parent also where a translation reads back otherwise (below); a
+ * translation as a line at its
  * parent's time, with [tr:LANG] after the time when it has a language (a
  * romanization too: LRC has no form of its own for one).
  * Parsing that with ZOLRC_PARSE_ROLES gives the same lines, roles, parents,

@@ -120,11 +120,7 @@ bool zolrc::detect_srt(const char *t, size_t n) {
   const char *first = t;
   const size_t first_len = line_at(t, n, &at);
   if (zolrc::srt_timing_line(first, first_len)) return true;
-  size_t digits = 0;
-  while (digits < first_len && first[digits] >= '0' && first[digits] <= '9') ++digits;
-  size_t rest = digits;
-  while (rest < first_len && (first[rest] == ' ' || first[rest] == '\t')) ++rest;
-  if (digits > 0 && rest == first_len && at < n) {
+  if (zolrc::srt_cue_number(first, first_len) && at < n) {
     const char *second = t + at;
     const size_t second_len = line_at(t, n, &at);
     if (zolrc::srt_timing_line(second, second_len)) return true;

@@ -242,35 +242,62 @@ size_t lines_size(const Texts &x, const int32_t *home) {
 }
 
 template <bool kRoles>
-char *write_lines(char *w, const Texts &x, const int32_t *home, const int32_t *next) {
+char *write_line(char *w, const Texts &x, int32_t i, const int32_t *next) {
   const LyricLine *lines = g_lines.items;
-  for (int32_t i = 0; i < g_lines.count; ++i) {
+  const RoleForm f = kRoles ? role_form(i) : RoleForm{nullptr, nullptr, false, i};
+  if (f.background) {
+    w = put(w, "[bg:");
+  } else {
+    w = put_time(w, lines[f.time_of].start_ms + x.shift);
+    for (int32_t k = next ? next[i] : -1; k >= 0; k = next[k]) w = put_time(w, lines[k].start_ms + x.shift);
+  }
+  if (f.lang) {
+    w = put(w, "[tr:");
+    w = put_escaped(w, f.lang, ']');
+    *w++ = ']';
+  }
+  if (f.voice) {
+    w = put(w, f.voice);
+    w = put(w, ": ");
+  }
+  const int32_t t = x.text_of ? x.text_of[lines[i].seq] : -1;
+  if (t >= 0) {
+    memcpy(w, x.stamped[t], x.stamped_len[t]);
+    w += x.stamped_len[t];
+  } else {
+    w = put_escaped(w, lines[i].text, f.background ? ']' : '[');
+  }
+  if (f.background) *w++ = ']';
+  *w++ = '\n';
+  return w;
+}
+
+// Whether line k is a background line of main line `main`.
+inline bool background_of(int32_t k, int32_t main) {
+  const LineInfo &info = g_roles.by_seq[g_lines.items[k].seq];
+  return info.role == ZOLRC_ROLE_BACKGROUND && info.parent == main;
+}
+
+template <bool kRoles>
+char *write_lines(char *w, const Texts &x, const int32_t *home, const int32_t *next) {
+  const int32_t n = g_lines.count;
+  for (int32_t i = 0; i < n; ++i) {
     if (home && home[i] != i) continue;  // written with the line it joins
-    const RoleForm f = kRoles ? role_form(i) : RoleForm{nullptr, nullptr, false, i};
-    if (f.background) {
-      w = put(w, "[bg:");
-    } else {
-      w = put_time(w, lines[f.time_of].start_ms + x.shift);
-      for (int32_t k = next ? next[i] : -1; k >= 0; k = next[k]) w = put_time(w, lines[k].start_ms + x.shift);
+    w = write_line<kRoles>(w, x, i, next);
+    if (!kRoles) continue;
+    // What goes with main line i: its background lines right after it, then
+    // the rest (its translations) in table order. A [bg:] goes with the group
+    // before it, which is then its parent's own, whatever a translation reads
+    // back as.
+    int32_t end = i + 1;
+    while (end < n && g_roles.by_seq[g_lines.items[end].seq].role != ZOLRC_ROLE_MAIN) ++end;
+    for (int32_t k = i + 1; k < end; ++k) {
+      if (background_of(k, i)) w = write_line<kRoles>(w, x, k, next);
     }
-    if (f.lang) {
-      w = put(w, "[tr:");
-      w = put_escaped(w, f.lang, ']');
-      *w++ = ']';
+    for (int32_t k = i + 1; k < end; ++k) {
+      if (!background_of(k, i)) w = write_line<kRoles>(w, x, k, next);
     }
-    if (f.voice) {
-      w = put(w, f.voice);
-      w = put(w, ": ");
-    }
-    const int32_t t = x.text_of ? x.text_of[lines[i].seq] : -1;
-    if (t >= 0) {
-      memcpy(w, x.stamped[t], x.stamped_len[t]);
-      w += x.stamped_len[t];
-    } else {
-      w = put_escaped(w, lines[i].text, f.background ? ']' : '[');
-    }
-    if (f.background) *w++ = ']';
-    *w++ = '\n';
+    i = end - 1;
   }
   return w;
 }

@@ -306,10 +306,15 @@ bool roles_resolve(RoleReading &r) {
     }
     line.role = ZOLRC_ROLE_TRANSLATION;
     line.parent = lines[parent].seq;
+    lines[i].start_ms = lines[parent].start_ms;  // those of rule 3 share their line's start already
   }
 
   // Background lines: the line of the group they look back to, by their
-  // first stamp; its main line when that is a translation.
+  // first stamp, with the start a translation by tag took; its main line
+  // when that is a translation. A group's lines stay in order of start: a
+  // translation by tag takes the start of the nearest main line before it,
+  // or of the one after it that shares its start, and those follow the
+  // order of the lines.
   for (int32_t i = 0; i < n; ++i) {
     LineInfo &line = info[lines[i].seq];
     if (line.note != kBackground) continue;
@@ -332,11 +337,6 @@ bool roles_resolve(RoleReading &r) {
       line.has_end = true;
       line.end_ms = tw->close_ms;
     }
-  }
-  // A translation starts with its main line.
-  for (int32_t i = 0; i < n; ++i) {
-    const LineInfo &line = info[lines[i].seq];
-    if (line.role == ZOLRC_ROLE_TRANSLATION) lines[i].start_ms = lines[at[line.parent]].start_ms;
   }
   if (owned) free(scratch);
   return arrange_lines();

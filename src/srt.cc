@@ -36,19 +36,25 @@ bool next_line(const char *text, size_t len, size_t *at, Line *out) {
   return true;
 }
 
+inline bool space_or_tab(char c) { return c == ' ' || c == '\t'; }
+
 bool blank(const Line &l) {
   for (size_t i = 0; i < l.n; ++i) {
-    if (l.p[i] != ' ' && l.p[i] != '\t') return false;
+    if (!space_or_tab(l.p[i])) return false;
   }
   return true;
 }
 
-bool digits_only(const Line &l) {
-  if (l.n == 0) return false;
-  for (size_t i = 0; i < l.n; ++i) {
-    if (l.p[i] < '0' || l.p[i] > '9') return false;
-  }
-  return true;
+// A cue number: digits, with blanks around them (files made by hand and by
+// some editors leave a space after it).
+bool cue_number(const Line &l) {
+  size_t i = 0;
+  while (i < l.n && space_or_tab(l.p[i])) ++i;
+  const size_t digits = i;
+  while (i < l.n && l.p[i] >= '0' && l.p[i] <= '9') ++i;
+  if (i == digits) return false;
+  while (i < l.n && space_or_tab(l.p[i])) ++i;
+  return i == l.n;
 }
 
 // HH:MM:SS,mmm (or '.' for ','): hours of one or more digits, the rest of
@@ -88,12 +94,12 @@ bool srt_time(const Line &l, size_t *i, int64_t *ms) {
 bool timing(const Line &l, int32_t *start, int32_t *end) {
   size_t i = 0;
   int64_t a = 0, b = 0;
-  while (i < l.n && (l.p[i] == ' ' || l.p[i] == '\t')) ++i;
+  while (i < l.n && space_or_tab(l.p[i])) ++i;
   if (!srt_time(l, &i, &a)) return false;
-  while (i < l.n && (l.p[i] == ' ' || l.p[i] == '\t')) ++i;
+  while (i < l.n && space_or_tab(l.p[i])) ++i;
   if (i + 3 > l.n || memcmp(l.p + i, "-->", 3) != 0) return false;
   i += 3;
-  while (i < l.n && (l.p[i] == ' ' || l.p[i] == '\t')) ++i;
+  while (i < l.n && space_or_tab(l.p[i])) ++i;
   if (!srt_time(l, &i, &b)) return false;
   *start = static_cast<int32_t>(a);
   *end = static_cast<int32_t>(b);
@@ -106,6 +112,8 @@ bool srt_timing_line(const char *p, size_t n) {
   int32_t start = 0, end = 0;
   return timing(Line{p, n}, &start, &end);
 }
+
+bool srt_cue_number(const char *p, size_t n) { return cue_number(Line{p, n}); }
 
 // The flags other than the format are ignored.
 int parse_srt(const char *text, size_t len, uint32_t) {
@@ -131,7 +139,7 @@ int parse_srt(const char *text, size_t len, uint32_t) {
     }
     // A cue: its number, if any, then its timing line.
     size_t timing_number = number;
-    if (digits_only(l)) {
+    if (cue_number(l)) {
       have = next_line(text, len, &at, &l);
       ++number;
       timing_number = number;
@@ -180,8 +188,11 @@ int parse_srt(const char *text, size_t len, uint32_t) {
 
 namespace {
 
-// HH:MM:SS,mmm, hours in two digits or more. Requires 0 <= ms.
+// HH:MM:SS,mmm, hours in two digits or more. SRT has no time before 0 (nor
+// an offset to carry one): such a time is written as 0, where a player would
+// start the cue anyway.
 char *put_srt_time(char *w, int32_t ms) {
+  if (ms < 0) ms = 0;
   return w + snprintf(w, 32, "%02d:%02d:%02d,%03d", static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60),
                       static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000));
 }
@@ -206,10 +217,7 @@ char *put_text(char *w, const char *s) {
 char *write_srt() {
   const int32_t n = g_lines.count;
   size_t size = 1;
-  for (int32_t i = 0; i < n; ++i) {
-    if (g_lines.items[i].start_ms < 0) return nullptr;  // SRT has no time before 0, nor an offset
-    size += 64 + 2 * strlen(line_plain_text(i)) + 2;
-  }
+  for (int32_t i = 0; i < n; ++i) size += 64 + 2 * strlen(line_plain_text(i)) + 2;
   char *out = static_cast<char *>(malloc(size));
   if (!out) return nullptr;
   char *w = out;

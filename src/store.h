@@ -212,8 +212,10 @@ inline int32_t add_line(const LineDraft &s) {
 // kErrNomem.
 int lines_out_of_memory();
 
-// Whether n bytes (no line end among them) are an SRT timing line.
+// Whether n bytes (no line end among them) are an SRT timing line, or a cue
+// number: detection and the reader take both by the same rule.
 bool srt_timing_line(const char *p, size_t n);
+bool srt_cue_number(const char *p, size_t n);
 
 // Appends a voice (its strings in the arena) and returns its index, or -1
 // when memory runs out. Readers look their voices up themselves.

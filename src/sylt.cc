@@ -6,7 +6,10 @@
 // element is a word; one whose text begins with a line end starts a line.
 // Lines go through the one line builder in the form a word-timed LRC line
 // has: the first element's text, then "<time>text" for each further one, so
-// that words, lookup, JSON and the writer see what they see for LRC.
+// that words, lookup, JSON and the writer see what they see for LRC. An
+// empty first element is a word too, the gap before the first sung one; LRC
+// makes no word of empty text before a stamp, so it is written as the stamp
+// of the line's start.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>

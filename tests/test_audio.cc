@@ -110,6 +110,35 @@ TEST(Audio, TextsAndParses) {
   }
 }
 
+// ID3v2.4 sizes: 28 bits in four bytes of seven.
+std::string syncsafe(size_t n) {
+  return {static_cast<char>(n >> 21 & 0x7F), static_cast<char>(n >> 14 & 0x7F), static_cast<char>(n >> 7 & 0x7F),
+          static_cast<char>(n & 0x7F)};
+}
+
+// A SYLT frame's LRC text is what the engine reads of its body, an empty
+// first element included: the song is none.mp3's audio under a tag of one
+// SYLT frame (UTF-8, milliseconds) with the elements ("", 1000), ("a", 2000),
+// ("\nb", 3000).
+TEST(Audio, SyltTextAsTheEngineReadsIt) {
+  const std::string none = read_all(fixture("none.mp3"));
+  ASSERT_GT(none.size(), 10u);
+  ASSERT_EQ(none.compare(0, 3, "ID3"), 0);
+  const size_t old_tag = 10 + ((none[6] & 0x7F) << 21 | (none[7] & 0x7F) << 14 | (none[8] & 0x7F) << 7 | (none[9] & 0x7F));
+  const std::string body = std::string("\x03" "eng\x02\x01" "\0", 7) + std::string("\0\0\0\x03\xE8", 5) +
+                           std::string("a\0\0\0\x07\xD0", 6) + std::string("\nb\0\0\0\x0B\xB8", 7);
+  const std::string frame = "SYLT" + syncsafe(body.size()) + std::string(2, '\0') + body;
+  const std::string song = std::string("ID3\x04\0\0", 6) + syncsafe(frame.size()) + frame + none.substr(old_tag);
+  ASSERT_EQ(zolrc_audio_open_bytes(song.data(), song.size()), ZOLRC_OK) << zolrc_audio_error();
+  ASSERT_EQ(zolrc_audio_count(), 1);
+  EXPECT_STREQ(zolrc_audio_text(0), "[00:01.00]<00:01.00><00:02.00>a\n[00:03.00]b\n");
+  ASSERT_EQ(zolrc_audio_parse(0, 0), ZOLRC_OK);
+  EXPECT_STREQ(zolrc_line_text(0), "<00:01.00><00:02.00>a");
+  ASSERT_EQ(zolrc_line_word_count(0), 2);
+  EXPECT_STREQ(zolrc_line_word_text(0, 0), "");
+  EXPECT_EQ(zolrc_line_word_end_ms(0, 0), 2000);
+}
+
 TEST(Audio, FailuresAndTheFileLeftAlone) {
   const struct {
     std::string path;

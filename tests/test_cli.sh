@@ -739,8 +739,8 @@ run "play roles json" 0 "${prog[@]}" play --no-wait --json "$work/duet.lrc" &&
 run "fmt roles" 0 "${prog[@]}" fmt "$work/duet.lrc" &&
   expect "fmt roles" [ "$out" = "[ti:Paper Moons]
 [00:10.00]v1: <00:10.00>Paper <00:10.50>moons<00:11.20>
-[00:10.00]Lunas de papel
 [bg:<00:10.40>(paper <00:10.90>moons)<00:11.40>]
+[00:10.00]Lunas de papel
 [00:12.00]v2: Glass stars
 [00:12.00][tr:de]Gläserne Sterne" ]
 printf '%s\n' "$out" >"$work/duet-fmt.lrc"
@@ -820,6 +820,12 @@ run "convert to OUT.srt" 0 "${prog[@]}" convert "$ttml" -o "$work/moons.srt" &&
     [ "$(head -4 "$2")" = "$(printf "1\n00:00:01,000 --> 00:00:04,200\nPaper moons over the harbour\nLunas de papel sobre el puerto")" ]' \
     "$out" "$err" "$work/moons.srt"
 cp "$work/moons.srt" "$work/moons.before"
+# SRT has no time before 0: an offset that moves one there is written as 0, and said once with its count.
+printf '[offset:+500]\n[00:00.20]a\n[00:02.00]b\n' >"$work/early.lrc"
+run "convert a time before 0 to SRT" 0 "${prog[@]}" convert --to srt "$work/early.lrc" &&
+  expect "convert a time before 0 to SRT" bash -c '[ "$(head -3 <<<"$0")" = "$(printf "1\n00:00:00,000 --> 00:00:01,500\na")" ] &&
+    grep -qxF "zolrc: $2: note: SRT has no time before 0, so times before it are written as 0: 1" <<<"$1" &&
+    ! grep -qF "at other times" <<<"$1"' "$out" "$err" "$work/early.lrc"
 run "convert never overwrites" 1 "${prog[@]}" convert "$work/cues.srt" -o "$work/moons.srt" &&
   expect "convert never overwrites" bash -c 'grep -qF "it exists (--force replaces it)" <<<"$0" && cmp -s "$1" "$2"' "$err" \
     "$work/moons.srt" "$work/moons.before"

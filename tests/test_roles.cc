@@ -115,6 +115,11 @@ TEST(Roles, BackgroundLines) {
        {"10000 20000 M -1 - - a", "10000 20000 B 0 - - x", "20000 23000 M -1 - - b"}},
       // A translation before it stands for its main line.
       {"[00:10.00]a\n[00:10.00]b\n[bg:c]", {"10000 13000 M -1 - - a", "10000 13000 T 0 - - b", "10000 13000 B 0 - - c"}},
+      // Translations by tag are looked at with the starts they take: 20.50 is
+      // 20.00 by then, the latest at or before 20.20, so the chorus there.
+      {"[00:10.00]Chorus\n[00:20.00]Chorus\n[00:10.50][00:20.50][tr:de]Refrain\n[bg:<00:20.20>ooh]",
+       {"10000 20000 M -1 - - Chorus", "10000 20000 T 0 - de Refrain", "20000 23000 M -1 - - Chorus",
+        "20000 23000 T 2 - de Refrain", "20200 23000 B 2 - - ooh"}},
   });
   // [bg] is no bg tag; a bg tag before any time tag stays a tag, with a warning.
   roles_lines("[bg:early]\n[00:10.00]a\n[bg]\n");
@@ -280,16 +285,21 @@ TEST(Roles, WriteBack) {
     const char *in;
     const char *out;
   } cases[] = {
+      // A background line right after its parent's line, before the translations.
       {kExample,
-       "[00:10.00]v1: <00:10.00>Paper <00:10.50>moons<00:11.20>\n[00:10.00]Lunas de papel\n"
-       "[bg:<00:10.40>(paper <00:10.90>moons)<00:11.40>]\n[00:12.00]v2: Glass stars\n"
-       "[00:12.00][tr:de]Gl\xC3\xA4serne Sterne\n"},
+       "[00:10.00]v1: <00:10.00>Paper <00:10.50>moons<00:11.20>\n[bg:<00:10.40>(paper <00:10.90>moons)<00:11.40>]\n"
+       "[00:10.00]Lunas de papel\n[00:12.00]v2: Glass stars\n[00:12.00][tr:de]Gl\xC3\xA4serne Sterne\n"},
+      {"[00:10.00]v1: Hi\n[00:10.00]Hallo\n[bg:ooh]\n[bg:aah]\n[00:10.00][tr:fr]Salut",
+       "[00:10.00]v1: Hi\n[bg:ooh]\n[bg:aah]\n[00:10.00]Hallo\n[00:10.00][tr:fr]Salut\n"},
       // Escapes as tags have them inside [bg:], as texts have them elsewhere.
       {"[00:10.00]v1: a\\[1\\]\n[bg:v2: x\\]y[z]\n[00:10.00][tr:d\\]e]b",
-       "[00:10.00]v1: a\\[1]\n[00:10.00][tr:d\\]e]b\n[bg:v2: x\\]y[z]\n"},
+       "[00:10.00]v1: a\\[1]\n[bg:v2: x\\]y[z]\n[00:10.00][tr:d\\]e]b\n"},
       // The offset folded into times and stamps; a translation at its parent's time.
       {"[offset:500]\n[00:10.00]a\n[bg:<00:10.50>x<00:11.00>]\n[00:10.70][tr:de]b",
-       "[00:09.50]a\n[00:09.50][tr:de]b\n[bg:<00:10.00>x<00:10.50>]\n"},
+       "[00:09.50]a\n[bg:<00:10.00>x<00:10.50>]\n[00:09.50][tr:de]b\n"},
+      // A group of translations at two mains, a background line of the later.
+      {"[00:10.00]Chorus\n[00:20.00]Chorus\n[00:10.50][00:20.50][tr:de]Refrain\n[bg:<00:20.20>ooh]",
+       "[00:10.00]Chorus\n[00:10.00][tr:de]Refrain\n[00:20.00]Chorus\n[bg:<00:20.20>ooh]\n[00:20.00][tr:de]Refrain\n"},
       // Negative times: an offset comes along, as without roles.
       {"[offset:20000]\n[00:10.00]v1: a", "[offset:10000]\n[00:00.00]v1: a\n"},
       // Merging is off once roles are written.
@@ -305,6 +315,12 @@ TEST(Roles, WriteBack) {
     EXPECT_EQ(voices(), read_voices);
     EXPECT_EQ(zolrc_result_lrc(ZOLRC_LRC_ROLES), out);
   }
+  // A translation that reads back as a main line (its parent's text is
+  // empty, and it has no language) takes no background line along with it.
+  roles_lines("[00:10.00]\n[00:10.00][tr:]b\n[bg:x]");
+  EXPECT_EQ(lines(), (std::vector<std::string>{"10000 13000 M -1 - - ", "10000 13000 T 0 - - b", "10000 13000 B 0 - - x"}));
+  EXPECT_EQ(roles_lines(zolrc_result_lrc(ZOLRC_LRC_ROLES)),
+            (std::vector<std::string>{"10000 13000 M -1 - - ", "10000 13000 B 0 - - x", "10000 13000 M -1 - - b"}));
   // A result without roles merges as ever.
   roles_lines("[00:10.00]a\n[00:20.00]a");
   EXPECT_STREQ(zolrc_result_lrc(ZOLRC_LRC_ROLES | ZOLRC_LRC_MERGE), "[00:10.00][00:20.00]a\n");

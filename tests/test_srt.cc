@@ -97,10 +97,33 @@ TEST(Srt, WriteBack) {
   ASSERT_EQ(zolrc_parse_ex(lrc, sizeof lrc - 1, ZOLRC_PARSE_ROLES), ZOLRC_OK);
   EXPECT_STREQ(zolrc_result_srt(0),
                "1\n00:00:01,000 --> 00:00:04,000\na b\nA\n\n2\n00:00:04,000 --> 00:00:07,000\nc\nd\n\n");
-  // No time before 0 in SRT.
-  const char early[] = "[offset:2000]\n[00:01.00]x\n";
+  // SRT has no time before 0: such a start, and such an end, is written as 0.
+  const char early[] = "[offset:2000]\n[00:01.00]x\n[00:01.50]y\n[00:03.00]z\n";
   ASSERT_EQ(zolrc_parse(early, sizeof early - 1), ZOLRC_OK);
-  EXPECT_EQ(zolrc_result_srt(0), nullptr);
+  ASSERT_EQ(zolrc_line_start_ms(0), -1000);
+  EXPECT_STREQ(zolrc_result_srt(0),
+               "1\n00:00:00,000 --> 00:00:00,000\nx\n\n2\n00:00:00,000 --> 00:00:01,000\ny\n\n"
+               "3\n00:00:01,000 --> 00:00:04,000\nz\n\n");
+}
+
+// What detection takes for SRT reads as SRT: blanks around the cue number and
+// the timing line, as files made by hand have them.
+TEST(Srt, WhatDetectionTakesReads) {
+  for (const std::string in : {"1 \n00:00:01,000 --> 00:00:02,000\nA\n", " 1\t\n00:00:01,000 --> 00:00:02,000\nA\n",
+                               "\r\n \r\n  12 \r\n 00:00:01,000  -->  00:00:02,000 \r\nA\r\n",
+                               "\t00:00:01,000 --> 00:00:02,000\nA"}) {
+    SCOPED_TRACE(in);
+    EXPECT_EQ(zolrc_detect_format(in.data(), in.size()), static_cast<int>(ZOLRC_FORMAT_SRT));
+    EXPECT_EQ(parse(in), ZOLRC_OK) << zolrc_last_error();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"1000-2000 A"}));
+    EXPECT_TRUE(ztest::warnings().empty());
+  }
+  // A later cue's number may have them too; digits among other text are no number.
+  ASSERT_EQ(parse("1\n00:00:01,000 --> 00:00:02,000\nA\n\n 2 \n00:00:03,000 --> 00:00:04,000\nB\n\n"
+                  "3 x\n00:00:05,000 --> 00:00:06,000\nC\n"),
+            ZOLRC_OK);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"1000-2000 A", "3000-4000 B"}));
+  EXPECT_EQ(ztest::warnings(), (std::vector<std::string>{"srt: cue skipped, no timing at line 9"}));
 }
 
 }  // namespace

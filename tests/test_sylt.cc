@@ -93,6 +93,48 @@ TEST(Sylt, LinesAndWords) {
   EXPECT_EQ(zolrc_line_start_ms(0), INT32_MAX);
 }
 
+// Word data as LRC has it: each word's start, end and text.
+std::vector<std::string> words_of(int32_t line) {
+  std::vector<std::string> out;
+  for (int32_t w = 0; w < zolrc_line_word_count(line); ++w)
+    out.push_back(std::to_string(zolrc_line_word_start_ms(line, w)) + "-" +
+                  std::to_string(zolrc_line_word_end_ms(line, w)) + " " + zolrc_line_word_text(line, w));
+  return out;
+}
+
+// A line's text is the LRC of its elements, and the LRC reading of that text
+// gives its words: empty elements first and last included.
+TEST(Sylt, TheLineTextIsTheLrcOfItsElements) {
+  const struct {
+    const char *name;
+    std::vector<Element> elements;
+    const char *text;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"words", {{"Paper ", 10000}, {"moons", 10500}}, "Paper <00:10.50>moons", {"10000-10500 Paper ", "10500-13000 moons"}},
+      // An empty first element is a word from the line's start: LRC makes
+      // none of empty text before the first stamp, so it is a stamp.
+      {"an empty first element", {{"", 1000}, {"a", 2000}}, "<00:01.00><00:02.00>a", {"1000-2000 ", "2000-4000 a"}},
+      {"a line end alone, then a word", {{"x", 0}, {"\n", 1000}, {"a", 2000}}, "<00:01.00><00:02.00>a",
+       {"1000-2000 ", "2000-4000 a"}},
+      {"milliseconds as they are", {{"", 1001}, {"a", 2005}}, "<00:01.001><00:02.005>a", {"1001-2005 ", "2005-4001 a"}},
+      // An empty last element ends the word before it, as a closing stamp.
+      {"an empty last element", {{"a", 1000}, {"", 2000}}, "a<00:02.00>", {"1000-2000 a"}},
+      {"only empty elements", {{"", 1000}, {"", 2000}}, "<00:01.00><00:02.00>", {"1000-2000 "}},
+      {"one empty element", {{"", 1000}}, "", {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(parse(body(3, 2, c.elements)), ZOLRC_OK) << zolrc_last_error();
+    const int32_t last = zolrc_line_count() - 1;  // the line of the elements after a line end
+    EXPECT_STREQ(zolrc_line_text(last), c.text);
+    EXPECT_EQ(words_of(last), c.words);
+    const std::string lrc = zolrc_result_lrc(0);
+    ASSERT_EQ(zolrc_parse(lrc.data(), lrc.size()), ZOLRC_OK) << lrc;
+    EXPECT_EQ(words_of(last), c.words) << lrc;
+  }
+}
+
 TEST(Sylt, MetadataAndTheRestOfTheResult) {
   ASSERT_EQ(parse(body(3, 2, {{"Paper ", 10000}, {"moons", 10500}}, "Lyrics (en)")), ZOLRC_OK);
   EXPECT_STREQ(zolrc_meta("sylt_type"), "1");

@@ -96,7 +96,8 @@ public final class Lyrics {
   /**
    * The result as SRT, as zolrc_result_srt writes it: main lines as numbered cues, a
    * translation or romanization as another text line of its cue, no background lines or word
-   * timings. Made as {@link #toTtml} is. Null when a start is below 0.
+   * timings; a time before 0 (which SRT cannot hold) as 0. Made as {@link #toTtml} is. Null
+   * when memory runs out.
    */
   public String toSrt() {
     String s = srt;

@@ -377,6 +377,8 @@ public class ZolrcTest {
     // From LRC too; and null where the result cannot be written.
     assertTrue(Zolrc.parse(utf8("[00:01.00]x\n")).toTtml().contains(">x</p>"));
     assertNull(Zolrc.parse(utf8("[offset:5000]\n[00:01.00]early\n")).toTtml());
+    // SRT has no time before 0: such times are written as 0.
+    assertEquals("1\n00:00:00,000 --> 00:00:00,000\nearly\n\n", Zolrc.parse(utf8("[offset:5000]\n[00:01.00]early\n")).toSrt());
     assertEquals(-1, Zolrc.detectFormat(utf8("plain words")));
   }
 
