@@ -2,6 +2,16 @@
 # CMake package (find_package(zolrc) gives zolrc::engine) and a pkg-config file.
 include(CMakePackageConfigHelpers)
 
+# The JNI libraries, in a folder of their own below the library folder: the
+# binding's, its copy of yyjson beside it; the tag reader's, the tag reader
+# one folder up (which finds the engine by its own RUNPATH).
+if(TARGET zolrc_jni)
+  set_target_properties(zolrc_jni PROPERTIES INSTALL_RPATH "$ORIGIN")
+endif()
+if(TARGET zolrc_audio_jni)
+  set_target_properties(zolrc_audio_jni PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+endif()
+
 install(FILES ${PROJECT_SOURCE_DIR}/include/zolrc.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS zolrc_engine EXPORT zolrcTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

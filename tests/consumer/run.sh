@@ -48,7 +48,8 @@ fi
 jar=$(find "$work/prefix" -name zolrc.jar)
 jni=$(find "$work/prefix" -name libzolrc_jni.so)
 if [ -n "$jar" ] && [ -n "$jni" ] && command -v javac >/dev/null; then
-  needed=$(readelf -d "$jni" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
+  # The C library (with libm where an unoptimised build calls floor) and yyjson.
+  needed=$(readelf -d "$jni" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -vx libm.so.6 | sort | tr '\n' ' ')
   [ "$needed" = "libc.so.6 libyyjson.so.0 " ] || { echo "libzolrc_jni.so needs: $needed"; exit 1; }
   # yyjson resolves to the copy beside it, not to the system's.
   env -u LD_LIBRARY_PATH ldd "$jni" | grep -q "libyyjson.so.0 => $(dirname "$jni")/libyyjson.so.0" ||
