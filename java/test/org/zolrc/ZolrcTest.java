@@ -317,7 +317,7 @@ public class ZolrcTest {
   }
 
   @Test
-  public void readsTheLyricsInsideAudioFiles() {
+  public void readsTheLyricsInsideAudioFiles() throws IOException {
     String dir = System.getProperty("zolrc.fixtures");
     org.junit.Assume.assumeTrue("the tag reader's fixtures", dir != null);
     List<AudioPayload> ps = Zolrc.audioPayloads(dir + "/sylt-uslt.mp3");
@@ -336,8 +336,110 @@ public class ZolrcTest {
     assertEquals("no synced lyrics", unsynced.error);
     assertEquals("Paper moons\nGlass stars\n", Zolrc.audioPayloads(dir + "/uslt-plain.mp3").get(0).text());
     assertEquals(Lyrics.ERR_IO, Zolrc.parseAudio(dir + "/missing.mp3", 0).status);
-    assertEquals(List.of(), Zolrc.audioPayloads(dir + "/missing.mp3"));
     assertEquals(Lyrics.ERR_INVALID, Zolrc.parseAudio(dir + "/make_fixtures.py", 0).status);
+    assertEquals(List.of(), Zolrc.audioPayloads(dir + "/none.mp3"));
+  }
+
+  // A file that cannot be read is no list of payloads: the tag reader's reason, thrown.
+  @Test
+  public void audioPayloadsOfWhatIsNoSongThrow() throws IOException {
+    String dir = System.getProperty("zolrc.fixtures");
+    org.junit.Assume.assumeTrue("the tag reader's fixtures", dir != null);
+    Path tmp = Files.createTempDirectory("zolrc-audio");
+    try {
+      byte[] flac = Files.readAllBytes(Path.of(dir, "lyrics.flac"));
+      Path cut = Files.write(tmp.resolve("cut.flac"), java.util.Arrays.copyOf(flac, 100));
+      Path text = Files.write(tmp.resolve("text.mp3"), utf8("[00:01.00]Paper moons\n"));
+      String[][] cases = {
+        {tmp.resolve("missing.mp3").toString(), "cannot open " + tmp.resolve("missing.mp3")},
+        {tmp.toString(), "not a regular file: " + tmp},
+        {cut.toString(), "not an audio file TagLib reads"},
+        {text.toString(), "not an audio file TagLib reads"},
+      };
+      for (String[] c : cases) {
+        IOException e = assertThrows(c[0], IOException.class, () -> Zolrc.audioPayloads(c[0]));
+        assertEquals(c[1], e.getMessage());
+      }
+      assertThrows(NullPointerException.class, () -> Zolrc.audioPayloads(null));
+    } finally {
+      deleteFolder(tmp);
+    }
+  }
+
+  private static void deleteFolder(Path dir) throws IOException {
+    try (java.util.stream.Stream<Path> files = Files.list(dir)) {
+      for (Path f : (Iterable<Path>) files::iterator) Files.delete(f);
+    }
+    Files.delete(dir);
+  }
+
+  // read() takes a song through its tags, by its bytes' mark or its name, as the program does:
+  // the same result as parseAudio with read's flags, and never its bytes as text.
+  @Test
+  public void readTakesSongsThroughTheirTags() throws IOException {
+    String dir = System.getProperty("zolrc.fixtures");
+    org.junit.Assume.assumeTrue("the tag reader's fixtures", dir != null);
+    int flags = Zolrc.LENIENT | Zolrc.ROLES | Zolrc.FORMAT_AUTO;
+    String[][] cases = {
+      {"sylt-uslt.mp3", "0 [10000-12000 Paper <00:10.50>moons, 12000-15000 Glass <00:12.40>stars]"},
+      {"sylt-frames.mp3", "0 [720-1440 Eins, 1440-4440 Zwei]"},
+      {"lyrics.flac", "0 [10000-12000 <00:10.00>Paper <00:10.50>moons, 12000-15000 Glass stars]"},
+      {"synced.opus", "0 [10000-12000 <00:10.00>Paper <00:10.50>moons, 12000-15000 Glass stars]"},
+      {"uslt-plain.mp3", "2 []"},
+      {"none.mp3", "2 []"},
+    };
+    for (String[] c : cases) {
+      String path = dir + "/" + c[0];
+      Lyrics file = Zolrc.read(path), bytes = Zolrc.read(Files.readAllBytes(Path.of(path)));
+      assertEquals(c[0], c[1], file.status + " " + file.lines);
+      assertEquals(c[0], c[1], bytes.status + " " + bytes.lines);
+      Lyrics tags = Zolrc.parseAudio(path, flags);
+      assertEquals(c[0], tags.error, file.error);
+      assertEquals(c[0], tags.warnings, file.warnings);
+      assertEquals(c[0], tags.error, bytes.error);
+    }
+    assertEquals("no synced lyrics", Zolrc.read(dir + "/uslt-plain.mp3").error);
+    // Named as a song and none; a song named as lyrics; lyrics named as lyrics.
+    Path tmp = Files.createTempDirectory("zolrc-read");
+    try {
+      Path text = Files.write(tmp.resolve("song.MP3"), utf8("[00:01.00]Paper moons\n"));
+      Lyrics notSong = Zolrc.read(text.toString());
+      assertEquals(Lyrics.ERR_INVALID, notSong.status);
+      assertEquals("not an audio file TagLib reads", notSong.error);
+      assertTrue(notSong.lines.isEmpty());
+      Path misnamed = Files.copy(Path.of(dir, "sylt-uslt.mp3"), tmp.resolve("song.lrc"));
+      assertEquals("Paper moons", Zolrc.read(misnamed.toString()).lines.get(0).plainText());
+      Path lrc = Files.write(tmp.resolve("song.lrc.txt"), utf8("[00:01.00]Paper moons\n"));
+      assertEquals("[1000-4000 Paper moons]", Zolrc.read(lrc.toString()).lines.toString());
+      assertEquals(Lyrics.ERR_IO, Zolrc.read(tmp.resolve("missing.lrc").toString()).status);
+    } finally {
+      deleteFolder(tmp);
+    }
+  }
+
+  // The marks of audio formats, as the program tells songs by them; text of every kind is none.
+  @Test
+  public void audioIsToldByItsMark() throws IOException {
+    byte[][] audio = {
+      utf8("ID3\u0004"), utf8("fLaC"), utf8("OggS"), utf8("\0\0\0 ftypM4A "), utf8("RIFF\0\0\0\0WAVEfmt "),
+      utf8("FORM\0\0\0\0AIFF"), utf8("FORM\0\0\0\0AIFC"), utf8("MAC "), utf8("wvpk"),
+      {0x30, 0x26, (byte) 0xB2, 0x75}, {(byte) 0xFF, (byte) 0xFB}, {(byte) 0xFF, (byte) 0xE3},
+    };
+    byte[][] text = {
+      {}, utf8("ID"), utf8("[00:01.00]ID3"), utf8("<?xml version=\"1.0\"?><tt"), utf8("1\n00:00:01,000 --> "),
+      {(byte) 0xFF, (byte) 0xFE, '[', 0}, {(byte) 0xFF, (byte) 0xFF}, {(byte) 0xFF, (byte) 0xD0},
+      {(byte) 0xEF, (byte) 0xBB, (byte) 0xBF, '['}, utf8("RIFF\0\0\0\0AVI "), utf8("\0\0\0 ftyp".substring(0, 7)),
+    };
+    for (byte[] b : audio) assertTrue(java.util.Arrays.toString(b), Zolrc.isAudio(b, b.length));
+    for (byte[] b : text) assertFalse(java.util.Arrays.toString(b), Zolrc.isAudio(b, b.length));
+    String dir = System.getProperty("zolrc.fixtures");
+    if (dir == null) return;
+    try (java.util.stream.Stream<Path> files = Files.list(Path.of(dir))) {
+      for (Path f : (Iterable<Path>) files::iterator) {
+        byte[] b = Files.readAllBytes(f);
+        assertEquals(f.toString(), !f.toString().endsWith(".py"), Zolrc.isAudio(b, b.length));
+      }
+    }
   }
 
   @Test
