@@ -442,6 +442,30 @@ public class ZolrcTest {
     }
   }
 
+  // Gaps between words are words without text, which a renderer tells and skips.
+  @Test
+  public void gapsAreWordsWithoutText() {
+    String ttml = "<tt xmlns=\"http://www.w3.org/ns/ttml\"><body><div><p begin=\"1s\" end=\"5s\">"
+        + "<span begin=\"1s\" end=\"2s\">Paper</span> <span begin=\"3s\" end=\"4s\">moons</span></p></div></body></tt>";
+    Object[][] cases = {
+      {Zolrc.read(utf8(ttml)), "[1000-2000 Paper  false, 2000-3000  true, 3000-4000 moons false]"},
+      {Zolrc.read(utf8("[00:01.00]<00:01.00>a<00:01.50><00:02.00>b<00:02.50> <00:03.00>c")),
+       "[1000-1500 a false, 1500-2000  true, 2000-2500 b false, 2500-3000   false, 3000-4000 c false]"},
+      {Zolrc.read(utf8("[00:01.00]plain")), "[]"},
+    };
+    for (Object[] c : cases) {
+      Line line = ((Lyrics) c[0]).lines.get(0);
+      List<String> got = new ArrayList<>();
+      StringBuilder sung = new StringBuilder();
+      for (Word w : line.words()) {
+        got.add(w + " " + w.isGap());
+        if (!w.isGap()) sung.append(w.text());
+      }
+      assertEquals(c[1], got.toString());
+      if (!line.words().isEmpty()) assertEquals(line.plainText(), sung.toString());
+    }
+  }
+
   @Test
   public void readsSrt() {
     Lyrics l = Zolrc.parse(utf8("1\n00:00:01,000 --> 00:00:02,500\nHello\nworld\n\n"), null, Zolrc.FORMAT_SRT);
