@@ -129,16 +129,18 @@ static int byte_copy(JNIEnv *env, jbyteArray bytes, char **out, size_t *len) {
  * null. Java makes the String objects with its own UTF-8 decoder, which is the
  * same rule as utf8_string above and, for text that is mostly ASCII, far
  * cheaper than a JNI call and a conversion per string. A string that is the
- * one before it again (the lines of a group, next to each other in time,
- * share one text) takes no bytes: its pair repeats the other's, and Java
- * makes one String of them. The strings are measured once, their pointers
+ * last one given bytes again, nulls between them or not (the lines of a
+ * group, next to each other in time, share one text; a translation's
+ * language comes again after a main line without one), takes no bytes: its
+ * pair repeats the other's, and Java makes one String of those next to each
+ * other. The strings are measured once, their pointers
  * kept, and their bytes written straight into the Java array. */
 typedef struct {
   const char **text;
   jint *bounds;
   size_t count, max, bytes;
-  const char *last;
-  size_t last_len;
+  const char *last; /* the last string given bytes, which may come again after nulls */
+  size_t last_start, last_len;
 } Strings;
 
 static void add_string(Strings *st, const char *text) {
@@ -151,12 +153,11 @@ static void add_string(Strings *st, const char *text) {
   }
   if (text != st->last) {
     st->last = text;
+    st->last_start = st->bytes;
     st->last_len = strlen(text);
-    b[0] = (jint)st->bytes;
     st->bytes += st->last_len;
-  } else {
-    b[0] = b[-2];
   }
+  b[0] = (jint)st->last_start;
   b[1] = (jint)st->last_len;
 }
 
@@ -263,7 +264,7 @@ static jobject collect(JNIEnv *env, int status, uint32_t flags) {
   /* A Java array holds at most INT32_MAX elements. */
   const int fits = n_ints <= INT32_MAX && n_strings <= INT32_MAX / 2;
   Strings st = {fits ? malloc(n_strings * sizeof(char *)) : NULL, fits ? malloc(2 * n_strings * sizeof(jint)) : NULL,
-                0, n_strings, 0, NULL, 0};
+                0, n_strings, 0, NULL, 0, 0};
   jobject result = NULL;
   Voices voices = {NULL, 0};
   if (!st.text || !st.bounds || !voices_make(&voices, nv)) {

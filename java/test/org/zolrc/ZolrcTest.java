@@ -506,6 +506,24 @@ public class ZolrcTest {
     assertEquals(-1, Zolrc.detectFormat(utf8("plain words")));
   }
 
+  // Strings that recur with others between them (a language every translation shares, after
+  // the main lines that have none) each cross as themselves.
+  @Test
+  public void aStringAgainAfterOthersCrossesWhole() {
+    String ttml = "<tt xmlns=\"http://www.w3.org/ns/ttml\" xmlns:itunes=\"http://music.apple.com/lyric-ttml-internal\">"
+        + "<head><metadata><iTunesMetadata xmlns=\"http://music.apple.com/lyric-ttml-internal\"><translations>"
+        + "<translation xml:lang=\"es\"><text for=\"L1\">Lunas</text><text for=\"L2\">Estrellas</text>"
+        + "<text for=\"L3\">Aguanta</text></translation></translations></iTunesMetadata></metadata></head>"
+        + "<body><div><p begin=\"1s\" end=\"2s\" itunes:key=\"L1\">Paper moons</p>"
+        + "<p begin=\"3s\" end=\"4s\" itunes:key=\"L2\">Glass stars</p>"
+        + "<p begin=\"5s\" end=\"6s\" itunes:key=\"L3\">Hold on</p></div></body></tt>";
+    Lyrics l = Zolrc.read(utf8(ttml));
+    List<String> got = new ArrayList<>();
+    for (Line line : l.lines) got.add(line.role() + " " + line.lang() + " " + line.text());
+    assertEquals(List.of("0 null Paper moons", "2 es Lunas", "0 null Glass stars", "2 es Estrellas", "0 null Hold on",
+        "2 es Aguanta"), got);
+  }
+
   @Test
   public void toLrcFoldsTheOffsetIntoStamps() {
     Lyrics l = Zolrc.parse(utf8("[offset:500]\n[00:10.00]<00:10.00>Hold <00:10.50>on\n[00:12]plain"));
