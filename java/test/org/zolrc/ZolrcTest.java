@@ -77,6 +77,19 @@ public class ZolrcTest {
     Files.delete(dir);
   }
 
+  // The writers read a file again: one that is gone writes nothing, not another result's text.
+  @Test
+  public void writingAFileThatIsGone() throws IOException {
+    Path f = Files.createTempFile("zolrc", ".lrc");
+    Files.write(f, utf8("[00:01.00]Paper moons\n"));
+    Lyrics kept = Zolrc.parseFile(f.toString()), gone = Zolrc.parseFile(f.toString());
+    assertEquals("1\n00:00:01,000 --> 00:00:04,000\nPaper moons\n\n", kept.toSrt());
+    Files.delete(f);
+    assertEquals("1\n00:00:01,000 --> 00:00:04,000\nPaper moons\n\n", kept.toSrt());  // written once, kept
+    assertNull(gone.toSrt());
+    assertNull(gone.toTtml());
+  }
+
   @Test
   public void detectsAndTagsTitles() {
     assertTrue(Zolrc.detect(utf8("x [00:01] y")));
@@ -215,6 +228,8 @@ public class ZolrcTest {
 
   @Test
   public void randomBytesCrossAsJavaDecodesThem() {
+    // A text that the writers hand back crosses as one string, decoded in C by the same rule.
+    String srt = Zolrc.parse(utf8("[00:01]Q")).toSrt();
     java.util.Random rng = new java.util.Random(7);
     byte[] pool = {'a', (byte) 0x80, (byte) 0x9F, (byte) 0xA0, (byte) 0xBF, (byte) 0xC0, (byte) 0xC2, (byte) 0xDF,
       (byte) 0xE0, (byte) 0xE1, (byte) 0xED, (byte) 0xEF, (byte) 0xF0, (byte) 0xF1, (byte) 0xF4, (byte) 0xF5,
@@ -225,7 +240,10 @@ public class ZolrcTest {
       byte[] song = new byte[t.length + 7];
       System.arraycopy(utf8("[00:01]"), 0, song, 0, 7);
       System.arraycopy(t, 0, song, 7, t.length);
-      assertEquals(java.util.Arrays.toString(t), new String(t, StandardCharsets.UTF_8), Zolrc.parse(song).lines.get(0).text());
+      Lyrics l = Zolrc.parse(song);
+      String decoded = new String(t, StandardCharsets.UTF_8);
+      assertEquals(java.util.Arrays.toString(t), decoded, l.lines.get(0).text());
+      assertEquals(java.util.Arrays.toString(t), srt.replace("Q", decoded), l.toSrt());
     }
   }
 
