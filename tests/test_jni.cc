@@ -266,11 +266,14 @@ jobject JNICALL GetObjectArrayElement(JNIEnv *, jobjectArray a, jsize k) {
   return o ? local(o) : nullptr;
 }
 
-// A JVM may hand out no pointer here and throw nothing: the glue must say so itself.
+// A JVM may hand out no pointer here and throw nothing (the glue must say so
+// itself), or throw: the sweeps try both.
+bool g_critical_throws = false;
+
 void *JNICALL GetPrimitiveArrayCritical(JNIEnv *, jarray a, jboolean *copy) {
   enter("GetPrimitiveArrayCritical", false, true);
   if (copy) *copy = JNI_FALSE;
-  if (fail_now()) return nullptr;
+  if (fail_now()) return g_critical_throws ? throw_oom() : nullptr;
   ++g_jvm.critical;
   return obj(a)->data;
 }
@@ -707,6 +710,12 @@ std::vector<Call> string_calls(const std::string &file) {
          zolrc_parse(nullptr, 0);
          EXPECT_EQ(string_of(got), zolrc_result_ttml(0));
        }},
+      {"nativeWrite of a null SYLT body",
+       [] { return Java_org_zolrc_Zolrc_nativeWrite(env(), nullptr, 2, nullptr, nullptr, 0, 0, 1); }, Null::kOutOfMemory,
+       [](jobject got) {
+         zolrc_parse_sylt(nullptr, 0, 0, 0);
+         EXPECT_EQ(string_of(got), zolrc_result_srt(0));
+       }},
       {"nativeWrite of what cannot be written",
        [early = std::string("[offset:5000]\n[00:01.00]early\n")] {
          return Java_org_zolrc_Zolrc_nativeWrite(env(), nullptr, 0, bytes(early), nullptr, 0, 0, 0);
@@ -751,7 +760,11 @@ std::string temp_song() {
 
 TEST_F(Jni, EveryFailedJniCallReachesJava) {
   const std::string file = temp_song();
-  for (const Call &c : parse_calls(file)) sweep_jni(c);
+  for (bool throws : {false, true}) {
+    g_critical_throws = throws;
+    for (const Call &c : parse_calls(file)) sweep_jni(c);
+  }
+  g_critical_throws = false;
   for (const Call &c : string_calls(file)) sweep_jni(c);
   remove(file.c_str());
 }
@@ -764,6 +777,35 @@ TEST_F(Jni, EveryFailedMallocReachesJava) {
   remove(file.c_str());
 }
 #endif
+
+// A string that ends inside a character becomes what Java's own decoder
+// makes of it (new String(bytes, UTF_8), whose answers these are): the
+// middle of a text is checked on the JVM against that decoder itself.
+TEST_F(Jni, ATextCutInsideACharacter) {
+  const struct {
+    std::string tail;
+    std::vector<jchar> units;
+  } cases[] = {
+      {"\xC3", {0xFFFD}},           {"\xE2\x82", {0xFFFD}},         {"\xE0\xA0", {0xFFFD}},
+      {"\xE0\x80", {0xFFFD, 0xFFFD}}, {"\xED\xA0", {0xFFFD}},         {"\xF0\x9F\x98", {0xFFFD}},
+      {"\xF0\x9F", {0xFFFD}},         {"\xF4\x90", {0xFFFD, 0xFFFD}}, {"\xF5\x80", {0xFFFD, 0xFFFD}},
+      {"\xF0\x9F" "A", {0xFFFD, 'A'}}, {"\xE2", {0xFFFD}},         {"\xF0", {0xFFFD}},
+      {"\xF7", {0xFFFD}},
+  };
+  for (const auto &c : cases) {
+    const std::string title = "a" + c.tail;
+    ASSERT_STREQ(zolrc_tag_clean_title(title.c_str()), title.c_str());  // the title is kept as it is
+    begin(0);
+    const jobject got = Java_org_zolrc_Zolrc_nativeCleanTitle(env(), nullptr, bytes(title));
+    expect_clean_return(got);
+    ASSERT_NE(got, nullptr);
+    std::vector<jchar> units(static_cast<const jchar *>(obj(got)->data),
+                             static_cast<const jchar *>(obj(got)->data) + obj(got)->length);
+    std::vector<jchar> expected = {'a'};
+    expected.insert(expected.end(), c.units.begin(), c.units.end());
+    EXPECT_EQ(units, expected) << title;
+  }
+}
 
 // The library's loading: a JNIEnv not to be had, the result class or its
 // method not found, no global reference: the load fails, and says so.
