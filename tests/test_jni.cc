@@ -35,7 +35,7 @@ JNIEXPORT jobject JNICALL Java_org_zolrc_Zolrc_nativeParse(JNIEnv *, jclass, jby
 JNIEXPORT jobject JNICALL Java_org_zolrc_Zolrc_nativeParseFile(JNIEnv *, jclass, jbyteArray, jbyteArray, jint);
 JNIEXPORT jobject JNICALL Java_org_zolrc_Zolrc_nativeParseSylt(JNIEnv *, jclass, jbyteArray, jint, jint);
 JNIEXPORT jstring JNICALL Java_org_zolrc_Zolrc_nativeWrite(JNIEnv *, jclass, jint, jbyteArray, jbyteArray, jint, jint,
-                                                          jint);
+                                                           jint);
 JNIEXPORT jboolean JNICALL Java_org_zolrc_Zolrc_nativeDetect(JNIEnv *, jclass, jbyteArray);
 JNIEXPORT jint JNICALL Java_org_zolrc_Zolrc_nativeDetectFormat(JNIEnv *, jclass, jbyteArray);
 JNIEXPORT jstring JNICALL Java_org_zolrc_Zolrc_nativeGuessEncoding(JNIEnv *, jclass, jbyteArray);
@@ -620,7 +620,12 @@ const std::string kTtml =
 
 // An ID3v2 SYLT body: UTF-8, milliseconds, two lines of words.
 std::string sylt_body() {
-  std::string b = std::string("\x03" "eng" "\x02\x01", 6) + std::string(1, '\0');
+  std::string b = std::string(
+                      "\x03"
+                      "eng"
+                      "\x02\x01",
+                      6) +
+                  std::string(1, '\0');
   const std::pair<const char *, uint32_t> elements[] = {{"Paper ", 10000}, {"moons", 10500}, {"\nGlass", 12000}};
   for (const auto &[text, t] : elements) {
     b += text;
@@ -642,8 +647,8 @@ std::vector<Call> parse_calls(const std::string &file) {
                 },
                 Null::kNever,
                 [=](jobject got) {
-                  expect_crossed_is_the_store(obj(got), zolrc_parse_as_ex(text.data(), text.size(), encoding,
-                                                                           static_cast<uint32_t>(flags)));
+                  expect_crossed_is_the_store(
+                      obj(got), zolrc_parse_as_ex(text.data(), text.size(), encoding, static_cast<uint32_t>(flags)));
                 }};
   };
   return {
@@ -651,9 +656,8 @@ std::vector<Call> parse_calls(const std::string &file) {
       parse(kDuet, "UTF-8", 0),
       parse(kTtml, nullptr, ZOLRC_FORMAT_AUTO),
       parse("", nullptr, 0),
-      {"nativeParse of null",
-       [] { return Java_org_zolrc_Zolrc_nativeParse(env(), nullptr, nullptr, nullptr, 0); }, Null::kNever,
-       [](jobject got) { expect_crossed_is_the_store(obj(got), ZOLRC_ERR_NULL); }},
+      {"nativeParse of null", [] { return Java_org_zolrc_Zolrc_nativeParse(env(), nullptr, nullptr, nullptr, 0); },
+       Null::kNever, [](jobject got) { expect_crossed_is_the_store(obj(got), ZOLRC_ERR_NULL); }},
       {"nativeParseFile",
        [file, utf8 = std::string("UTF-8")] {
          return Java_org_zolrc_Zolrc_nativeParseFile(env(), nullptr, bytes(file), bytes(utf8), ZOLRC_PARSE_ROLES);
@@ -662,8 +666,8 @@ std::vector<Call> parse_calls(const std::string &file) {
        [file](jobject got) {
          expect_crossed_is_the_store(obj(got), zolrc_parse_file_ex(file.c_str(), "UTF-8", ZOLRC_PARSE_ROLES));
        }},
-      {"nativeParseSylt", [b = sylt_body()] { return Java_org_zolrc_Zolrc_nativeParseSylt(env(), nullptr, bytes(b), 0, 0); },
-       Null::kNever,
+      {"nativeParseSylt",
+       [b = sylt_body()] { return Java_org_zolrc_Zolrc_nativeParseSylt(env(), nullptr, bytes(b), 0, 0); }, Null::kNever,
        [b = sylt_body()](jobject got) {
          expect_crossed_is_the_store(obj(got), zolrc_parse_sylt(b.data(), b.size(), 0, 0));
        }},
@@ -674,20 +678,20 @@ std::vector<Call> string_calls(const std::string &file) {
   // Null, with no exception, where the writer cannot write the result or
   // runs out of memory; a text, the writer's of the whole parse.
   auto write = [](jint kind, const std::string &input, jint flags, jint target, const char *expected_start) {
-    return Call{"nativeWrite",
-                [=] {
-                  return Java_org_zolrc_Zolrc_nativeWrite(env(), nullptr, kind, bytes(input), nullptr, flags, 0, target);
-                },
-                Null::kOutOfMemory, [=](jobject got) {
-                  if (kind == 2)
-                    zolrc_parse_sylt(input.data(), input.size(), 0, static_cast<uint32_t>(flags));
-                  else
-                    zolrc_parse_ex(input.data(), input.size(), static_cast<uint32_t>(flags));
-                  const char *text = target == 0 ? zolrc_result_ttml(0) : zolrc_result_srt(0);
-                  ASSERT_NE(text, nullptr);
-                  EXPECT_EQ(string_of(got), text);
-                  EXPECT_EQ(string_of(got).rfind(expected_start, 0), 0u) << string_of(got);
-                }};
+    return Call{
+        "nativeWrite",
+        [=] { return Java_org_zolrc_Zolrc_nativeWrite(env(), nullptr, kind, bytes(input), nullptr, flags, 0, target); },
+        Null::kOutOfMemory,
+        [=](jobject got) {
+          if (kind == 2)
+            zolrc_parse_sylt(input.data(), input.size(), 0, static_cast<uint32_t>(flags));
+          else
+            zolrc_parse_ex(input.data(), input.size(), static_cast<uint32_t>(flags));
+          const char *text = target == 0 ? zolrc_result_ttml(0) : zolrc_result_srt(0);
+          ASSERT_NE(text, nullptr);
+          EXPECT_EQ(string_of(got), text);
+          EXPECT_EQ(string_of(got).rfind(expected_start, 0), 0u) << string_of(got);
+        }};
   };
   const std::string title = "03 - Song (feat. X) [Live]";
   const std::string long_title = std::string(600, 'a') + " \xF0\x9F\x98\x80 (Live)";
@@ -704,14 +708,16 @@ std::vector<Call> string_calls(const std::string &file) {
          zolrc_parse_file_ex(file.c_str(), "UTF-8", ZOLRC_PARSE_ROLES);
          EXPECT_EQ(string_of(got), zolrc_result_srt(0));
        }},
-      {"nativeWrite of null", [] { return Java_org_zolrc_Zolrc_nativeWrite(env(), nullptr, 0, nullptr, nullptr, 0, 0, 0); },
+      {"nativeWrite of null",
+       [] { return Java_org_zolrc_Zolrc_nativeWrite(env(), nullptr, 0, nullptr, nullptr, 0, 0, 0); },
        Null::kOutOfMemory,
        [](jobject got) {
          zolrc_parse(nullptr, 0);
          EXPECT_EQ(string_of(got), zolrc_result_ttml(0));
        }},
       {"nativeWrite of a null SYLT body",
-       [] { return Java_org_zolrc_Zolrc_nativeWrite(env(), nullptr, 2, nullptr, nullptr, 0, 0, 1); }, Null::kOutOfMemory,
+       [] { return Java_org_zolrc_Zolrc_nativeWrite(env(), nullptr, 2, nullptr, nullptr, 0, 0, 1); },
+       Null::kOutOfMemory,
        [](jobject got) {
          zolrc_parse_sylt(nullptr, 0, 0, 0);
          EXPECT_EQ(string_of(got), zolrc_result_srt(0));
@@ -725,11 +731,9 @@ std::vector<Call> string_calls(const std::string &file) {
        [ascii = std::string("[00:01]plain ASCII")] {
          return Java_org_zolrc_Zolrc_nativeGuessEncoding(env(), nullptr, bytes(ascii));
        },
-       Null::kAlways,
-       [](jobject got) { EXPECT_EQ(string_of(got), "UTF-8"); }},
-      {"nativeCleanTitle",
-       [title] { return Java_org_zolrc_Zolrc_nativeCleanTitle(env(), nullptr, bytes(title)); }, Null::kNever,
-       [](jobject got) { EXPECT_EQ(string_of(got), "Song"); }},
+       Null::kAlways, [](jobject got) { EXPECT_EQ(string_of(got), "UTF-8"); }},
+      {"nativeCleanTitle", [title] { return Java_org_zolrc_Zolrc_nativeCleanTitle(env(), nullptr, bytes(title)); },
+       Null::kNever, [](jobject got) { EXPECT_EQ(string_of(got), "Song"); }},
       {"nativeCleanTitle of nothing",
        [none = std::string()] { return Java_org_zolrc_Zolrc_nativeCleanTitle(env(), nullptr, bytes(none)); },
        Null::kNever, [](jobject got) { EXPECT_EQ(obj(got)->length, 0); }},
@@ -743,7 +747,8 @@ std::vector<Call> string_calls(const std::string &file) {
        Null::kNever,
        [](jobject got) {
          std::vector<std::string> names;
-         for (jsize k = 0; k < obj(got)->length; ++k) names.push_back(utf16_to_utf8(static_cast<Obj **>(obj(got)->data)[k]));
+         for (jsize k = 0; k < obj(got)->length; ++k)
+           names.push_back(utf16_to_utf8(static_cast<Obj **>(obj(got)->data)[k]));
          EXPECT_EQ(names, (std::vector<std::string>{"Bob", "Alice", "Carol", "Dan"}));
        }},
   };
@@ -786,10 +791,20 @@ TEST_F(Jni, ATextCutInsideACharacter) {
     std::string tail;
     std::vector<jchar> units;
   } cases[] = {
-      {"\xC3", {0xFFFD}},           {"\xE2\x82", {0xFFFD}},         {"\xE0\xA0", {0xFFFD}},
-      {"\xE0\x80", {0xFFFD, 0xFFFD}}, {"\xED\xA0", {0xFFFD}},         {"\xF0\x9F\x98", {0xFFFD}},
-      {"\xF0\x9F", {0xFFFD}},         {"\xF4\x90", {0xFFFD, 0xFFFD}}, {"\xF5\x80", {0xFFFD, 0xFFFD}},
-      {"\xF0\x9F" "A", {0xFFFD, 'A'}}, {"\xE2", {0xFFFD}},         {"\xF0", {0xFFFD}},
+      {"\xC3", {0xFFFD}},
+      {"\xE2\x82", {0xFFFD}},
+      {"\xE0\xA0", {0xFFFD}},
+      {"\xE0\x80", {0xFFFD, 0xFFFD}},
+      {"\xED\xA0", {0xFFFD}},
+      {"\xF0\x9F\x98", {0xFFFD}},
+      {"\xF0\x9F", {0xFFFD}},
+      {"\xF4\x90", {0xFFFD, 0xFFFD}},
+      {"\xF5\x80", {0xFFFD, 0xFFFD}},
+      {"\xF0\x9F"
+       "A",
+       {0xFFFD, 'A'}},
+      {"\xE2", {0xFFFD}},
+      {"\xF0", {0xFFFD}},
       {"\xF7", {0xFFFD}},
   };
   for (const auto &c : cases) {
@@ -881,7 +896,9 @@ void expect_payloads(jobject got, int status) {
   const jint *v = static_cast<const jint *>(parts[0]->data);
   Obj **strings = static_cast<Obj **>(parts[1]->data);
   Obj **sylt = static_cast<Obj **>(parts[2]->data);
-  auto str = [](const Obj *b) { return std::string(static_cast<const char *>(b->data), static_cast<size_t>(b->length)); };
+  auto str = [](const Obj *b) {
+    return std::string(static_cast<const char *>(b->data), static_cast<size_t>(b->length));
+  };
   EXPECT_EQ(v[0], status);
   ASSERT_EQ(v[1], zolrc_audio_count());
   EXPECT_EQ(v[2], zolrc_audio_duration_ms());
@@ -907,8 +924,8 @@ void expect_payloads(jobject got, int status) {
 std::vector<Call> audio_calls() {
   const std::string song = fixture("sylt-uslt.mp3"), missing = fixture("missing.mp3");
   return {
-      {"AudioNative.open", [song] { return Java_org_zolrc_AudioNative_open(env(), nullptr, bytes(song)); }, Null::kNever,
-       [song](jobject got) { expect_payloads(got, zolrc_audio_open(song.c_str())); }},
+      {"AudioNative.open", [song] { return Java_org_zolrc_AudioNative_open(env(), nullptr, bytes(song)); },
+       Null::kNever, [song](jobject got) { expect_payloads(got, zolrc_audio_open(song.c_str())); }},
       {"AudioNative.open of a missing file",
        [missing] { return Java_org_zolrc_AudioNative_open(env(), nullptr, bytes(missing)); }, Null::kNever,
        [missing](jobject got) { expect_payloads(got, zolrc_audio_open(missing.c_str())); }},
@@ -916,8 +933,8 @@ std::vector<Call> audio_calls() {
        [b = read_file(song)] { return Java_org_zolrc_AudioNative_openBytes(env(), nullptr, bytes(b)); }, Null::kNever,
        [b = read_file(song)](jobject got) { expect_payloads(got, zolrc_audio_open_bytes(b.data(), b.size())); }},
       {"AudioNative.openBytes of nothing",
-       [none = std::string()] { return Java_org_zolrc_AudioNative_openBytes(env(), nullptr, bytes(none)); }, Null::kNever,
-       [](jobject got) { expect_payloads(got, zolrc_audio_open_bytes("", 0)); }},
+       [none = std::string()] { return Java_org_zolrc_AudioNative_openBytes(env(), nullptr, bytes(none)); },
+       Null::kNever, [](jobject got) { expect_payloads(got, zolrc_audio_open_bytes("", 0)); }},
   };
 }
 
