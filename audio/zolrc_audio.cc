@@ -184,10 +184,21 @@ int fail(int status, const std::string &why) {
   return status;
 }
 
+// TagLib picks a reader by the file's name before its content, and that
+// reader takes any bytes (a zero-byte or text file named .mp3 or .wav is
+// "valid" to it); one that found no sample rate and no length found no audio.
+// The bytes' own reading comes to the same: TagLib tells their format by
+// content, which needs the stream's first frame or header.
+bool has_stream(TagLib::File *file) {
+  const TagLib::AudioProperties *p = file->audioProperties();
+  return p && (p->sampleRate() > 0 || p->lengthInMilliseconds() > 0);
+}
+
 int open_stream(TagLib::IOStream *stream) {
   TagLib::setDebugListener(&g_quiet);
   TagLib::FileRef ref(stream, true, TagLib::AudioProperties::Average);
-  if (ref.isNull() || !ref.file()->isValid()) return fail(ZOLRC_ERR_INVALID, "not an audio file TagLib reads");
+  if (ref.isNull() || !ref.file()->isValid() || !has_stream(ref.file()))
+    return fail(ZOLRC_ERR_INVALID, "not an audio file TagLib reads");
   read_file(ref.file());
   read_synced();
   return ZOLRC_OK;

@@ -2,6 +2,35 @@
 # CMake package (find_package(zolrc) gives zolrc::engine) and a pkg-config file.
 include(CMakePackageConfigHelpers)
 
+# Each installed binary finds the libraries it needs from the prefix through a
+# RUNPATH relative to itself ($ORIGIN), so that a prefix works wherever it is
+# installed or moved, with no LD_LIBRARY_PATH and no ldconfig. A RUNPATH is
+# not inherited by the libraries a binary loads: each one that needs another
+# of ours carries its own. The engine needs only the system's libraries.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(ZOLRC_BIN_TO_LIB "${CMAKE_INSTALL_FULL_LIBDIR}")
+else()
+  file(RELATIVE_PATH ZOLRC_BIN_TO_LIB "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
+  set(ZOLRC_BIN_TO_LIB "$ORIGIN/${ZOLRC_BIN_TO_LIB}")
+endif()
+if(BUILD_SHARED_LIBS)
+  # bin/zolrc: the engine and the tag reader in the library folder.
+  set_target_properties(zolrc PROPERTIES INSTALL_RPATH "${ZOLRC_BIN_TO_LIB}")
+  # The tag reader: the engine beside it.
+  if(TARGET zolrc_audio)
+    set_target_properties(zolrc_audio PROPERTIES INSTALL_RPATH "$ORIGIN")
+  endif()
+endif()
+# The JNI libraries, in a folder of their own below the library folder: the
+# binding's, its copy of yyjson beside it; the tag reader's, the tag reader
+# one folder up (which finds the engine by its own RUNPATH).
+if(TARGET zolrc_jni)
+  set_target_properties(zolrc_jni PROPERTIES INSTALL_RPATH "$ORIGIN")
+endif()
+if(TARGET zolrc_audio_jni)
+  set_target_properties(zolrc_audio_jni PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+endif()
+
 install(FILES ${PROJECT_SOURCE_DIR}/include/zolrc.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS zolrc_engine EXPORT zolrcTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

@@ -44,8 +44,10 @@ enum zolrc_audio_kind {
  *
  * Returns ZOLRC_OK (also for a file without lyrics), ZOLRC_ERR_NULL for a
  * NULL path, ZOLRC_ERR_IO for a file that cannot be opened or is no regular
- * file, ZOLRC_ERR_INVALID for one that is no audio file TagLib reads,
- * ZOLRC_ERR_NOMEM; the text of a failure is in zolrc_audio_error. The list
+ * file, ZOLRC_ERR_INVALID for one that is no audio file TagLib reads (one
+ * in which TagLib finds no audio stream, with neither a sample rate nor a
+ * length, is none: a zero-byte or text file named .mp3, an ID3 tag with no
+ * frame after it), ZOLRC_ERR_NOMEM; the text of a failure is in zolrc_audio_error. The list
  * is then empty. A SYLT frame's text is rendered through the engine, so the
  * engine's result is replaced by an empty one.
  */

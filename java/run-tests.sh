@@ -18,3 +18,8 @@ fixtures=()
 if [ -e "$libdir/libzolrc_audio_jni.so" ]; then fixtures=(-Dzolrc.fixtures="$here/../tests/audio"); fi
 java -Xcheck:jni -Djava.library.path="$libdir" "${fixtures[@]}" -cp "$cp:$out/zolrc.jar:$out/test-classes" \
   org.junit.runner.JUnitCore org.zolrc.ZolrcTest
+# Again where the tag reader's library is missing: the binding's library alone in its folder.
+mkdir -p "$out/no-audio"
+cp "$libdir/libzolrc_jni.so" "$out/no-audio/"
+java -Xcheck:jni -Djava.library.path="$out/no-audio" -Dzolrc.noaudio=1 -Dzolrc.fixtures="$here/../tests/audio" \
+  -cp "$cp:$out/zolrc.jar:$out/test-classes" org.junit.runner.JUnitCore org.zolrc.NoAudioTest

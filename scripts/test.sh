@@ -5,9 +5,11 @@
 #      the command-line program, the installed package and the Java binding;
 #      then a static build, installed and consumed;
 #   2. clang build under AddressSanitizer + UndefinedBehaviorSanitizer;
-#   3. clang build under ThreadSanitizer: detection racing a parse;
-#   4. each libFuzzer target for FUZZ_SECONDS (default 60) under ASan + UBSan;
-#   5. the whole suite cross-built for aarch64 and armhf, run under qemu.
+#   3. clang Debug build, no sanitizer: the whole suite on the other compiler's
+#      unoptimised code (what each library exports and needs, installed);
+#   4. clang build under ThreadSanitizer: detection racing a parse;
+#   5. each libFuzzer target for FUZZ_SECONDS (default 60) under ASan + UBSan;
+#   6. the whole suite cross-built for aarch64 and armhf, run under qemu.
 # Warnings are errors in every build. Set ZOLRC_QUICK=1 to run steps 1-2 only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -43,6 +45,10 @@ step "clang++, AddressSanitizer + UndefinedBehaviorSanitizer"
 ctest --test-dir "$build/asan" --output-on-failure -j "$jobs"
 
 [ "$quick" = 1 ] && exit 0
+
+step "clang, Debug build"
+"$root/scripts/build.sh" "$build/clang-debug" "${common[@]}" "${clang[@]}" -DCMAKE_BUILD_TYPE=Debug
+ctest --test-dir "$build/clang-debug" --output-on-failure -j "$jobs"
 
 step "clang++, ThreadSanitizer"
 "$root/scripts/build.sh" "$build/tsan" "${common[@]}" "${clang[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

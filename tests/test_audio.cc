@@ -2,7 +2,9 @@
 // (tests/audio, made by make_fixtures.py): what it finds, which payload is
 // best, how each parses, and how it fails.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -137,6 +139,50 @@ TEST(Audio, SyltTextAsTheEngineReadsIt) {
   ASSERT_EQ(zolrc_line_word_count(0), 2);
   EXPECT_STREQ(zolrc_line_word_text(0, 0), "");
   EXPECT_EQ(zolrc_line_word_end_ms(0, 0), 2000);
+}
+
+// Bytes that are no audio, under a name that says audio: TagLib takes its
+// reader from the name, and that reader accepts them. Read by path or from
+// memory, each is refused alike, the tag before the stream included.
+TEST(Audio, NotAudioWhateverItsName) {
+  const std::string song = read_all(fixture("sylt-uslt.mp3"));
+  const size_t tag_end = 1289;  // the ID3v2 tag's size (10 + its syncsafe length); an MPEG frame follows
+  ASSERT_EQ(song.substr(tag_end, 2), "\xFF\xE3");
+  const struct {
+    const char *name;
+    std::string bytes;
+  } cases[] = {
+      {"empty.mp3", ""},
+      {"text.mp3", "[00:01.00]Paper moons\n"},
+      {"zeros.mp3", std::string(4096, '\0')},
+      {"text.wav", "RIFF but no WAVE"},
+      {"text.flac", "fLaC"},
+      {"text.ogg", "OggS"},
+      {"text.m4a", "....ftypM4A "},
+      {"tag-alone.mp3", song.substr(0, tag_end)},
+      {"tag-and-a-byte.mp3", song.substr(0, tag_end + 1)},
+  };
+  char dir[] = "/tmp/zolrc-audio-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string(dir) + "/" + c.name;
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    ASSERT_EQ(zolrc_audio_open(fixture("lyrics.flac").c_str()), ZOLRC_OK);
+    EXPECT_EQ(zolrc_audio_open(path.c_str()), ZOLRC_ERR_INVALID);
+    EXPECT_STREQ(zolrc_audio_error(), "not an audio file TagLib reads");
+    EXPECT_EQ(zolrc_audio_count(), 0);
+    EXPECT_EQ(zolrc_audio_duration_ms(), -1);
+    EXPECT_EQ(zolrc_audio_open_bytes(c.bytes.data(), c.bytes.size()), ZOLRC_ERR_INVALID);
+    EXPECT_STREQ(zolrc_audio_error(), "not an audio file TagLib reads");
+    EXPECT_EQ(zolrc_audio_count(), 0);
+    remove(path.c_str());
+  }
+  rmdir(dir);
+  // Cut short inside its stream, the song is still a song.
+  const std::string framed = song.substr(0, song.size() - 64);
+  EXPECT_EQ(zolrc_audio_open_bytes(framed.data(), framed.size()), ZOLRC_OK);
+  EXPECT_EQ(zolrc_audio_count(), 2);
 }
 
 TEST(Audio, FailuresAndTheFileLeftAlone) {

@@ -42,7 +42,7 @@ std::string song(const Verse &v, int repeat) {
   int t = 1000;
   for (int r = 0; r < repeat; ++r) {
     for (const std::string &line : v.lines) {
-      char tag[16];
+      char tag[24];  // room for what GCC at -O0 cannot rule out
       snprintf(tag, sizeof tag, "[%02d:%02d.%02d]", t / 60000, t / 1000 % 60, t % 1000 / 10);
       s += tag + line + "\n";
       t += 2500;

@@ -35,26 +35,17 @@ static int put(JNIEnv *env, jobjectArray arr, jsize k, const void *data, size_t 
   return !(*env)->ExceptionCheck(env);
 }
 
-/* {int[] numbers, byte[][] strings, byte[][] sylt}: numbers are the status,
- * the count, the duration, the frame duration, the best payload, then kind and synced of each
- * payload; strings the error, then key, lang, desc and text of each; sylt
- * the body of each SYLT payload (null for others). */
-JNIEXPORT jobjectArray JNICALL Java_org_zolrc_AudioNative_open(JNIEnv *env, jclass cls, jbyteArray path) {
-  (void)cls;
-  const jsize plen = (*env)->GetArrayLength(env, path);
-  char *p = malloc((size_t)plen + 1);
-  if (!p) {
-    throw_oom(env);
-    return NULL;
-  }
-  (*env)->GetByteArrayRegion(env, path, 0, plen, (jbyte *)p);
-  p[plen] = '\0';
-  const int status = zolrc_audio_open(p);
-  free(p);
+/* {int[] numbers, byte[][] strings, byte[][] sylt} of the list just read:
+ * numbers are the status, the count, the duration, the frame duration, the
+ * best payload, then kind and synced of each payload; strings the error,
+ * then key, lang, desc and text of each; sylt the body of each SYLT payload
+ * (null for others). NULL with an exception pending when the JVM cannot make
+ * them. */
+static jobjectArray payloads(JNIEnv *env, int status) {
   const int32_t n = zolrc_audio_count();
   jclass object = (*env)->FindClass(env, "java/lang/Object");
-  jclass bytes_class = (*env)->FindClass(env, "[B");
-  if (!object || !bytes_class) return NULL;
+  jclass bytes_class = object ? (*env)->FindClass(env, "[B") : NULL;
+  if (!bytes_class) return NULL;
   jobjectArray out = (*env)->NewObjectArray(env, 3, object, NULL);
   jintArray numbers = out ? (*env)->NewIntArray(env, 5 + 2 * n) : NULL;
   jobjectArray strings = numbers ? (*env)->NewObjectArray(env, 1 + 4 * n, bytes_class, NULL) : NULL;
@@ -79,4 +70,31 @@ JNIEXPORT jobjectArray JNICALL Java_org_zolrc_AudioNative_open(JNIEnv *env, jcla
   (*env)->SetObjectArrayElement(env, out, 1, strings);
   (*env)->SetObjectArrayElement(env, out, 2, sylt);
   return out;
+}
+
+/* The payloads of the file at `path` (its UTF-8 bytes, not null). */
+JNIEXPORT jobjectArray JNICALL Java_org_zolrc_AudioNative_open(JNIEnv *env, jclass cls, jbyteArray path) {
+  (void)cls;
+  const jsize plen = (*env)->GetArrayLength(env, path);
+  char *p = malloc((size_t)plen + 1);
+  if (!p) {
+    throw_oom(env);
+    return NULL;
+  }
+  (*env)->GetByteArrayRegion(env, path, 0, plen, (jbyte *)p);
+  p[plen] = '\0';
+  const int status = zolrc_audio_open(p);
+  free(p);
+  return payloads(env, status);
+}
+
+/* The payloads of a file's bytes (not null), read where they are. */
+JNIEXPORT jobjectArray JNICALL Java_org_zolrc_AudioNative_openBytes(JNIEnv *env, jclass cls, jbyteArray data) {
+  (void)cls;
+  const jsize n = (*env)->GetArrayLength(env, data);
+  jbyte *bytes = (*env)->GetByteArrayElements(env, data, NULL);
+  if (!bytes) return NULL; /* an OutOfMemoryError is pending */
+  const int status = zolrc_audio_open_bytes(n ? (const void *)bytes : "", (size_t)n);
+  (*env)->ReleaseByteArrayElements(env, data, bytes, JNI_ABORT);
+  return payloads(env, status);
 }

@@ -129,16 +129,18 @@ static int byte_copy(JNIEnv *env, jbyteArray bytes, char **out, size_t *len) {
  * null. Java makes the String objects with its own UTF-8 decoder, which is the
  * same rule as utf8_string above and, for text that is mostly ASCII, far
  * cheaper than a JNI call and a conversion per string. A string that is the
- * one before it again (the lines of a group, next to each other in time,
- * share one text) takes no bytes: its pair repeats the other's, and Java
- * makes one String of them. The strings are measured once, their pointers
+ * last one given bytes again, nulls between them or not (the lines of a
+ * group, next to each other in time, share one text; a translation's
+ * language comes again after a main line without one), takes no bytes: its
+ * pair repeats the other's, and Java makes one String of those next to each
+ * other. The strings are measured once, their pointers
  * kept, and their bytes written straight into the Java array. */
 typedef struct {
   const char **text;
   jint *bounds;
   size_t count, max, bytes;
-  const char *last;
-  size_t last_len;
+  const char *last; /* the last string given bytes, which may come again after nulls */
+  size_t last_start, last_len;
 } Strings;
 
 static void add_string(Strings *st, const char *text) {
@@ -151,12 +153,11 @@ static void add_string(Strings *st, const char *text) {
   }
   if (text != st->last) {
     st->last = text;
+    st->last_start = st->bytes;
     st->last_len = strlen(text);
-    b[0] = (jint)st->bytes;
     st->bytes += st->last_len;
-  } else {
-    b[0] = b[-2];
   }
+  b[0] = (jint)st->last_start;
   b[1] = (jint)st->last_len;
 }
 
@@ -263,7 +264,7 @@ static jobject collect(JNIEnv *env, int status, uint32_t flags) {
   /* A Java array holds at most INT32_MAX elements. */
   const int fits = n_ints <= INT32_MAX && n_strings <= INT32_MAX / 2;
   Strings st = {fits ? malloc(n_strings * sizeof(char *)) : NULL, fits ? malloc(2 * n_strings * sizeof(jint)) : NULL,
-                0, n_strings, 0, NULL, 0};
+                0, n_strings, 0, NULL, 0, 0};
   jobject result = NULL;
   Voices voices = {NULL, 0};
   if (!st.text || !st.bounds || !voices_make(&voices, nv)) {
@@ -297,13 +298,21 @@ static jobject collect(JNIEnv *env, int status, uint32_t flags) {
   jintArray j_bounds = j_bytes ? (*env)->NewIntArray(env, (jsize)(2 * st.count)) : NULL;
   if (!j_bounds) goto done; /* an OutOfMemoryError is pending */
   (*env)->SetIntArrayRegion(env, j_bounds, 0, (jsize)(2 * st.count), st.bounds);
-  /* Written in place: no JNI call runs while the arrays are held. */
+  /* Written in place: no JNI call runs while the arrays are held. A JVM that
+   * cannot hand an array over (it may not pin, nor find room for a copy) may
+   * throw nothing: Java hears of it all the same. */
   char *bytes = (*env)->GetPrimitiveArrayCritical(env, j_bytes, NULL);
-  if (!bytes) goto done;
+  if (!bytes) {
+    if (!(*env)->ExceptionCheck(env)) throw_oom(env);
+    goto done;
+  }
   put_strings(&st, bytes);
   (*env)->ReleasePrimitiveArrayCritical(env, j_bytes, bytes, 0);
   jint *ints = (*env)->GetPrimitiveArrayCritical(env, j_ints, NULL);
-  if (!ints) goto done;
+  if (!ints) {
+    if (!(*env)->ExceptionCheck(env)) throw_oom(env);
+    goto done;
+  }
   ints[0] = n, ints[1] = (jint)words, ints[2] = nw, ints[3] = no, ints[4] = zolrc_offset_ms(), ints[5] = status;
   ints[6] = zolrc_dropped_text_count(), ints[7] = roles ? nv : -1;
   jint *starts = ints + 8, *ends = starts + n, *counts = ends + n, *has_plain = counts + n,
@@ -383,7 +392,9 @@ JNIEXPORT jobject JNICALL Java_org_zolrc_Zolrc_nativeParseSylt(JNIEnv *env, jcla
 
 /* The result of a parse made again as it was made (kind 0 bytes, 1 a file,
  * 2 a SYLT body), written as TTML (target 0) or SRT (1); null when it cannot
- * be, or memory runs out. */
+ * be, when the writer runs out of memory (it does not say which), or when the
+ * file cannot be read again. A parse that ran out of memory is an
+ * OutOfMemoryError: its result is not the one to write. */
 JNIEXPORT jstring JNICALL Java_org_zolrc_Zolrc_nativeWrite(JNIEnv *env, jclass cls, jint kind, jbyteArray input,
                                                           jbyteArray encoding, jint flags, jint frame_us, jint target) {
   (void)cls;
@@ -394,14 +405,22 @@ JNIEXPORT jstring JNICALL Java_org_zolrc_Zolrc_nativeWrite(JNIEnv *env, jclass c
     return NULL;
   }
   zolrc_parse("", 0);
+  int status;
   if (kind == 1)
-    zolrc_parse_file_ex(bytes, enc, (uint32_t)flags);
+    status = zolrc_parse_file_ex(bytes, enc, (uint32_t)flags);
   else if (kind == 2)
-    zolrc_parse_sylt(input ? bytes : NULL, len, frame_us, (uint32_t)flags);
+    status = zolrc_parse_sylt(input ? bytes : NULL, len, frame_us, (uint32_t)flags);
   else
-    zolrc_parse_as_ex(input ? bytes : NULL, len, enc, (uint32_t)flags);
+    status = zolrc_parse_as_ex(input ? bytes : NULL, len, enc, (uint32_t)flags);
   free(bytes);
   free(enc);
+  if (status == ZOLRC_ERR_NOMEM) {
+    throw_oom(env);
+    return NULL;
+  }
+  /* A file that cannot be read again (gone, or no memory to open it) has no
+   * result to write: an empty document would pass for this one's. */
+  if (kind == 1 && status == ZOLRC_ERR_IO) return NULL;
   const char *text = target == 0 ? zolrc_result_ttml(0) : zolrc_result_srt(0);
   return text ? utf8_string(env, text) : NULL;
 }
@@ -476,7 +495,8 @@ JNIEXPORT jobjectArray JNICALL Java_org_zolrc_Zolrc_nativeArtists(JNIEnv *env, j
 }
 
 /* The C parse alone over the same bytes, for the benchmark: ns for `rounds`
- * passes over every song, no Java objects made. */
+ * passes over every song, no Java objects made; -1 with an OutOfMemoryError
+ * pending when the copies cannot be made. */
 JNIEXPORT jlong JNICALL Java_org_zolrc_Zolrc_nativeTimeParse(JNIEnv *env, jclass cls, jobjectArray songs, jint rounds) {
   (void)cls;
   const jsize n = (*env)->GetArrayLength(env, songs);
@@ -490,6 +510,7 @@ JNIEXPORT jlong JNICALL Java_org_zolrc_Zolrc_nativeTimeParse(JNIEnv *env, jclass
     (*env)->DeleteLocalRef(env, song);
     if (!ok) break;
   }
+  if (!bytes || !lens) throw_oom(env);
   if (bytes && lens && got == n) {
     struct timespec a, b;
     clock_gettime(CLOCK_MONOTONIC, &a);

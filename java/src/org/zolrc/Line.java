@@ -62,7 +62,10 @@ public final class Line {
     return source.lang(index);
   }
 
-  /** In text order; empty for a line without stamps. */
+  /**
+   * In text order, gaps included (words without text, {@link Word#isGap}), so that {@link
+   * Lyrics#wordAt} has one for each moment; empty for a line without stamps.
+   */
   public List<Word> words() {
     List<Word> w = words;
     if (w == null) words = w = source.words(index);

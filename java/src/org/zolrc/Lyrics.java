@@ -85,7 +85,9 @@ public final class Lyrics {
    * agents, the translations and transliterations in head/metadata/iTunesMetadata keyed by
    * itunes:key, a span for each word and background lines as x-bg spans. Made by parsing the
    * input again (a file is read again) and kept. Null when the result cannot be written (a time
-   * before 0, or text that XML cannot carry).
+   * before 0, or text that XML cannot carry), when the writer runs out of memory, which the
+   * engine does not tell apart, or when the file read cannot be read again; the parse made again
+   * running out of memory throws an {@link OutOfMemoryError}.
    */
   public String toTtml() {
     String s = ttml;
@@ -97,7 +99,7 @@ public final class Lyrics {
    * The result as SRT, as zolrc_result_srt writes it: main lines as numbered cues, a
    * translation or romanization as another text line of its cue, no background lines or word
    * timings; a time before 0 (which SRT cannot hold) as 0. Made as {@link #toTtml} is. Null
-   * when memory runs out.
+   * when memory runs out, or as {@link #toTtml} is.
    */
   public String toSrt() {
     String s = srt;
@@ -114,7 +116,8 @@ public final class Lyrics {
    * stamps is written by the engine itself during the parse, since the stamps are written from
    * the word times with the offset folded in; so is a result read with {@link Zolrc#ROLES}, in the
    * conventions that reading reads (zolrc_result_lrc with ZOLRC_LRC_ROLES). Null when the result
-   * cannot be written exactly.
+   * cannot be written exactly (or, for one the engine writes, when it ran out of memory writing
+   * it).
    */
   public String toLrc() {
     String s = lrc;

@@ -1,8 +1,10 @@
 package org.zolrc;
 
+import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
 import java.util.List;
+import java.util.Objects;
 
 /**
  * Java binding of the zolrc lyrics engine through JNI (libzolrc_jni, which holds the engine).
@@ -83,19 +85,84 @@ public final class Zolrc {
 
   static native long nativeTimeParse(byte[][] songs, int rounds);
 
+  private static final int READ_FLAGS = LENIENT | ROLES | FORMAT_AUTO;
+
   /**
    * Reads lyrics as the zolrc program does by default, so that a file gives one result in the
    * program and here: UTF-8 and UTF-16 with a byte-order mark as they are, any other bytes from
    * the encoding guessed for them, the lenient reading and the roles reading, and TTML and SRT
-   * told by their content. {@link #parse(byte[])} is the exact reading.
+   * told by their content. The bytes of an audio file (told by its format's mark: "ID3", "fLaC",
+   * "OggS", "ftyp", RIFF WAVE, an MPEG frame, ...) are read through its tags, as {@link
+   * #parseAudio} reads a file. {@link #parse(byte[])} is the exact reading.
    */
   public static Lyrics read(byte[] text) {
-    return parse(text, "auto", LENIENT | ROLES | FORMAT_AUTO);
+    if (text != null && isAudio(text, text.length)) return readSong(null, text);
+    return parse(text, "auto", READ_FLAGS);
   }
 
-  /** {@link #read(byte[])} of a file's bytes. */
+  /**
+   * {@link #read(byte[])} of a file's bytes. A song (a file whose bytes have an audio format's
+   * mark, or whose name ends in .mp3, .flac, .ogg, .opus, .m4a, .wav and the like) is read
+   * through its tags by {@link #parseAudio} with the same flags: its best synced lyrics, or
+   * ERR_EMPTY with "no synced lyrics", ERR_INVALID with "not an audio file TagLib reads" for a
+   * file named as a song that is none. Where the tag reader's library is not installed, a song
+   * gives ERR_INVALID with a reason that says so, and no attempt to read it as text.
+   */
   public static Lyrics read(String path) {
-    return parseFile(path, "auto", LENIENT | ROLES | FORMAT_AUTO);
+    if (path != null && isSong(path)) return readSong(path, null);
+    return parseFile(path, "auto", READ_FLAGS);
+  }
+
+  private static Lyrics readSong(String path, byte[] bytes) {
+    AudioRead r;
+    try {
+      r = path != null ? readAudio(path) : readAudioBytes(bytes);
+    } catch (UnsatisfiedLinkError e) {
+      return Lyrics.failure(Lyrics.ERR_INVALID, (path != null ? path + ": " : "")
+          + "an audio file, whose lyrics Zolrc.parseAudio reads from its tags; " + e.getMessage());
+    }
+    return parseBest(r, READ_FLAGS);
+  }
+
+  /**
+   * Whether the first bytes are an audio file's, by the marks the zolrc program tells songs by:
+   * ID3v2, FLAC, Ogg, MP4 (ftyp), RIFF WAVE, AIFF, APE, WavPack, ASF, or an MPEG frame with no tag
+   * before it (FF FE and FF FF are UTF-16's byte-order mark, and no frame).
+   */
+  static boolean isAudio(byte[] b, int n) {
+    return starts(b, n, 0, "ID3") || starts(b, n, 0, "fLaC") || starts(b, n, 0, "OggS") || starts(b, n, 4, "ftyp")
+        || (starts(b, n, 0, "RIFF") && starts(b, n, 8, "WAVE"))
+        || (starts(b, n, 0, "FORM") && (starts(b, n, 8, "AIFF") || starts(b, n, 8, "AIFC")))
+        || starts(b, n, 0, "MAC ") || starts(b, n, 0, "wvpk")
+        || (n >= 4 && b[0] == 0x30 && b[1] == 0x26 && (b[2] & 0xFF) == 0xB2 && b[3] == 0x75)
+        || (n >= 2 && (b[0] & 0xFF) == 0xFF && (b[1] & 0xE0) == 0xE0 && (b[1] & 0xFF) < 0xFE);
+  }
+
+  private static boolean starts(byte[] b, int n, int at, String mark) {
+    if (n < at + mark.length()) return false;
+    for (int i = 0; i < mark.length(); i++) {
+      if (b[at + i] != (byte) mark.charAt(i)) return false;
+    }
+    return true;
+  }
+
+  private static final String[] AUDIO_NAMES = {".mp3", ".flac", ".ogg", ".oga", ".opus", ".m4a", ".mp4", ".aac",
+    ".wav", ".aif", ".aiff", ".ape", ".wv", ".wma"};
+
+  /** Whether a file is a song by its name's ending (any case) or by the mark of its first bytes. */
+  static boolean isSong(String path) {
+    String name = path.toLowerCase(java.util.Locale.ROOT);
+    for (String ending : AUDIO_NAMES) {
+      if (name.endsWith(ending)) return true;
+    }
+    byte[] head = new byte[12];
+    int n = 0;
+    try (java.io.InputStream in = java.nio.file.Files.newInputStream(java.nio.file.Paths.get(path))) {
+      for (int got; n < head.length && (got = in.read(head, n, head.length - n)) > 0;) n += got;
+    } catch (IOException | RuntimeException e) {
+      return false; // the engine's own reading says what is wrong with the file
+    }
+    return isAudio(head, n);
   }
 
   /** Parses LRC bytes (UTF-8; a byte-order mark is skipped). A null text gives status ERR_NULL. */
@@ -164,13 +231,19 @@ public final class Zolrc {
 
   /**
    * The lyrics payloads in an audio file's tags (MP3, FLAC, Ogg, Opus, M4A, WAV, ...), as the
-   * tag reader zolrc_audio_open finds them; empty when it has none or cannot be read ({@link
-   * #parseAudio} gives the status). Needs the tag reader's native library (libzolrc_audio_jni, on
-   * TagLib), loaded on first use: an {@link UnsatisfiedLinkError} where it is not installed (an
-   * Android host reads its tags itself and calls {@link #parseSylt} or {@link #parse}).
+   * tag reader zolrc_audio_open finds them; empty when it has none. A file that cannot be read
+   * throws an {@link IOException} with the tag reader's reason ("cannot open PATH", "not a
+   * regular file: PATH", "not an audio file TagLib reads" for one that is no audio file or is
+   * cut short before its stream); a null path a {@link NullPointerException}. Needs the tag
+   * reader's native library (libzolrc_audio_jni, on TagLib), loaded on first use: an {@link
+   * UnsatisfiedLinkError} where it is not installed (an Android host reads its tags itself and
+   * calls {@link #parseSylt} or {@link #parse}).
    */
-  public static List<AudioPayload> audioPayloads(String path) {
-    return readAudio(path).payloads;
+  public static List<AudioPayload> audioPayloads(String path) throws IOException {
+    AudioRead r = readAudio(Objects.requireNonNull(path, "path"));
+    if (r.status == Lyrics.ERR_NOMEM) throw new OutOfMemoryError("zolrc: " + r.error);
+    if (r.status != Lyrics.OK) throw new IOException(r.error);
+    return r.payloads;
   }
 
   /**
@@ -182,7 +255,10 @@ public final class Zolrc {
    * native library as {@link #audioPayloads}.
    */
   public static Lyrics parseAudio(String path, int flags) {
-    AudioRead r = readAudio(path);
+    return parseBest(readAudio(path), flags);
+  }
+
+  private static Lyrics parseBest(AudioRead r, int flags) {
     if (r.status != Lyrics.OK) return Lyrics.failure(r.status, r.error);
     if (r.best < 0) return Lyrics.failure(Lyrics.ERR_EMPTY, r.payloads.isEmpty() ? "no lyrics" : "no synced lyrics");
     AudioPayload p = r.payloads.get(r.best);
@@ -196,17 +272,32 @@ public final class Zolrc {
   }
 
   private static AudioRead readAudio(String path) {
-    AudioRead r = new AudioRead();
     if (path == null) {
+      AudioRead r = new AudioRead();
       r.status = Lyrics.ERR_NULL;
       r.error = "null path";
       r.payloads = List.of();
       return r;
     }
+    AudioNative.require();
     Object[] got;
     synchronized (LOCK) {
       got = AudioNative.open(bytes(path));
     }
+    return audioRead(got);
+  }
+
+  private static AudioRead readAudioBytes(byte[] data) {
+    AudioNative.require();
+    Object[] got;
+    synchronized (LOCK) {
+      got = AudioNative.openBytes(data);
+    }
+    return audioRead(got);
+  }
+
+  private static AudioRead audioRead(Object[] got) {
+    AudioRead r = new AudioRead();
     int[] v = (int[]) got[0];
     byte[][] s = (byte[][]) got[1], sylt = (byte[][]) got[2];
     r.status = v[0];

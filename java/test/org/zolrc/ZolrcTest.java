@@ -77,6 +77,19 @@ public class ZolrcTest {
     Files.delete(dir);
   }
 
+  // The writers read a file again: one that is gone writes nothing, not another result's text.
+  @Test
+  public void writingAFileThatIsGone() throws IOException {
+    Path f = Files.createTempFile("zolrc", ".lrc");
+    Files.write(f, utf8("[00:01.00]Paper moons\n"));
+    Lyrics kept = Zolrc.parseFile(f.toString()), gone = Zolrc.parseFile(f.toString());
+    assertEquals("1\n00:00:01,000 --> 00:00:04,000\nPaper moons\n\n", kept.toSrt());
+    Files.delete(f);
+    assertEquals("1\n00:00:01,000 --> 00:00:04,000\nPaper moons\n\n", kept.toSrt());  // written once, kept
+    assertNull(gone.toSrt());
+    assertNull(gone.toTtml());
+  }
+
   @Test
   public void detectsAndTagsTitles() {
     assertTrue(Zolrc.detect(utf8("x [00:01] y")));
@@ -215,6 +228,8 @@ public class ZolrcTest {
 
   @Test
   public void randomBytesCrossAsJavaDecodesThem() {
+    // A text that the writers hand back crosses as one string, decoded in C by the same rule.
+    String srt = Zolrc.parse(utf8("[00:01]Q")).toSrt();
     java.util.Random rng = new java.util.Random(7);
     byte[] pool = {'a', (byte) 0x80, (byte) 0x9F, (byte) 0xA0, (byte) 0xBF, (byte) 0xC0, (byte) 0xC2, (byte) 0xDF,
       (byte) 0xE0, (byte) 0xE1, (byte) 0xED, (byte) 0xEF, (byte) 0xF0, (byte) 0xF1, (byte) 0xF4, (byte) 0xF5,
@@ -225,7 +240,10 @@ public class ZolrcTest {
       byte[] song = new byte[t.length + 7];
       System.arraycopy(utf8("[00:01]"), 0, song, 0, 7);
       System.arraycopy(t, 0, song, 7, t.length);
-      assertEquals(java.util.Arrays.toString(t), new String(t, StandardCharsets.UTF_8), Zolrc.parse(song).lines.get(0).text());
+      Lyrics l = Zolrc.parse(song);
+      String decoded = new String(t, StandardCharsets.UTF_8);
+      assertEquals(java.util.Arrays.toString(t), decoded, l.lines.get(0).text());
+      assertEquals(java.util.Arrays.toString(t), srt.replace("Q", decoded), l.toSrt());
     }
   }
 
@@ -317,7 +335,7 @@ public class ZolrcTest {
   }
 
   @Test
-  public void readsTheLyricsInsideAudioFiles() {
+  public void readsTheLyricsInsideAudioFiles() throws IOException {
     String dir = System.getProperty("zolrc.fixtures");
     org.junit.Assume.assumeTrue("the tag reader's fixtures", dir != null);
     List<AudioPayload> ps = Zolrc.audioPayloads(dir + "/sylt-uslt.mp3");
@@ -336,8 +354,134 @@ public class ZolrcTest {
     assertEquals("no synced lyrics", unsynced.error);
     assertEquals("Paper moons\nGlass stars\n", Zolrc.audioPayloads(dir + "/uslt-plain.mp3").get(0).text());
     assertEquals(Lyrics.ERR_IO, Zolrc.parseAudio(dir + "/missing.mp3", 0).status);
-    assertEquals(List.of(), Zolrc.audioPayloads(dir + "/missing.mp3"));
     assertEquals(Lyrics.ERR_INVALID, Zolrc.parseAudio(dir + "/make_fixtures.py", 0).status);
+    assertEquals(List.of(), Zolrc.audioPayloads(dir + "/none.mp3"));
+  }
+
+  // A file that cannot be read is no list of payloads: the tag reader's reason, thrown.
+  @Test
+  public void audioPayloadsOfWhatIsNoSongThrow() throws IOException {
+    String dir = System.getProperty("zolrc.fixtures");
+    org.junit.Assume.assumeTrue("the tag reader's fixtures", dir != null);
+    Path tmp = Files.createTempDirectory("zolrc-audio");
+    try {
+      byte[] flac = Files.readAllBytes(Path.of(dir, "lyrics.flac"));
+      Path cut = Files.write(tmp.resolve("cut.flac"), java.util.Arrays.copyOf(flac, 100));
+      Path text = Files.write(tmp.resolve("text.mp3"), utf8("[00:01.00]Paper moons\n"));
+      String[][] cases = {
+        {tmp.resolve("missing.mp3").toString(), "cannot open " + tmp.resolve("missing.mp3")},
+        {tmp.toString(), "not a regular file: " + tmp},
+        {cut.toString(), "not an audio file TagLib reads"},
+        {text.toString(), "not an audio file TagLib reads"},
+      };
+      for (String[] c : cases) {
+        IOException e = assertThrows(c[0], IOException.class, () -> Zolrc.audioPayloads(c[0]));
+        assertEquals(c[1], e.getMessage());
+      }
+      assertThrows(NullPointerException.class, () -> Zolrc.audioPayloads(null));
+    } finally {
+      deleteFolder(tmp);
+    }
+  }
+
+  private static void deleteFolder(Path dir) throws IOException {
+    try (java.util.stream.Stream<Path> files = Files.list(dir)) {
+      for (Path f : (Iterable<Path>) files::iterator) Files.delete(f);
+    }
+    Files.delete(dir);
+  }
+
+  // read() takes a song through its tags, by its bytes' mark or its name, as the program does:
+  // the same result as parseAudio with read's flags, and never its bytes as text.
+  @Test
+  public void readTakesSongsThroughTheirTags() throws IOException {
+    String dir = System.getProperty("zolrc.fixtures");
+    org.junit.Assume.assumeTrue("the tag reader's fixtures", dir != null);
+    int flags = Zolrc.LENIENT | Zolrc.ROLES | Zolrc.FORMAT_AUTO;
+    String[][] cases = {
+      {"sylt-uslt.mp3", "0 [10000-12000 Paper <00:10.50>moons, 12000-15000 Glass <00:12.40>stars]"},
+      {"sylt-frames.mp3", "0 [720-1440 Eins, 1440-4440 Zwei]"},
+      {"lyrics.flac", "0 [10000-12000 <00:10.00>Paper <00:10.50>moons, 12000-15000 Glass stars]"},
+      {"synced.opus", "0 [10000-12000 <00:10.00>Paper <00:10.50>moons, 12000-15000 Glass stars]"},
+      {"uslt-plain.mp3", "2 []"},
+      {"none.mp3", "2 []"},
+    };
+    for (String[] c : cases) {
+      String path = dir + "/" + c[0];
+      Lyrics file = Zolrc.read(path), bytes = Zolrc.read(Files.readAllBytes(Path.of(path)));
+      assertEquals(c[0], c[1], file.status + " " + file.lines);
+      assertEquals(c[0], c[1], bytes.status + " " + bytes.lines);
+      Lyrics tags = Zolrc.parseAudio(path, flags);
+      assertEquals(c[0], tags.error, file.error);
+      assertEquals(c[0], tags.warnings, file.warnings);
+      assertEquals(c[0], tags.error, bytes.error);
+    }
+    assertEquals("no synced lyrics", Zolrc.read(dir + "/uslt-plain.mp3").error);
+    // Named as a song and none; a song named as lyrics; lyrics named as lyrics.
+    Path tmp = Files.createTempDirectory("zolrc-read");
+    try {
+      Path text = Files.write(tmp.resolve("song.MP3"), utf8("[00:01.00]Paper moons\n"));
+      Lyrics notSong = Zolrc.read(text.toString());
+      assertEquals(Lyrics.ERR_INVALID, notSong.status);
+      assertEquals("not an audio file TagLib reads", notSong.error);
+      assertTrue(notSong.lines.isEmpty());
+      Path misnamed = Files.copy(Path.of(dir, "sylt-uslt.mp3"), tmp.resolve("song.lrc"));
+      assertEquals("Paper moons", Zolrc.read(misnamed.toString()).lines.get(0).plainText());
+      Path lrc = Files.write(tmp.resolve("song.lrc.txt"), utf8("[00:01.00]Paper moons\n"));
+      assertEquals("[1000-4000 Paper moons]", Zolrc.read(lrc.toString()).lines.toString());
+      assertEquals(Lyrics.ERR_IO, Zolrc.read(tmp.resolve("missing.lrc").toString()).status);
+    } finally {
+      deleteFolder(tmp);
+    }
+  }
+
+  // The marks of audio formats, as the program tells songs by them; text of every kind is none.
+  @Test
+  public void audioIsToldByItsMark() throws IOException {
+    byte[][] audio = {
+      utf8("ID3\u0004"), utf8("fLaC"), utf8("OggS"), utf8("\0\0\0 ftypM4A "), utf8("RIFF\0\0\0\0WAVEfmt "),
+      utf8("FORM\0\0\0\0AIFF"), utf8("FORM\0\0\0\0AIFC"), utf8("MAC "), utf8("wvpk"),
+      {0x30, 0x26, (byte) 0xB2, 0x75}, {(byte) 0xFF, (byte) 0xFB}, {(byte) 0xFF, (byte) 0xE3},
+    };
+    byte[][] text = {
+      {}, utf8("ID"), utf8("[00:01.00]ID3"), utf8("<?xml version=\"1.0\"?><tt"), utf8("1\n00:00:01,000 --> "),
+      {(byte) 0xFF, (byte) 0xFE, '[', 0}, {(byte) 0xFF, (byte) 0xFF}, {(byte) 0xFF, (byte) 0xD0},
+      {(byte) 0xEF, (byte) 0xBB, (byte) 0xBF, '['}, utf8("RIFF\0\0\0\0AVI "), utf8("\0\0\0 ftyp".substring(0, 7)),
+    };
+    for (byte[] b : audio) assertTrue(java.util.Arrays.toString(b), Zolrc.isAudio(b, b.length));
+    for (byte[] b : text) assertFalse(java.util.Arrays.toString(b), Zolrc.isAudio(b, b.length));
+    String dir = System.getProperty("zolrc.fixtures");
+    if (dir == null) return;
+    try (java.util.stream.Stream<Path> files = Files.list(Path.of(dir))) {
+      for (Path f : (Iterable<Path>) files::iterator) {
+        byte[] b = Files.readAllBytes(f);
+        assertEquals(f.toString(), !f.toString().endsWith(".py"), Zolrc.isAudio(b, b.length));
+      }
+    }
+  }
+
+  // Gaps between words are words without text, which a renderer tells and skips.
+  @Test
+  public void gapsAreWordsWithoutText() {
+    String ttml = "<tt xmlns=\"http://www.w3.org/ns/ttml\"><body><div><p begin=\"1s\" end=\"5s\">"
+        + "<span begin=\"1s\" end=\"2s\">Paper</span> <span begin=\"3s\" end=\"4s\">moons</span></p></div></body></tt>";
+    Object[][] cases = {
+      {Zolrc.read(utf8(ttml)), "[1000-2000 Paper  false, 2000-3000  true, 3000-4000 moons false]"},
+      {Zolrc.read(utf8("[00:01.00]<00:01.00>a<00:01.50><00:02.00>b<00:02.50> <00:03.00>c")),
+       "[1000-1500 a false, 1500-2000  true, 2000-2500 b false, 2500-3000   false, 3000-4000 c false]"},
+      {Zolrc.read(utf8("[00:01.00]plain")), "[]"},
+    };
+    for (Object[] c : cases) {
+      Line line = ((Lyrics) c[0]).lines.get(0);
+      List<String> got = new ArrayList<>();
+      StringBuilder sung = new StringBuilder();
+      for (Word w : line.words()) {
+        got.add(w + " " + w.isGap());
+        if (!w.isGap()) sung.append(w.text());
+      }
+      assertEquals(c[1], got.toString());
+      if (!line.words().isEmpty()) assertEquals(line.plainText(), sung.toString());
+    }
   }
 
   @Test
@@ -380,6 +524,24 @@ public class ZolrcTest {
     // SRT has no time before 0: such times are written as 0.
     assertEquals("1\n00:00:00,000 --> 00:00:00,000\nearly\n\n", Zolrc.parse(utf8("[offset:5000]\n[00:01.00]early\n")).toSrt());
     assertEquals(-1, Zolrc.detectFormat(utf8("plain words")));
+  }
+
+  // Strings that recur with others between them (a language every translation shares, after
+  // the main lines that have none) each cross as themselves.
+  @Test
+  public void aStringAgainAfterOthersCrossesWhole() {
+    String ttml = "<tt xmlns=\"http://www.w3.org/ns/ttml\" xmlns:itunes=\"http://music.apple.com/lyric-ttml-internal\">"
+        + "<head><metadata><iTunesMetadata xmlns=\"http://music.apple.com/lyric-ttml-internal\"><translations>"
+        + "<translation xml:lang=\"es\"><text for=\"L1\">Lunas</text><text for=\"L2\">Estrellas</text>"
+        + "<text for=\"L3\">Aguanta</text></translation></translations></iTunesMetadata></metadata></head>"
+        + "<body><div><p begin=\"1s\" end=\"2s\" itunes:key=\"L1\">Paper moons</p>"
+        + "<p begin=\"3s\" end=\"4s\" itunes:key=\"L2\">Glass stars</p>"
+        + "<p begin=\"5s\" end=\"6s\" itunes:key=\"L3\">Hold on</p></div></body></tt>";
+    Lyrics l = Zolrc.read(utf8(ttml));
+    List<String> got = new ArrayList<>();
+    for (Line line : l.lines) got.add(line.role() + " " + line.lang() + " " + line.text());
+    assertEquals(List.of("0 null Paper moons", "2 es Lunas", "0 null Glass stars", "2 es Estrellas", "0 null Hold on",
+        "2 es Aguanta"), got);
   }
 
   @Test
