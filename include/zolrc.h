@@ -518,9 +518,12 @@ ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
  * second); and what lyric files write though TTML does not allow it: m:ss.fff,
  * ss.fff, h:mm:ss.fff, fields of any width, the fraction optional. Blanks
  * around a value are ignored; a value that does not parse counts as absent.
- * The nearest millisecond, halves up, capped at INT32_MAX. begin, end and dur
- * on body, div, p and span; end wins over dur; an element without begin starts
- * with its parent. Times are absolute, as lyric producers write them, not
+ * The nearest millisecond, halves up, capped at INT32_MAX, computed exactly in
+ * whole numbers, the rates included (12f at 24 x 1000/1001 frames a second is
+ * 500.5 ms, so 501), of the value with its fraction read to the ninth digit;
+ * a rate is a whole number of one to nine digits, else absent. begin, end and
+ * dur on body, div, p and span; end wins over dur; an element without begin
+ * starts with its parent. Times are absolute, as lyric producers write them, not
  * relative to the parent as TTML's own timing model has them: every lyric file
  * is written so, and reading it TTML's way would move every line.
  *

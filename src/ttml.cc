@@ -336,33 +336,33 @@ bool read_attributes(Reader &r, const XML_Char **atts, Attributes *a) {
 
 // A positive whole number of at most nine digits, blanks around it allowed;
 // *end past it.
-bool positive(const char *s, const char **end, double *v) {
+bool positive(const char *s, const char **end, uint32_t *v) {
   while (is_space(*s)) ++s;
-  int64_t n = 0;
+  uint32_t n = 0;
   int d = 0;
-  while (*s >= '0' && *s <= '9' && d < 10) n = n * 10 + (*s++ - '0'), ++d;
+  while (*s >= '0' && *s <= '9' && d < 10) n = n * 10 + static_cast<uint32_t>(*s++ - '0'), ++d;
   if (d == 0 || d > 9 || n == 0) return false;
   while (is_space(*s)) ++s;
   *end = s;
-  *v = static_cast<double>(n);
+  *v = n;
   return true;
 }
 
 TtmlRates read_rates(const Attributes &a) {
   TtmlRates rates;
   const char *e = nullptr;
-  double v = 0, w = 0;
+  uint32_t v = 0, w = 0;
   const bool has_rate = a.frame_rate && positive(a.frame_rate, &e, &v) && *e == '\0';
   if (has_rate) rates.frame_rate = v;
   if (a.multiplier && positive(a.multiplier, &e, &v) && positive(e, &e, &w) && *e == '\0')
-    rates.frame_rate = rates.frame_rate * v / w;
+    rates.multiplier_num = v, rates.multiplier_den = w;
   if (a.sub_frame_rate && positive(a.sub_frame_rate, &e, &v) && *e == '\0') rates.sub_frame_rate = v;
   // Without a tick rate, ticks are sub-frames when the file gives a frame
   // rate, else seconds.
   if (a.tick_rate && positive(a.tick_rate, &e, &v) && *e == '\0')
     rates.tick_rate = v;
   else if (has_rate)
-    rates.tick_rate = rates.frame_rate * rates.sub_frame_rate;
+    rates.ticks_are_sub_frames = true;
   return rates;
 }
 

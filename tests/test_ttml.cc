@@ -84,6 +84,22 @@ TEST(Ttml, TimeForms) {
       {"00:00:01:12", " ttp:frameRate=\"24\"", 1500},
       {"00:00:00:30", " ttp:frameRate=\"30\" ttp:frameRateMultiplier=\"1000 1001\"", 1001},
       {"00:00:00:01.1", " ttp:frameRate=\"10\" ttp:subFrameRate=\"2\"", 150},  // a frame and a sub-frame
+      // 23.976 and 29.97 frames a second: exact halves, which go up.
+      {"12f", " ttp:frameRate=\"24\" ttp:frameRateMultiplier=\"1000 1001\"", 501},
+      {"00:00:00:12", " ttp:frameRate=\"24\" ttp:frameRateMultiplier=\"1000 1001\"", 501},
+      {"00:00:01:15", " ttp:frameRate=\"30\" ttp:frameRateMultiplier=\"1000 1001\"", 1501},
+      {"00:00:00:00.1", " ttp:frameRate=\"24\" ttp:frameRateMultiplier=\"1000 1001\" ttp:subFrameRate=\"2\"", 21},
+      {"24t", " ttp:frameRate=\"24\" ttp:frameRateMultiplier=\"1000 1001\" ttp:subFrameRate=\"2\"", 501},
+      {"12.5f", " ttp:frameRate=\"25\"", 500},
+      {"0.25f", " ttp:frameRate=\"500\"", 1},
+      {"1001t", " ttp:tickRate=\"2000\"", 501},
+      // Counts past what a 64-bit number holds, at the highest rates; and the cap.
+      {"10000000000000t", " ttp:tickRate=\"10000000\"", 1000000000},
+      {"1000000000000000f", " ttp:frameRate=\"500000000\" ttp:frameRateMultiplier=\"2 1\"", 1000000000},
+      {"1000000000000000000000000000000t",
+       " ttp:frameRate=\"999999999\" ttp:frameRateMultiplier=\"999999999 1\" ttp:subFrameRate=\"999999999\"", 1000000},
+      {"99999999999999999999999999999999999999999999f", "", INT32_MAX},
+      {"00:00:00:99999999999999999999999999999999999999999", "", INT32_MAX},
       {"1.5h", "", 5400000},
       {"2m", "", 120000},
       {"2.25s", "", 2250},
