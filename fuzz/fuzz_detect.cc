@@ -1,6 +1,7 @@
-// zolrc_detect and zolrc_detect_format: the same answer twice, and nothing
-// read beyond the window: the buffer handed in holds only the bytes they may
-// look at. A parse by the format's answer is what AUTO parses.
+// zolrc_detect and zolrc_detect_format: the same answer twice, nothing read
+// beyond the window (the buffer handed in holds only the bytes they may look
+// at), and the result in the store (the last input's) untouched. A parse by
+// the format's answer is what AUTO parses.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const size_t held = size < window ? size : window;
   char *buf = static_cast<char *>(malloc(held ? held : 1));
   if (held) memcpy(buf, data, held);
+  const std::string stored = fuzz::observed(0);
   const int a = zolrc_detect(buf, size);  // `size` may claim more than is held
   const int b = zolrc_detect(buf, size);
   FUZZ_CHECK(a == b);
@@ -24,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FUZZ_CHECK(f == -1 || f == static_cast<int>(ZOLRC_FORMAT_LRC) || f == static_cast<int>(ZOLRC_FORMAT_TTML) ||
              f == static_cast<int>(ZOLRC_FORMAT_SRT));
   FUZZ_CHECK(f != static_cast<int>(ZOLRC_FORMAT_LRC) || a == 1);
+  FUZZ_CHECK(fuzz::observed(0) == stored);
   free(buf);
   if (size <= held) {
     const char *in = reinterpret_cast<const char *>(data);

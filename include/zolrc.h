@@ -246,8 +246,12 @@ ZOLRC_API int zolrc_detect(const char *text, size_t len) ZOLRC_NOEXCEPT;
 
 /*
  * Tells which format `len` bytes at `text` are in, from their start: after a
- * UTF-8 byte-order mark and blanks (spaces, tabs, CR, LF), "<?xml" or a tt
- * element ("<tt" then a blank, '/' or '>') is ZOLRC_FORMAT_TTML; a first line
+ * UTF-8 byte-order mark and blanks (spaces, tabs, CR, LF), "<?xml" is
+ * ZOLRC_FORMAT_TTML, and so is, past comments, processing instructions and
+ * blanks, a tt element ("<tt" or "<PREFIX:tt", then a blank, '/' or '>') or a
+ * document type declaration of one ("<!DOCTYPE tt", "<!DOCTYPE PREFIX:tt"),
+ * which the TTML reading refuses; a comment or instruction that does not
+ * end inside the window tells nothing. A first line
  * of digits followed by an SRT timing line, or a timing line first, is
  * ZOLRC_FORMAT_SRT; otherwise ZOLRC_FORMAT_LRC when zolrc_detect gives 1,
  * else -1 (also for NULL). Reads only what zolrc_detect reads (the first

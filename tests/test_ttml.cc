@@ -424,6 +424,27 @@ TEST(Ttml, DetectFormat) {
       {"<tt/>", static_cast<int>(ZOLRC_FORMAT_TTML)},
       {"<ttx>", -1},
       {"<html>[00:01.00]x", static_cast<int>(ZOLRC_FORMAT_LRC)},
+      // Comments and processing instructions before the root; a prefixed root; a
+      // document type declaration of a tt root.
+      {"<!-- made by hand -->\n<tt xmlns=\"http://www.w3.org/ns/ttml\">", static_cast<int>(ZOLRC_FORMAT_TTML)},
+      {"<!--a--><!-- [00:01.00] --> <?app x?>\r\n<tt>", static_cast<int>(ZOLRC_FORMAT_TTML)},
+      {"<?xml-stylesheet href=\"a.css\"?><tt>", static_cast<int>(ZOLRC_FORMAT_TTML)},
+      {"<t:tt xmlns:t=\"http://www.w3.org/ns/ttml\">", static_cast<int>(ZOLRC_FORMAT_TTML)},
+      {"<tt_1.x-y:tt/>", static_cast<int>(ZOLRC_FORMAT_TTML)},
+      {"<\xC3\xA9:tt>", static_cast<int>(ZOLRC_FORMAT_TTML)},
+      {"<!DOCTYPE tt SYSTEM \"x.dtd\"><tt>", static_cast<int>(ZOLRC_FORMAT_TTML)},
+      {"<!DOCTYPE\nt:tt [<!ENTITY a \"b\">]>", static_cast<int>(ZOLRC_FORMAT_TTML)},
+      {"<t:ttx>", -1},
+      {"<:tt>", -1},
+      {"<1t:tt>", -1},
+      {"<t:tt", -1},
+      {"<!DOCTYPEtt>", -1},
+      // Not a tt document: read as the rest says.
+      {"<!DOCTYPE html><html>[00:01.00]x", static_cast<int>(ZOLRC_FORMAT_LRC)},
+      {"<!-- never closed <tt>[00:01.00]x", static_cast<int>(ZOLRC_FORMAT_LRC)},
+      {"<?pi never closed <tt>", -1},
+      {"<!-- x --><html>[00:01.00]x", static_cast<int>(ZOLRC_FORMAT_LRC)},
+      {"<!--" + std::string(8190, ' ') + "--><tt>", -1},  // the comment ends past the window
       {"1\n00:00:01,000 --> 00:00:02,000\nx\n", static_cast<int>(ZOLRC_FORMAT_SRT)},
       {"\xEF\xBB\xBF" "12\r\n00:00:01.000 --> 00:00:02.000\r\n", static_cast<int>(ZOLRC_FORMAT_SRT)},
       {"00:00:01,000 --> 00:00:02,000\nx\n", static_cast<int>(ZOLRC_FORMAT_SRT)},
@@ -447,6 +468,17 @@ TEST(Ttml, DetectFormat) {
   EXPECT_EQ(lines(), (std::vector<std::string>{"1000-2000 main |t|"}));
   EXPECT_EQ(parse("just words", ZOLRC_FORMAT_AUTO), ZOLRC_ERR_INVALID);
   EXPECT_STREQ(zolrc_last_error(), "Invalid or empty LRC text. Can't find any lyrics.");
+  // Well-formed TTML that does not open with its root reads as TTML.
+  const std::string p = doc("<p begin=\"1s\" end=\"2s\">t</p>");
+  for (const std::string &in : {"<!-- by hand -->\n" + p, "<?app x?>" + p,
+                                std::string("<t:tt xmlns:t=\"http://www.w3.org/ns/ttml\"><t:body>"
+                                            "<t:p begin=\"1s\" end=\"2s\">t</t:p></t:body></t:tt>")}) {
+    SCOPED_TRACE(in);
+    ASSERT_EQ(parse(in, ZOLRC_FORMAT_AUTO), ZOLRC_OK) << zolrc_last_error();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"1000-2000 main |t|"}));
+  }
+  EXPECT_EQ(parse("<!DOCTYPE tt>" + doc("<p begin=\"1s\">t</p>"), ZOLRC_FORMAT_AUTO), ZOLRC_ERR_INVALID);
+  EXPECT_STREQ(zolrc_last_error(), "TTML: DTD not accepted");
 }
 
 // What a result holds, for comparing two: lines with words, voices, metadata.
