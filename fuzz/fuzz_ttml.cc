@@ -47,7 +47,8 @@ bool literal_lt(const std::string &bytes) {
   return false;
 }
 
-// Everything the writer must keep, as one string.
+// Everything the writer must keep, as one string. A voice without a type is
+// written as a person, as TTML requires a type: so it counts here.
 std::string snapshot(int status) {
   std::string s = std::to_string(status);
   s += "\n";
@@ -75,7 +76,7 @@ std::string snapshot(int status) {
     s += "voice";
     put(s, zolrc_voice_id(v));
     put(s, zolrc_voice_name(v));
-    put(s, zolrc_voice_type(v));
+    put(s, zolrc_voice_type(v) ? zolrc_voice_type(v) : "person");
     s += "\n";
   }
   for (const char *k : {"ti", "ar", "al", "by"}) put(s, zolrc_meta(k));

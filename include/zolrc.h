@@ -594,7 +594,8 @@ ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
  * The current result as TTML, UTF-8 without a byte-order mark, in the form
  * Apple's files, karaoke renderers and players read: the namespaces,
  * itunes:timing "Word" (when a line has words) or "Line"; head/metadata with
- * ttm:title, a ttm:agent (type, xml:id, ttm:name) per voice, amll:meta for
+ * ttm:title, a ttm:agent (type, which TTML requires: "person" for a voice
+ * without one; xml:id, ttm:name) per voice, amll:meta for
  * ar, al and other tags of the form key:value, and iTunesMetadata with the
  * translations and transliterations keyed by itunes:key; body/div with a p per
  * main line (begin, end, itunes:key "L1", "L2", ..., ttm:agent), a span per

@@ -1378,8 +1378,9 @@ char *write_ttml() {
   }
   for (int32_t v = 0; v < g_voices.count; ++v) {
     const Voice &voice = g_voices.items[v];
+    // TTML requires a type; a voice that has none is a singer.
     o.put("<ttm:agent");
-    if (voice.type) put_attribute(o, "type", voice.type);
+    put_attribute(o, "type", voice.type ? voice.type : "person");
     put_attribute(o, "xml:id", voice.id);
     o.put(">");
     if (voice.name) {

@@ -488,7 +488,11 @@ std::string snapshot() {
   for (int32_t i = 0; i < zolrc_line_count(); ++i) {
     for (const auto &w : words(i)) s += std::to_string(i) + " " + w + "\n";
   }
-  for (const auto &v : voices()) s += v + "\n";
+  // TTML requires a voice's type: one without is written, and reads back, as a person.
+  for (std::string v : voices()) {
+    if (v.size() >= 2 && v.substr(v.size() - 2) == "/-") v.replace(v.size() - 1, 1, "person");
+    s += v + "\n";
+  }
   for (const char *key : {"ti", "ar", "al"}) s += std::string(key) + "=" + (zolrc_meta(key) ? zolrc_meta(key) : "-") + "\n";
   for (int32_t i = 0; i < zolrc_other_tag_count(); ++i) s += std::string(zolrc_other_tag(i)) + "\n";
   return s;
@@ -530,7 +534,9 @@ TEST(TtmlWriter, TheDuetAsApplesFormHasIt) {
         "<span ttm:role=\"x-bg\" begin=\"00:00:02.200\" end=\"00:00:02.900\">",
         // A voiced translation cannot go in the head: that group's go inline.
         "<span ttm:role=\"x-translation\" xml:lang=\"de\">Sterne</span>",
-        "<span ttm:role=\"x-translation\" ttm:agent=\"v1\">(lejos)</span>"}) {
+        "<span ttm:role=\"x-translation\" ttm:agent=\"v1\">(lejos)</span>",
+        // TTML requires a type: a voice without one is a person.
+        "<ttm:agent type=\"person\" xml:id=\"v3\"></ttm:agent>"}) {
     EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
   }
 }
