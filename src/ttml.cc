@@ -201,7 +201,7 @@ struct Pending {
   int32_t bg_k;  // the how-manieth background line of its p, or -1
   int64_t agent, lang;
   uint8_t role;
-  bool has_begin, has_end, has_words, has_first_word;
+  bool has_begin, has_end, holds_nothing, has_first_word;
 };
 
 // A line as the document is done with it; head translations join later.
@@ -251,10 +251,11 @@ struct Reader {
   List<HeadText, 8> head;
   List<int64_t, 8> head_bgs;
   List<Agent, 4> agents;
-  List<int64_t, 8> artists;
-  List<int64_t, 8> others;
+  List<int32_t, 8> artists;  // each artists value: its index among the others
+  List<int64_t, 8> others;   // "key:value" in the pool
   int64_t ti, al;
   int32_t p_count;
+  int32_t cut_ends;  // word ends cut at the next word's start
   int status;
   bool failed;
 };
@@ -427,11 +428,14 @@ void flush_text(Reader &r) {
   if (!chars_append(l.text, t.data, n)) out_of_memory(r);
 }
 
-// What rendering a line found out about its words.
+// What rendering a line found out about its words. A text of no word and no
+// text holds nothing: it is empty, or one stamp with nothing after it, which
+// reads as a closing stamp, not a word.
 struct Rendered {
   int64_t text;
   int32_t first_word;
-  bool has_words;
+  bool has_words;  // a word piece, whose start first_word is
+  bool holds_nothing;
 };
 
 // Pieces [a, b) of a level as a line text: the lead text, then each word as
@@ -439,7 +443,9 @@ struct Rendered {
 // own end adds a stamp where a gap follows it (an empty word up to the next
 // one) and after the last word (a closing stamp).
 Rendered render(Reader &r, const Level &l, int32_t a, int32_t b) {
-  Rendered out{kNone, 0, false};
+  Rendered out{kNone, 0, false, false};
+  int stamps = 0;
+  bool text_written = false;
   auto to_of = [&](int32_t k) { return k + 1 < l.pieces.count ? l.pieces.items[k + 1].text : l.text.size; };
   // Blanks off both ends, across pieces that hold nothing else.
   size_t first_from = 0, last_to = 0;
@@ -476,18 +482,24 @@ Rendered render(Reader &r, const Level &l, int32_t a, int32_t b) {
     if (p.kind == kWord) {
       if (!out.has_words) out.first_word = p.start;
       out.has_words = true;
+      ++stamps;
       if (!chars_append(r.pool, stamp, static_cast<size_t>(put_stamp(stamp, p.start) - stamp))) return out_of_memory(r), out;
     }
+    text_written = text_written || to > from;
     if (!chars_append(r.pool, l.text.data + from, to - from)) return out_of_memory(r), out;
     if (p.kind != kWord || !p.has_end) continue;
     int32_t next = -1;
     for (int32_t j = k + 1; j < b && next < 0; ++j) next = l.pieces.items[j].kind == kWord ? j : -1;
+    // The model has one time per word boundary: an end past the next start is cut there.
+    r.cut_ends += next >= 0 && p.end > l.pieces.items[next].start;
     const bool gap = next < 0 || p.end < l.pieces.items[next].start;
+    stamps += gap;
     if (gap && !chars_append(r.pool, stamp, static_cast<size_t>(put_stamp(stamp, p.end) - stamp)))
       return out_of_memory(r), out;
   }
   if (!chars_append(r.pool, "", 1)) return out_of_memory(r), out;
   out.text = static_cast<int64_t>(at);
+  out.holds_nothing = !text_written && stamps <= 1;
   return out;
 }
 
@@ -555,7 +567,7 @@ void end_p(Reader &r) {
     Pending &c = r.pending.items[i];
     const int32_t parent = c.parent <= -2 ? base + (-c.parent - 2) : r.pending.items[c.parent].parent;
     const int32_t parent_start = r.drafts.items[parent].start;
-    if (c.role != ZOLRC_ROLE_BACKGROUND && !c.has_words && pooled(r, c.text)[0] == '\0') {
+    if (c.role != ZOLRC_ROLE_BACKGROUND && c.holds_nothing) {
       c.parent = -1;  // makes no line, nor has any
       continue;
     }
@@ -593,23 +605,40 @@ void end_build(Reader &r) {
   --r.open;
   if (r.failed) return;
   if (l.kind == kHeadBgBuild) {
-    const int64_t t = !text.has_words && pooled(r, text.text)[0] == '\0' ? kNone : text.text;
+    const int64_t t = text.holds_nothing ? kNone : text.text;
     if (!list_push(r.head_bgs, t)) out_of_memory(r);
     ++r.head.items[r.head.count - 1].bg_count;
     return;
   }
   if (l.kind == kHeadBuild) {
     HeadText &h = r.head.items[r.head.count - 1];
-    h.text = !text.has_words && pooled(r, text.text)[0] == '\0' ? kNone : text.text;
+    h.text = text.holds_nothing ? kNone : text.text;
     return;
   }
   Pending &c = r.pending.items[l.slot];
   c.text = text.text;
-  c.has_words = text.has_words;
+  c.holds_nothing = text.holds_nothing;
   c.has_first_word = text.has_words;
   c.first_word = text.first_word;
   c.has_end = has_end;
   c.end = l.end;
+}
+
+// An other tag "key:value" of n bytes of value.
+void keep_other(Reader &r, const char *key, const char *value, size_t n) {
+  const size_t at = r.pool.size;
+  if (!chars_append(r.pool, key, strlen(key)) || !chars_append(r.pool, ":", 1) || !chars_append(r.pool, value, n) ||
+      !chars_append(r.pool, "", 1) || !list_push(r.others, static_cast<int64_t>(at)))
+    out_of_memory(r);
+}
+
+// The file's titles: the first is ti, each later one (a ttm:title or an
+// amll musicName) an other tag under amll's key, so that none is lost.
+void keep_title(Reader &r, const char *value, size_t n) {
+  if (r.ti == kNone)
+    r.ti = keep(r, value, n);
+  else
+    keep_other(r, "musicName", value, n);
 }
 
 void finish_capture(Reader &r) {
@@ -621,32 +650,28 @@ void finish_capture(Reader &r) {
   r.capture = kNoCapture;
   t.size = 0;
   if (what == kCaptureTitle) {
-    if (r.ti == kNone && b > a) r.ti = keep(r, t.data + a, b - a);
+    if (b > a) keep_title(r, t.data + a, b - a);
   } else if (what == kCaptureName) {
     Agent &agent = r.agents.items[r.agents.count - 1];
     if (agent.name == kNone) agent.name = keep(r, t.data + a, b - a);
   } else if (what == kCaptureSongwriter && b > a) {
-    const size_t at = r.pool.size;
-    if (!chars_append(r.pool, "songwriter:", 11) || !chars_append(r.pool, t.data + a, b - a) ||
-        !chars_append(r.pool, "", 1) || !list_push(r.others, static_cast<int64_t>(at)))
-      out_of_memory(r);
+    keep_other(r, "songwriter", t.data + a, b - a);
   }
 }
 
+// amll's metadata. The first musicName and album are ti and al, later ones
+// other tags; every artists value is an other tag (kept only when there are
+// several, since ar then joins them).
 void amll_meta(Reader &r, const Attributes &a) {
   if (!a.meta_key || !a.value || !a.value[0]) return;
+  const size_t n = strlen(a.value);
   if (strcmp(a.meta_key, "musicName") == 0) {
-    if (r.ti == kNone) r.ti = keep(r, a.value);
-  } else if (strcmp(a.meta_key, "artists") == 0) {
-    const int64_t v = keep(r, a.value);
-    if (v != kNone && !list_push(r.artists, v)) out_of_memory(r);
-  } else if (strcmp(a.meta_key, "album") == 0) {
-    if (r.al == kNone) r.al = keep(r, a.value);
+    keep_title(r, a.value, n);
+  } else if (strcmp(a.meta_key, "album") == 0 && r.al == kNone) {
+    r.al = keep(r, a.value, n);
   } else {
-    const size_t at = r.pool.size;
-    if (!chars_append(r.pool, a.meta_key, strlen(a.meta_key)) || !chars_append(r.pool, ":", 1) ||
-        !chars_append(r.pool, a.value, strlen(a.value) + 1) || !list_push(r.others, static_cast<int64_t>(at)))
-      out_of_memory(r);
+    if (strcmp(a.meta_key, "artists") == 0 && !list_push(r.artists, r.others.count)) return out_of_memory(r);
+    keep_other(r, a.meta_key, a.value, n);
   }
 }
 
@@ -696,8 +721,9 @@ void start_span(Reader &r, Frame &f, const Attributes &a) {
   if (!time_of(r, a.begin, &begin)) return;
   Piece p{0, begin, 0, kWord, false};
   int32_t end = 0;
-  // An end at or before the word's start gives it no length of its own.
-  if (end_of(r, a, true, begin, &end) && end > begin) p.has_end = true, p.end = end;
+  // An end before the word's start is none; one at its start is kept, a word
+  // of no length, as <00:01.00>a<00:01.00> is in LRC.
+  if (end_of(r, a, true, begin, &end) && end >= begin) p.has_end = true, p.end = end;
   if (push_piece(r, l, p)) f.opened = kOpenWord, f.in_word = true;
 }
 
@@ -877,28 +903,49 @@ void free_reader(Reader &r) {
 }
 
 // The document is read: its lines, voices and metadata into the store.
+// The metadata into the store, from the pool now the arena; ar is its join
+// of the artists.
+bool store_metadata(const Reader &r, const char *pool, int64_t ar) {
+  g_ti = pooled_name(pool, r.ti);
+  g_ar = pooled_name(pool, ar);
+  g_al = pooled_name(pool, r.al);
+  const int32_t lone_artist = r.artists.count == 1 ? r.artists.items[0] : -1;
+  for (int32_t i = 0; i < r.others.count; ++i) {
+    if (i != lone_artist && !list_push(g_other_tags, pool + r.others.items[i])) return false;
+  }
+  return true;
+}
+
 int store(Reader &r) {
   // ar: the artists in order, joined with '/'.
+  constexpr size_t kKey = sizeof "artists:" - 1;
   int64_t ar = kNone;
   for (int32_t i = 0; i < r.artists.count; ++i) {
     // The names are in the pool that grows: room first, then the copy.
-    const size_t n = strlen(pooled(r, r.artists.items[i]));
+    const int64_t name = r.others.items[r.artists.items[i]] + static_cast<int64_t>(kKey);
+    const size_t n = strlen(pooled(r, name));
     if (i == 0) ar = static_cast<int64_t>(r.pool.size);
     if ((i > 0 && !chars_append(r.pool, "/", 1)) || !chars_reserve(r.pool, n)) return kErrNomem;
-    memcpy(r.pool.data + r.pool.size, pooled(r, r.artists.items[i]), n);
+    memcpy(r.pool.data + r.pool.size, pooled(r, name), n);
     r.pool.size += n;
   }
   if (ar != kNone && !chars_append(r.pool, "", 1)) return kErrNomem;
   const bool meta = r.ti != kNone || ar != kNone || r.al != kNone;
-  if (r.p_count == 0) {
-    set_error_fmt(meta ? "TTML has metadata but no lyric lines" : "TTML has no p element");
-    return meta ? kErrEmpty : kErrInvalid;
+  if (r.p_count == 0 && !meta) {
+    set_error_fmt("TTML has no p element");
+    return kErrInvalid;
   }
   // Every string now stays where it is: the pool becomes the arena.
   block_free(g_arena);
   g_arena = Block{r.pool.data, r.pool.capacity};
   const char *pool = r.pool.data;
   r.pool = Chars{};
+  if (r.p_count == 0) {
+    // As in LRC, metadata without lines is kept with its status.
+    if (!store_metadata(r, pool, ar)) return kErrNomem;
+    set_error_fmt("TTML has metadata but no lyric lines");
+    return kErrEmpty;
+  }
   const int64_t lines = static_cast<int64_t>(r.drafts.count) + r.head.count + r.head_bgs.count;
   if (lines > INT32_MAX) return kErrNomem;
   const int32_t most = static_cast<int32_t>(lines);
@@ -975,12 +1022,8 @@ int store(Reader &r) {
   sort_lines(g_lines.items, n, scratch, scratch ? n * sizeof(LyricLine) : 0);
   if (owned) free(scratch);
   if (!arrange_lines()) return kErrNomem;
-  g_ti = pooled_name(pool, r.ti);
-  g_ar = pooled_name(pool, ar);
-  g_al = pooled_name(pool, r.al);
-  for (int32_t i = 0; i < r.others.count; ++i) {
-    if (!list_push(g_other_tags, pool + r.others.items[i])) return kErrNomem;
-  }
+  if (!store_metadata(r, pool, ar)) return kErrNomem;
+  if (r.cut_ends > 0) warn_fmt("ttml: word ends cut at the next word: %d", static_cast<int>(r.cut_ends));
   return kOk;
 }
 
@@ -1053,7 +1096,7 @@ int parse_ttml(const char *text, size_t len) {
     status = store(r);
     if (status == kErrNomem) set_error_fmt("out of memory");
   }
-  if (status != kOk) {
+  if (status != kOk && status != kErrEmpty) {
     // A failed parse leaves an empty result with its error.
     g_lines.count = 0;
     g_roles = RoleTable{};
@@ -1164,10 +1207,13 @@ void put_time(Out &o, const char *name, int32_t ms) {
   o.put(t, static_cast<size_t>(w - t));
 }
 
-// A line's text: its words as spans, with what precedes the first one as
-// text; an empty word that a gap after the word before it gives back on
-// reading is left out. Spaces after a word stand outside its span, as
-// Apple's files have them.
+// A line's text: a span for each of its words, with its begin and its end
+// (the line's, for a last word without one of its own), since readers drop
+// a span without an end; an empty word that the end of the span before it
+// gives back on reading is left out. What precedes the first stamp is text,
+// unless it is the only word: then only a span can carry its end. A line of
+// no word writes no span (a closing stamp alone ends nothing). Spaces after
+// a word stand outside its span, as Apple's files have them.
 void put_words(Out &o, int32_t i) {
   const TextWords *tw = line_words(i);
   if (!tw) return put_escaped(o, line_plain_text(i));
@@ -1176,14 +1222,14 @@ void put_words(Out &o, int32_t i) {
   for (int32_t w = 0; w < n; ++w) {
     const char *text = word_text(i, w);
     const size_t len = strlen(text);
-    if (w == 0 && tw->lead) {
+    if (w == 0 && tw->lead && n > 1) {
       put_escaped(o, text, len, false);
       continue;
     }
-    // An empty word that the gap after a written span gives back: that
-    // span's end is its start, later than the span's, earlier than the next word's.
+    // An empty word up to the next one, after a span that starts no later:
+    // that span's end is its start, and reads back as it.
     const int32_t start = word_start_ms(i, w);
-    const bool gap = len == 0 && after_span && w + 1 < n && start > word_start_ms(i, w - 1) &&
+    const bool gap = len == 0 && after_span && w + 1 < n && start >= word_start_ms(i, w - 1) &&
                      start < word_start_ms(i, w + 1);
     after_span = !gap;
     if (gap) continue;
@@ -1191,24 +1237,11 @@ void put_words(Out &o, int32_t i) {
     while (w + 1 < n && kept > 0 && text[kept - 1] == ' ') --kept;
     o.put("<span");
     put_time(o, "begin", start);
-    // The last word has an end of its own only with a closing stamp; without
-    // one it ends with its line, as a span without end does.
-    if (w + 1 < n || tw->has_close) put_time(o, "end", word_end_ms(i, w));
+    put_time(o, "end", word_end_ms(i, w));
     o.put(">");
     put_escaped(o, text, kept, false);
     o.put("</span>");
     o.put(text + kept, len - kept);
-  }
-  // A closing stamp that no span's end can say (alone, after the lead alone,
-  // at or before the last word's start, or after an empty last word, which
-  // would read back as the closing stamp itself): an empty word there reads
-  // back as one.
-  if (tw->has_close && (n == 0 || (n == 1 && tw->lead) || tw->close_ms <= word_start_ms(i, n - 1) ||
-                        word_text(i, n - 1)[0] == '\0')) {
-    o.put("<span");
-    put_time(o, "begin", tw->close_ms);
-    put_time(o, "end", tw->close_ms);
-    o.put("></span>");
   }
 }
 
@@ -1340,6 +1373,27 @@ bool put_head_translations(Out &o, const uint8_t *inline_main) {
   return true;
 }
 
+// Whether the other tags hold ar as amll's artists values, two or more tags
+// "artists:NAME" that '/' joins to it, as a file with several artists reads:
+// then they are written, each where it stands, and ar itself is not.
+bool artists_in_tags() {
+  if (!g_ar) return false;
+  const size_t n = strlen(g_ar);
+  size_t at = 0;
+  int32_t count = 0;
+  for (int32_t t = 0; t < g_other_tags.count; ++t) {
+    const char *tag = g_other_tags.items[t];
+    if (strncmp(tag, "artists:", 8) != 0) continue;
+    const char *name = tag + 8;
+    const size_t len = strlen(name);
+    if (len == 0 || (count > 0 && (at >= n || g_ar[at++] != '/'))) return false;
+    if (len > n - at || memcmp(g_ar + at, name, len) != 0) return false;
+    at += len;
+    ++count;
+  }
+  return count >= 2 && at == n;
+}
+
 char *write_ttml() {
   const int32_t n = g_lines.count;
   bool words = false;
@@ -1397,18 +1451,21 @@ char *write_ttml() {
     put_attribute(o, "value", value);
     o.put("/>\n");
   };
+  const bool artists = artists_in_tags();
   if (g_ti && ti_padded) meta("musicName", 9, g_ti);
-  if (g_ar) meta("artists", 7, g_ar);
+  if (g_ar && !artists) meta("artists", 7, g_ar);
   if (g_al) meta("album", 5, g_al);
   // Other tags of the form key:value, as amll's metadata, which reads back
   // as key ':' value: split at the first colon that leaves a value and a key
-  // that would not read back as ti, ar or al.
+  // that reads back as an other tag. A later title or album does, after ti
+  // and al; the artists when they are ar's (and ar is not written).
   for (int32_t t = 0; t < g_other_tags.count; ++t) {
     const char *tag = g_other_tags.items[t];
     for (const char *colon = strchr(tag, ':'); colon && colon[1]; colon = strchr(colon + 1, ':')) {
       const size_t k = static_cast<size_t>(colon - tag);
-      const bool reserved = (k == 9 && memcmp(tag, "musicName", 9) == 0) ||
-                            (k == 7 && memcmp(tag, "artists", 7) == 0) || (k == 5 && memcmp(tag, "album", 5) == 0);
+      const bool reserved = (k == 9 && memcmp(tag, "musicName", 9) == 0 && !g_ti) ||
+                            (k == 7 && memcmp(tag, "artists", 7) == 0 && !artists) ||
+                            (k == 5 && memcmp(tag, "album", 5) == 0 && !g_al);
       if (reserved) continue;
       meta(tag, k, colon + 1);
       break;
