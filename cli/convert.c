@@ -186,6 +186,15 @@ static void report_losses(const char *in_path, enum Target target, const char *w
   counts_free(&after);
 }
 
+/* What the reading itself gave up, as its warnings count it: TTML words whose
+ * end passes the next word's start, cut there. */
+static void report_reading(const char *in_path) {
+  static const char kCut[] = "ttml: word ends cut at the next word: ";
+  for (int32_t i = 0; i < zolrc_warning_count(); i++)
+    if (strncmp(zolrc_warning(i), kCut, sizeof kCut - 1) == 0)
+      fprintf(stderr, "zolrc: %s: note: word ends cut at the next word: %s\n", in_path, zolrc_warning(i) + sizeof kCut - 1);
+}
+
 int cmd_convert(int argc, char **argv) {
   const char *path = NULL, *out = NULL, *encoding = "auto";
   enum Target target = TO_NONE;
@@ -239,6 +248,7 @@ int cmd_convert(int argc, char **argv) {
   }
   char *written = strdup(text);
   if (!written) return fprintf(stderr, "zolrc: %s: out of memory\n", path), ZOLRC_ERR_NOMEM;
+  report_reading(path);
   if (target != TO_JSON) {
     Counts before;
     counts_take(&before);
