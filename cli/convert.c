@@ -11,7 +11,7 @@
 
 const char kConvertHelp[] =
     "usage: zolrc convert [--to lrc|ttml|srt|json] [-o OUT] [--force] [--format F] [--encoding E]\n"
-    "                     [--strict] [--no-roles] [--payload K] IN\n"
+    "                     [--strict] [--no-roles] [--payload K] [--ttml-inline] IN\n"
     "  Reads IN (LRC, TTML or SRT by its content, or as --format says; an audio\n"
     "  file through its tags) and writes it in the format --to names, else the\n"
     "  one OUT's extension names (.lrc, .ttml, .srt, .json). To standard output,\n"
@@ -19,7 +19,9 @@ const char kConvertHelp[] =
     "  file without --force. What the target cannot hold (word timings in SRT,\n"
     "  voice names in LRC, ...) is found by reading the written text back, and\n"
     "  each kind is said once on stderr with its count; nothing is lost silently.\n"
-    "  --strict, --no-roles, --encoding and --payload as for parse.\n"
+    "  --strict, --no-roles, --encoding and --payload as for parse. --ttml-inline\n"
+    "  writes TTML's translations and romanizations as spans in their line, not\n"
+    "  in the head, for players that read only that form.\n"
     "  Exit status 0; 1 when the result cannot be written in the target format or\n"
     "  OUT exists; as for parse when IN cannot be read.\n";
 
@@ -198,7 +200,7 @@ static void report_reading(const char *in_path) {
 int cmd_convert(int argc, char **argv) {
   const char *path = NULL, *out = NULL, *encoding = "auto";
   enum Target target = TO_NONE;
-  int force = 0, payload = -1;
+  int force = 0, payload = -1, ttml_inline = 0;
   uint32_t flags = ZOLRC_PARSE_LENIENT | ZOLRC_PARSE_ROLES | ZOLRC_FORMAT_AUTO;
   Args a = args_start("convert", argc, argv);
   while (args_next(&a)) {
@@ -215,6 +217,8 @@ int cmd_convert(int argc, char **argv) {
       force = 1;
     } else if (arg_flag(&a, "--strict")) {
       flags &= ~(uint32_t)ZOLRC_PARSE_LENIENT;
+    } else if (arg_flag(&a, "--ttml-inline")) {
+      ttml_inline = 1;
     } else if (arg_flag(&a, "--no-roles")) {
       flags &= ~(uint32_t)ZOLRC_PARSE_ROLES;
     } else if (arg_value(&a, "--payload")) {
@@ -231,12 +235,13 @@ int cmd_convert(int argc, char **argv) {
   if (target == TO_NONE)
     return usage_error("convert", out ? "OUT's extension names no format: give --to lrc, ttml, srt or json"
                                       : "convert needs --to, or an OUT whose extension names the format");
+  if (ttml_inline && target != TO_TTML) return usage_error("convert", "--ttml-inline is for a TTML target");
   int parsed = 0;
   const int status = load_lyrics_payload(path, encoding, flags, payload, &parsed);
   if (status != ZOLRC_OK) return status;
   const int roles = (flags & ZOLRC_PARSE_ROLES) != 0;
   const char *text = target == TO_LRC    ? zolrc_result_lrc(roles ? ZOLRC_LRC_ROLES : 0)
-                     : target == TO_TTML ? zolrc_result_ttml(0)
+                     : target == TO_TTML ? zolrc_result_ttml(ttml_inline ? ZOLRC_TTML_INLINE : 0)
                      : target == TO_SRT  ? zolrc_result_srt(0)
                                          : zolrc_result_json_ex(ZOLRC_JSON_WORDS | (roles ? ZOLRC_JSON_ROLES : 0));
   if (!text) {

@@ -1,7 +1,8 @@
 // The TTML reading of any bytes: the invariants of its result (roles as the
 // file states them, words, lookup, the JSON text), a failure that leaves the
 // store empty, and the TTML it writes, which reads back to the same lines,
-// words, roles, voices and metadata and is written again the same.
+// words, roles, voices and metadata and is written again the same; with
+// ZOLRC_TTML_INLINE too, which reads back as the head's form does.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -140,7 +141,15 @@ void read_and_write(const std::string &bytes, bool exact) {
   const char *ttml = zolrc_result_ttml(0);
   FUZZ_CHECK(ttml);  // times are never below 0, and texts are what XML carries
   std::string written = ttml;
+  const char *inline_ttml = zolrc_result_ttml(ZOLRC_TTML_INLINE);
+  FUZZ_CHECK(inline_ttml && !strstr(inline_ttml, "<iTunesMetadata"));
+  const std::string inline_written = inline_ttml;
+  // Translations inline read back as those in the head do, and write so again.
+  const std::string from_inline = snapshot(zolrc_parse_ex(inline_written.data(), inline_written.size(), ZOLRC_FORMAT_TTML), true);
+  const char *inline_again = zolrc_result_ttml(ZOLRC_TTML_INLINE);
+  FUZZ_CHECK(inline_again && (!exact || inline_written == inline_again));
   int again = zolrc_parse_ex(written.data(), written.size(), ZOLRC_FORMAT_TTML);
+  FUZZ_CHECK(snapshot(again, true) == from_inline);
   if (!exact) {
     const std::string first = snapshot(again, true);
     const char *second = zolrc_result_ttml(0);

@@ -638,8 +638,16 @@ ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
  * end of a text.
  * NULL when memory runs out, a time is below 0, or a string is not UTF-8
  * that XML can carry (a control character, U+FFFE, U+FFFF). The same
- * lifetime as zolrc_result_lrc; flags are reserved.
+ * lifetime as zolrc_result_lrc.
+ *
+ * Flags (the same for zolrc_result_format with ZOLRC_FORMAT_TTML; other bits
+ * are reserved and ignored): ZOLRC_TTML_INLINE writes every translation and
+ * romanization inline, as an x-translation or x-roman span in its p (or in
+ * its background line's x-bg span) with its xml:lang, and none in the head,
+ * for the readers that know only that form. Reading either form back gives
+ * the same result.
  */
+#define ZOLRC_TTML_INLINE 1u
 ZOLRC_API const char *zolrc_result_ttml(uint32_t flags) ZOLRC_NOEXCEPT;
 
 /* ---- JSON result ------------------------------------------------------ */

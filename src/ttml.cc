@@ -1394,7 +1394,7 @@ bool artists_in_tags() {
   return count >= 2 && at == n;
 }
 
-char *write_ttml() {
+char *write_ttml(uint32_t flags) {
   const int32_t n = g_lines.count;
   bool words = false;
   for (int32_t i = 0; i < n; ++i) {
@@ -1471,10 +1471,13 @@ char *write_ttml() {
       break;
     }
   }
-  // Which groups keep their translations inline, per main line.
+  // Which groups keep their translations inline, per main line: all of them
+  // when asked, for readers that know only that form.
+  const bool all_inline = (flags & ZOLRC_TTML_INLINE) != 0;
   uint8_t *inline_main = static_cast<uint8_t *>(calloc(static_cast<size_t>(n) + 1, 1));
   if (!inline_main) o.failed = true;
-  for (int32_t i = 0; inline_main && i < n; ++i) inline_main[i] = zolrc_line_role(i) == ZOLRC_ROLE_MAIN && inline_group(i);
+  for (int32_t i = 0; inline_main && i < n; ++i)
+    inline_main[i] = zolrc_line_role(i) == ZOLRC_ROLE_MAIN && (all_inline || inline_group(i));
   if (inline_main && !put_head_translations(o, inline_main)) o.failed = true;
   o.put("</metadata>\n</head>\n<body>\n<div>\n");
   int32_t main_number = 0;
@@ -1521,8 +1524,7 @@ char *write_ttml() {
 using namespace zolrc;
 
 extern "C" ZOLRC_API const char *zolrc_result_ttml(uint32_t flags) noexcept {
-  (void)flags;
   free(g_ttml);
-  g_ttml = write_ttml();
+  g_ttml = write_ttml(flags);
   return g_ttml;
 }

@@ -830,6 +830,11 @@ run "convert LRC to TTML" 0 "${prog[@]}" convert "$example" -o "$work/morning.tt
   expect "convert LRC to TTML says the offset went into the times" has "$err" "TTML keeps no offset"
 run "convert TTML to TTML" 0 "${prog[@]}" convert --to ttml "$work/morning.ttml" &&
   expect "convert TTML to TTML loses nothing" bash -c '[ -z "$1" ] && cmp -s <(printf "%s\n" "$0") "$2"' "$out" "$err" "$work/morning.ttml"
+run "convert --ttml-inline" 0 "${prog[@]}" convert --ttml-inline --to ttml "$ttml" &&
+  expect "convert --ttml-inline" bash -c '[ -z "$1" ] && ! grep -q "<iTunesMetadata" <<<"$0" &&
+    grep -qF "<span ttm:role=\"x-translation\" xml:lang=\"es\">Lunas de papel sobre el puerto</span>" <<<"$0"' "$out" "$err"
+run "convert --ttml-inline to another format" 64 "${prog[@]}" convert --ttml-inline --to lrc "$ttml" &&
+  expect "convert --ttml-inline to another format" has "$err" "--ttml-inline is for a TTML target"
 # Words whose ends pass the next word's start are cut there on reading: said, with their count.
 printf '<tt xmlns="http://www.w3.org/ns/ttml"><body><p begin="1s" end="5s"><span begin="1s" end="3s">a</span><span begin="2s" end="4s">b</span><span begin="3s" end="5s">c</span></p></body></tt>' >"$work/overlap.ttml"
 run "convert names cut word ends" 0 "${prog[@]}" convert --to ttml "$work/overlap.ttml" &&

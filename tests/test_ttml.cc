@@ -698,6 +698,41 @@ TEST(TtmlWriter, ASpanForEachWordWithItsBeginAndEnd) {
   }
 }
 
+TEST(TtmlWriter, TranslationsInline) {
+  const std::string lrc =
+      "[00:01.00]<00:01.00>Paper <00:01.50>moons<00:02.00>\n[00:01.00][tr:de]Papiermonde\n[bg:<00:01.20>(ooh)<00:01.60>]\n"
+      "[00:04.00]Glass stars\n";
+  for (const std::string &source : {doc(duet_body(), duet_head()), lrc}) {
+    SCOPED_TRACE(source);
+    ASSERT_EQ(zolrc_parse_ex(source.data(), source.size(), ZOLRC_PARSE_ROLES | ZOLRC_FORMAT_AUTO), ZOLRC_OK);
+    const std::string head_form = zolrc_result_ttml(0);
+    const char *out = zolrc_result_ttml(ZOLRC_TTML_INLINE);
+    ASSERT_NE(out, nullptr);
+    const std::string inline_form = out;
+    EXPECT_EQ(inline_form.find("<iTunesMetadata"), std::string::npos) << inline_form;
+    ASSERT_EQ(parse(head_form), ZOLRC_OK);
+    const std::string expected = snapshot();
+    ASSERT_EQ(parse(inline_form), ZOLRC_OK);
+    EXPECT_EQ(snapshot(), expected) << inline_form;
+    EXPECT_EQ(std::string(zolrc_result_ttml(ZOLRC_TTML_INLINE)), inline_form);
+  }
+  // Each where its line is: a translation in its p, a background line's in its x-bg span.
+  ASSERT_EQ(parse(doc(duet_body(), duet_head())), ZOLRC_OK);
+  const std::string out = zolrc_result_ttml(ZOLRC_TTML_INLINE);
+  for (const char *part :
+       {"<span begin=\"00:00:02.000\" end=\"00:00:03.000\">moons</span>"
+        "<span ttm:role=\"x-translation\" xml:lang=\"es\">Lunas</span><span ttm:role=\"x-bg\"",
+        "<span begin=\"00:00:02.600\" end=\"00:00:02.900\">moons)</span>"
+        "<span ttm:role=\"x-translation\" xml:lang=\"es\">(lunas)</span></span></p>",
+        "<span ttm:role=\"x-roman\" xml:lang=\"ja-Latn\"><span begin=\"00:00:04.000\" end=\"00:00:04.500\">ho</span>"}) {
+    EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+  }
+  // Without translations, the flag changes nothing.
+  ASSERT_EQ(parse(doc("<p begin=\"1s\" end=\"2s\">" + span("1s", "2s", "a") + "</p>")), ZOLRC_OK);
+  const std::string plain = zolrc_result_ttml(0);
+  EXPECT_EQ(std::string(zolrc_result_ttml(ZOLRC_TTML_INLINE)), plain);
+}
+
 TEST(TtmlWriter, TheDuetAsApplesFormHasIt) {
   ASSERT_EQ(parse(doc(duet_body(), duet_head())), ZOLRC_OK);
   const std::string out = zolrc_result_ttml(0);

@@ -382,10 +382,11 @@ JNIEXPORT jobject JNICALL Java_org_zolrc_Zolrc_nativeParseSylt(JNIEnv *env, jcla
 }
 
 /* The result of a parse made again as it was made (kind 0 bytes, 1 a file,
- * 2 a SYLT body), written as TTML (target 0) or SRT (1); null when it cannot
- * be, or memory runs out. */
+ * 2 a SYLT body), written as TTML (target 0) or SRT (1) with the writer's
+ * flags; null when it cannot be, or memory runs out. */
 JNIEXPORT jstring JNICALL Java_org_zolrc_Zolrc_nativeWrite(JNIEnv *env, jclass cls, jint kind, jbyteArray input,
-                                                          jbyteArray encoding, jint flags, jint frame_us, jint target) {
+                                                          jbyteArray encoding, jint flags, jint frame_us, jint target,
+                                                          jint write_flags) {
   (void)cls;
   char *bytes = NULL, *enc = NULL;
   size_t len = 0, enc_len = 0;
@@ -402,7 +403,7 @@ JNIEXPORT jstring JNICALL Java_org_zolrc_Zolrc_nativeWrite(JNIEnv *env, jclass c
     zolrc_parse_as_ex(input ? bytes : NULL, len, enc, (uint32_t)flags);
   free(bytes);
   free(enc);
-  const char *text = target == 0 ? zolrc_result_ttml(0) : zolrc_result_srt(0);
+  const char *text = target == 0 ? zolrc_result_ttml((uint32_t)write_flags) : zolrc_result_srt((uint32_t)write_flags);
   return text ? utf8_string(env, text) : NULL;
 }
 

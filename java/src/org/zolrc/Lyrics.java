@@ -33,7 +33,7 @@ public final class Lyrics {
   private final List<Voice> voices;
   private final int[] mains; // with roles: the index of each main line; null when every line is one
   Origin origin; // how the result was made, set once by Zolrc before the result is handed out
-  private String ttml, srt; // written on first use, as lrc
+  private String ttml, ttmlInline, srt; // written on first use, as lrc
 
   /** A parse as it was asked for, to be made again: kind 0 bytes, 1 a file, 2 a SYLT body. */
   static final class Origin {
@@ -89,7 +89,19 @@ public final class Lyrics {
    */
   public String toTtml() {
     String s = ttml;
-    if (s == null && origin != null) ttml = s = Zolrc.write(origin, 0);
+    if (s == null && origin != null) ttml = s = Zolrc.write(origin, 0, 0);
+    return s;
+  }
+
+  /**
+   * {@link #toTtml()} with flags: 0 is that call; {@link Zolrc#TTML_INLINE} writes every
+   * translation and romanization as a span in its line instead of in the head. Other bits are
+   * ignored.
+   */
+  public String toTtml(int flags) {
+    if ((flags & Zolrc.TTML_INLINE) == 0) return toTtml();
+    String s = ttmlInline;
+    if (s == null && origin != null) ttmlInline = s = Zolrc.write(origin, 0, Zolrc.TTML_INLINE);
     return s;
   }
 
@@ -100,7 +112,7 @@ public final class Lyrics {
    */
   public String toSrt() {
     String s = srt;
-    if (s == null && origin != null) srt = s = Zolrc.write(origin, 1);
+    if (s == null && origin != null) srt = s = Zolrc.write(origin, 1, 0);
     return s;
   }
 

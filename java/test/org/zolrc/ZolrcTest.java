@@ -373,6 +373,12 @@ public class ZolrcTest {
     Lyrics again = Zolrc.parse(utf8(written), null, Zolrc.FORMAT_TTML);
     assertEquals(l.lines.toString(), again.lines.toString());
     assertEquals(written, again.toTtml());
+    assertEquals(written, l.toTtml(0));
+    // Translations inline, for readers that know only that form: the same result read back.
+    String inline = l.toTtml(Zolrc.TTML_INLINE);
+    assertFalse(inline, inline.contains("<iTunesMetadata"));
+    assertTrue(inline, inline.contains("<span ttm:role=\"x-translation\" xml:lang=\"es\">Lunas</span>"));
+    assertEquals(l.lines.toString(), Zolrc.parse(utf8(inline), null, Zolrc.FORMAT_TTML).lines.toString());
     assertEquals("1\n00:00:01,000 --> 00:00:03,000\nPaper moons\nLunas\n\n", l.toSrt());
     // From LRC too; and null where the result cannot be written.
     assertTrue(Zolrc.parse(utf8("[00:01.00]x\n")).toTtml().contains(">x</p>"));
