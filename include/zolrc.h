@@ -626,7 +626,8 @@ ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
  * attributes, " tab LF escaped; CR as &#13;. Reading it back gives the same
  * lines, starts, ends, plain texts, roles, parents, voices (one without a
  * type as a person), languages, words (start, end, text) and metadata for a
- * result read from TTML, and writing that again gives the same bytes. The
+ * result read from TTML (one of metadata without lines too, with status 2),
+ * and writing that again gives the same bytes. The
  * line texts differ only in their stamps: a last word that ended with its
  * line has a closing stamp there, one that ends no word is gone, and a stamp
  * that stood in the file's own text is spelled as the writer spells stamps

@@ -902,7 +902,6 @@ void free_reader(Reader &r) {
   free(r.pool.data);
 }
 
-// The document is read: its lines, voices and metadata into the store.
 // The metadata into the store, from the pool now the arena; ar is its join
 // of the artists.
 bool store_metadata(const Reader &r, const char *pool, int64_t ar) {
@@ -916,6 +915,7 @@ bool store_metadata(const Reader &r, const char *pool, int64_t ar) {
   return true;
 }
 
+// The document is read: its lines, voices and metadata into the store.
 int store(Reader &r) {
   // ar: the artists in order, joined with '/'.
   constexpr size_t kKey = sizeof "artists:" - 1;
