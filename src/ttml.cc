@@ -1373,25 +1373,49 @@ bool put_head_translations(Out &o, const uint8_t *inline_main) {
   return true;
 }
 
-// Whether the other tags hold ar as amll's artists values, two or more tags
-// "artists:NAME" that '/' joins to it, as a file with several artists reads:
-// then they are written, each where it stands, and ar itself is not.
-bool artists_in_tags() {
-  if (!g_ar) return false;
-  const size_t n = strlen(g_ar);
+// ar's artists among the other tags, as a file with several artists reads:
+// tags "artists:NAME" that '/' joins to ar, taken in order. A tag
+// "artists::X" may also be an amll key "artists:" with the value X; such a
+// tag is taken only with `colon_names`, and where it fits.
+struct ArtistTags {
+  const char *ar;
+  size_t n;
+  bool colon_names;
   size_t at = 0;
   int32_t count = 0;
-  for (int32_t t = 0; t < g_other_tags.count; ++t) {
-    const char *tag = g_other_tags.items[t];
-    if (strncmp(tag, "artists:", 8) != 0) continue;
+  bool failed = false;  // a tag that can only be an artist does not fit
+
+  // Whether `tag` is the next of ar's artists.
+  bool take(const char *tag) {
+    if (strncmp(tag, "artists:", 8) != 0) return false;
     const char *name = tag + 8;
+    if (name[0] == ':' && !colon_names) return false;
     const size_t len = strlen(name);
-    if (len == 0 || (count > 0 && (at >= n || g_ar[at++] != '/'))) return false;
-    if (len > n - at || memcmp(g_ar + at, name, len) != 0) return false;
-    at += len;
+    size_t from = at;
+    bool fits = len > 0 && (count == 0 || (from < n && ar[from++] == '/')) && len <= n - from &&
+                memcmp(ar + from, name, len) == 0 && (from + len == n || ar[from + len] == '/');
+    if (!fits) {
+      failed = failed || name[0] != ':';
+      return false;
+    }
+    at = from + len;
     ++count;
+    return true;
   }
-  return count >= 2 && at == n;
+};
+
+// The way of taking ar's artists from the other tags that takes all of ar
+// (with names that start with ':' first, then without), so that they are
+// written each, where they stand, and ar itself is not; false for none.
+bool artists_in_tags(bool *colon_names) {
+  if (!g_ar) return false;
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool colons = pass == 0;
+    ArtistTags m{g_ar, strlen(g_ar), colons};
+    for (int32_t t = 0; t < g_other_tags.count; ++t) m.take(g_other_tags.items[t]);
+    if (!m.failed && m.count >= 2 && m.at == m.n) return *colon_names = colons, true;
+  }
+  return false;
 }
 
 char *write_ttml(uint32_t flags) {
@@ -1451,20 +1475,26 @@ char *write_ttml(uint32_t flags) {
     put_attribute(o, "value", value);
     o.put("/>\n");
   };
-  const bool artists = artists_in_tags();
+  bool colon_names = false;
+  const bool artists = artists_in_tags(&colon_names);
+  ArtistTags artist_tags{g_ar, g_ar ? strlen(g_ar) : 0, colon_names};
   if (g_ti && ti_padded) meta("musicName", 9, g_ti);
   if (g_ar && !artists) meta("artists", 7, g_ar);
   if (g_al) meta("album", 5, g_al);
   // Other tags of the form key:value, as amll's metadata, which reads back
-  // as key ':' value: split at the first colon that leaves a value and a key
-  // that reads back as an other tag. A later title or album does, after ti
-  // and al; the artists when they are ar's (and ar is not written).
+  // as key ':' value: ar's artists as such, the others split at the first
+  // colon that leaves a value and a key that reads back as an other tag. A
+  // later title or album does, after ti and al; an artist would join ar.
   for (int32_t t = 0; t < g_other_tags.count; ++t) {
     const char *tag = g_other_tags.items[t];
+    if (artists && artist_tags.take(tag)) {
+      meta("artists", 7, tag + 8);
+      continue;
+    }
     for (const char *colon = strchr(tag, ':'); colon && colon[1]; colon = strchr(colon + 1, ':')) {
       const size_t k = static_cast<size_t>(colon - tag);
       const bool reserved = (k == 9 && memcmp(tag, "musicName", 9) == 0 && !g_ti) ||
-                            (k == 7 && memcmp(tag, "artists", 7) == 0 && !artists) ||
+                            (k == 7 && memcmp(tag, "artists", 7) == 0) ||
                             (k == 5 && memcmp(tag, "album", 5) == 0 && !g_al);
       if (reserved) continue;
       meta(tag, k, colon + 1);

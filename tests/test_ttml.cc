@@ -389,6 +389,10 @@ TEST(Ttml, Metadata) {
        " First ", nullptr, nullptr, {"musicName:Second"}, 0},
       {"artists with a '/' of their own", "<amll:meta key=\"artists\" value=\"AC/DC\"/><amll:meta key=\"artists\" value=\"Bo\"/>",
        nullptr, "AC/DC/Bo", nullptr, {"artists:AC/DC", "artists:Bo"}, 2},
+      {"an amll key \"artists:\" is no artist, though its tag reads as one with a name that starts with ':'",
+       "<amll:meta key=\"artists\" value=\"A\"/><amll:meta key=\"artists:\" value=\"B\"/>"
+       "<amll:meta key=\"artists\" value=\":C\"/><amll:meta key=\"artists:\" value=\"D\"/>",
+       nullptr, "A/:C", nullptr, {"artists:A", "artists::B", "artists::C", "artists::D"}, 2},
   };
   auto str = [](const char *v) { return std::string(v ? v : "-"); };
   for (const auto &c : cases) {
