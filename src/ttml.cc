@@ -1374,9 +1374,10 @@ bool put_head_translations(Out &o, const uint8_t *inline_main) {
 }
 
 // ar's artists among the other tags, as a file with several artists reads:
-// tags "artists:NAME" that '/' joins to ar, taken in order. A tag
-// "artists::X" may also be an amll key "artists:" with the value X; such a
-// tag is taken only with `colon_names`, and where it fits.
+// tags "artists:NAME" that '/' joins to ar, taken in order. A tag whose NAME
+// holds a ':' may also be an amll key that starts with "artists:"
+// ("artists:x" with the value y is "artists:x:y"); such a tag is taken only
+// with `colon_names`, and where it fits.
 struct ArtistTags {
   const char *ar;
   size_t n;
@@ -1389,13 +1390,14 @@ struct ArtistTags {
   bool take(const char *tag) {
     if (strncmp(tag, "artists:", 8) != 0) return false;
     const char *name = tag + 8;
-    if (name[0] == ':' && !colon_names) return false;
+    const bool colon = strchr(name, ':') != nullptr;
+    if (colon && !colon_names) return false;
     const size_t len = strlen(name);
     size_t from = at;
     bool fits = len > 0 && (count == 0 || (from < n && ar[from++] == '/')) && len <= n - from &&
                 memcmp(ar + from, name, len) == 0 && (from + len == n || ar[from + len] == '/');
     if (!fits) {
-      failed = failed || name[0] != ':';
+      failed = failed || !colon;
       return false;
     }
     at = from + len;
@@ -1405,7 +1407,7 @@ struct ArtistTags {
 };
 
 // The way of taking ar's artists from the other tags that takes all of ar
-// (with names that start with ':' first, then without), so that they are
+// (with names that hold a ':' first, then without), so that they are
 // written each, where they stand, and ar itself is not; false for none.
 bool artists_in_tags(bool *colon_names) {
   if (!g_ar) return false;

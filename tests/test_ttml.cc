@@ -389,10 +389,14 @@ TEST(Ttml, Metadata) {
        " First ", nullptr, nullptr, {"musicName:Second"}, 0},
       {"artists with a '/' of their own", "<amll:meta key=\"artists\" value=\"AC/DC\"/><amll:meta key=\"artists\" value=\"Bo\"/>",
        nullptr, "AC/DC/Bo", nullptr, {"artists:AC/DC", "artists:Bo"}, 2},
-      {"an amll key \"artists:\" is no artist, though its tag reads as one with a name that starts with ':'",
+      {"an amll key that starts with \"artists:\" is no artist, though its tag reads as one with a ':' in its name",
        "<amll:meta key=\"artists\" value=\"A\"/><amll:meta key=\"artists:\" value=\"B\"/>"
-       "<amll:meta key=\"artists\" value=\":C\"/><amll:meta key=\"artists:\" value=\"D\"/>",
-       nullptr, "A/:C", nullptr, {"artists:A", "artists::B", "artists::C", "artists::D"}, 2},
+       "<amll:meta key=\"artists\" value=\":C\"/><amll:meta key=\"artists:x\" value=\"D\"/>",
+       nullptr, "A/:C", nullptr, {"artists:A", "artists::B", "artists::C", "artists:x:D"}, 2},
+      {"such a key beside artists without a ':'",
+       "<amll:meta key=\"artists\" value=\"A\"/><amll:meta key=\"artists:x\" value=\"B\"/>"
+       "<amll:meta key=\"artists\" value=\"C\"/>",
+       nullptr, "A/C", nullptr, {"artists:A", "artists:x:B", "artists:C"}, 2},
   };
   auto str = [](const char *v) { return std::string(v ? v : "-"); };
   for (const auto &c : cases) {
