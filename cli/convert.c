@@ -10,8 +10,8 @@
 #include "zolrc.h"
 
 const char kConvertHelp[] =
-    "usage: zolrc convert [--to lrc|ttml|srt|json] [-o OUT] [--force] [--any-owner] [--format F]\n"
-    "                     [--encoding E] [--strict] [--no-roles] [--payload K] IN\n"
+    "usage: zolrc convert [--to FORMAT|json] [-o OUT] [--force] [--any-owner] [--format F]\n"
+    "                     [--encoding E] [--strict] [--no-roles] [--payload K] [--ttml-inline] IN\n"
     "  Reads IN (LRC, TTML or SRT by its content, or as --format says; an audio\n"
     "  file through its tags) and writes it in the format --to names, else the\n"
     "  one OUT's extension names (.lrc, .ttml, .srt, .json). To standard output,\n"
@@ -21,7 +21,9 @@ const char kConvertHelp[] =
     "  hard link said). What the target cannot hold (word timings in SRT,\n"
     "  voice names in LRC, ...) is found by reading the written text back, and\n"
     "  each kind is said once on stderr with its count; nothing is lost silently.\n"
-    "  --strict, --no-roles, --encoding and --payload as for parse.\n"
+    "  --strict, --no-roles, --encoding and --payload as for parse. --ttml-inline\n"
+    "  writes TTML's translations and romanizations as spans in their line, not\n"
+    "  in the head, for players that read only that form.\n"
     "  Exit status 0; 1 when the result cannot be written in the target format or\n"
     "  OUT exists; as for parse when IN cannot be read.\n";
 
@@ -198,10 +200,19 @@ static void report_losses(const char *in_path, int target, const char *written, 
   counts_free(&after);
 }
 
+/* What the reading itself gave up, as its warnings count it: TTML words whose
+ * end passes the next word's start, cut there. */
+static void report_reading(const char *in_path) {
+  static const char kCut[] = "ttml: word ends cut at the next word: ";
+  for (int32_t i = 0; i < zolrc_warning_count(); i++)
+    if (strncmp(zolrc_warning(i), kCut, sizeof kCut - 1) == 0)
+      fprintf(stderr, "zolrc: %s: note: word ends cut at the next word: %s\n", in_path, zolrc_warning(i) + sizeof kCut - 1);
+}
+
 int cmd_convert(int argc, char **argv) {
   const char *path = NULL, *out = NULL, *encoding = "auto";
   int target = TO_NONE;
-  int force = 0, any_owner = 0, payload = -1;
+  int force = 0, any_owner = 0, payload = -1, ttml_inline = 0;
   uint32_t flags = ZOLRC_PARSE_LENIENT | ZOLRC_PARSE_ROLES | ZOLRC_FORMAT_AUTO;
   Args a = args_start("convert", argc, argv);
   while (args_next(&a)) {
@@ -224,6 +235,8 @@ int cmd_convert(int argc, char **argv) {
       any_owner = 1;
     } else if (arg_flag(&a, "--strict")) {
       flags &= ~(uint32_t)ZOLRC_PARSE_LENIENT;
+    } else if (arg_flag(&a, "--ttml-inline")) {
+      ttml_inline = 1;
     } else if (arg_flag(&a, "--no-roles")) {
       flags &= ~(uint32_t)ZOLRC_PARSE_ROLES;
     } else if (arg_value(&a, "--payload")) {
@@ -240,13 +253,15 @@ int cmd_convert(int argc, char **argv) {
   if (target == TO_NONE)
     return usage_error("convert", out ? "OUT's extension names no format: give --to FORMAT"
                                       : "convert needs --to, or an OUT whose extension names the format");
+  if (ttml_inline && target != (int)ZOLRC_FORMAT_TTML) return usage_error("convert", "--ttml-inline is for a TTML target");
   int parsed = 0;
   const int status = load_lyrics_payload(path, encoding, flags, payload, &parsed);
   if (status != ZOLRC_OK) return status;
   const int roles = (flags & ZOLRC_PARSE_ROLES) != 0;
   const char *text = target == TO_JSON ? zolrc_result_json_ex(ZOLRC_JSON_WORDS | (roles ? ZOLRC_JSON_ROLES : 0))
                      : target == (int)ZOLRC_FORMAT_LRC ? zolrc_result_lrc(roles ? ZOLRC_LRC_ROLES : 0)
-                                                       : zolrc_result_format((uint32_t)target, 0);
+                     : target == (int)ZOLRC_FORMAT_TTML ? zolrc_result_ttml(ttml_inline ? ZOLRC_TTML_INLINE : 0)
+                                                        : zolrc_result_format((uint32_t)target, 0);
   if (!text) {
     fprintf(stderr, "zolrc: %s: cannot be written as %s: %s\n", path, target_label(target),
             target == TO_JSON                  ? "its text is not well-formed UTF-8"
@@ -258,6 +273,7 @@ int cmd_convert(int argc, char **argv) {
   }
   char *written = strdup(text);
   if (!written) return fprintf(stderr, "zolrc: %s: out of memory\n", path), ZOLRC_ERR_NOMEM;
+  report_reading(path);
   if (target != TO_JSON) {
     Counts before;
     counts_take(&before);

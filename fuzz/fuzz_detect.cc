@@ -1,7 +1,8 @@
-// zolrc_detect and zolrc_detect_format: the same answer twice, and nothing
-// read beyond the window: the buffer handed in holds only the bytes they may
-// look at. A parse by the format's answer is what AUTO parses, and finds
-// lines where the answer is SRT.
+// zolrc_detect and zolrc_detect_format: the same answer twice, nothing read
+// beyond the window (the buffer handed in holds only the bytes they may look
+// at), and the result in the store (the last input's) untouched. A parse by
+// the format's answer is what AUTO parses, and finds lines where the answer
+// is SRT.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const size_t held = size < window ? size : window;
   char *buf = static_cast<char *>(malloc(held ? held : 1));
   if (held) memcpy(buf, data, held);
+  const std::string stored = fuzz::observed(0);
   const int a = zolrc_detect(buf, size);  // `size` may claim more than is held
   const int b = zolrc_detect(buf, size);
   FUZZ_CHECK(a == b);
@@ -24,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FUZZ_CHECK(f == zolrc_detect_format(buf, size));
   FUZZ_CHECK(f == -1 || (f >= 0 && zolrc_format_name(static_cast<uint32_t>(f)) != nullptr));
   FUZZ_CHECK(f != static_cast<int>(ZOLRC_FORMAT_LRC) || a == 1);
+  FUZZ_CHECK(fuzz::observed(0) == stored);
   free(buf);
   // The bytes as a file name: its format is one of the table's, named by the
   // extension it ends with.

@@ -1,7 +1,8 @@
 // The TTML reading of any bytes: the invariants of its result (roles as the
 // file states them, words, lookup, the JSON text), a failure that leaves the
 // store empty, and the TTML it writes, which reads back to the same lines,
-// words, roles, voices and metadata and is written again the same.
+// words, roles, voices and metadata and is written again the same; with
+// ZOLRC_TTML_INLINE too, which reads back as the head's form does.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -22,21 +23,6 @@ void put(std::string &s, const char *v) {
   s += v;
 }
 
-// The stamps in a line text: '<', digits, ':', digits and points, '>'.
-int stamps(const char *text) {
-  int n = 0;
-  for (const char *p = strchr(text, '<'); p; p = strchr(p + 1, '<')) {
-    const char *q = p + 1;
-    const char *digits = q;
-    while (*q >= '0' && *q <= '9') ++q;
-    if (q == digits || *q != ':') continue;
-    ++q;
-    while ((*q >= '0' && *q <= '9') || *q == '.') ++q;
-    n += *q == '>';
-  }
-  return n;
-}
-
 // Whether a text of the document may hold a '<' of its own: XML has one
 // only as &lt;, as a character reference (of any spelling) or in a CDATA
 // section.
@@ -47,8 +33,10 @@ bool literal_lt(const std::string &bytes) {
   return false;
 }
 
-// Everything the writer must keep, as one string.
-std::string snapshot(int status) {
+// Everything the writer must keep, as one string; with `texts`, the line
+// texts as well. A voice without a type is written as a person, as TTML
+// requires a type: so it counts here.
+std::string snapshot(int status, bool texts) {
   std::string s = std::to_string(status);
   s += "\n";
   for (int32_t i = 0; i < zolrc_line_count(); ++i) {
@@ -59,9 +47,11 @@ std::string snapshot(int status) {
     put(s, zolrc_line_voice(i));
     put(s, zolrc_line_lang(i));
     put(s, zolrc_line_plain_text(i));
-    // The text: its words are compared below; a closing stamp shows in the
-    // number of stamps, which the writer may only spell otherwise.
-    s += " stamps " + std::to_string(stamps(zolrc_line_text(i)));
+    // The text itself only with `texts`: the writer gives every word an end,
+    // so a last word ending with its line comes back with a closing stamp
+    // there, and a closing stamp that ends no word does not come back. Each
+    // word's start, end and text are compared below.
+    if (texts) put(s, zolrc_line_text(i));
     s += "\n";
     for (int32_t w = 0; w < zolrc_line_word_count(i); ++w) {
       s += std::to_string(zolrc_line_word_start_ms(i, w));
@@ -75,7 +65,7 @@ std::string snapshot(int status) {
     s += "voice";
     put(s, zolrc_voice_id(v));
     put(s, zolrc_voice_name(v));
-    put(s, zolrc_voice_type(v));
+    put(s, zolrc_voice_type(v) ? zolrc_voice_type(v) : "person");
     s += "\n";
   }
   for (const char *k : {"ti", "ar", "al", "by"}) put(s, zolrc_meta(k));
@@ -87,6 +77,12 @@ void check_ttml_result(int status) {
   const int32_t n = zolrc_line_count();
   FUZZ_CHECK(status >= 0 && status <= 5);
   FUZZ_CHECK((status == ZOLRC_OK) == (zolrc_last_error()[0] == '\0'));
+  if (status == ZOLRC_ERR_EMPTY) {
+    // No bytes, or metadata without lines: kept, and nothing else.
+    FUZZ_CHECK(n == 0 && zolrc_voice_count() == 0);
+    FUZZ_CHECK(strcmp(zolrc_last_error(), "empty input") == 0 || zolrc_meta("ti") || zolrc_meta("ar") || zolrc_meta("al"));
+    return;
+  }
   if (status != ZOLRC_OK) {
     // A failure leaves nothing but its error.
     FUZZ_CHECK(n == 0 && zolrc_voice_count() == 0 && zolrc_other_tag_count() == 0 && !zolrc_meta("ti"));
@@ -135,25 +131,34 @@ void read_and_write(const std::string &bytes, bool exact) {
   const int status = zolrc_parse_ex(copy, bytes.size(), ZOLRC_FORMAT_TTML);
   check_ttml_result(status);
   fuzz::check_words();
-  const std::string read = snapshot(status);
+  const std::string read = snapshot(status, true), kept = snapshot(status, false);
   // From an empty store, the same result.
   zolrc_clear();
-  FUZZ_CHECK(snapshot(zolrc_parse_ex(copy, bytes.size(), ZOLRC_FORMAT_TTML)) == read);
+  FUZZ_CHECK(snapshot(zolrc_parse_ex(copy, bytes.size(), ZOLRC_FORMAT_TTML), true) == read);
   free(copy);
-  if (status != ZOLRC_OK) return;
+  // Metadata without lines is written too, and reads back so.
+  if (status != ZOLRC_OK && (status != ZOLRC_ERR_EMPTY || bytes.empty())) return;
   const char *ttml = zolrc_result_ttml(0);
   FUZZ_CHECK(ttml);  // times are never below 0, and texts are what XML carries
   std::string written = ttml;
+  const char *inline_ttml = zolrc_result_ttml(ZOLRC_TTML_INLINE);
+  FUZZ_CHECK(inline_ttml && !strstr(inline_ttml, "<iTunesMetadata"));
+  const std::string inline_written = inline_ttml;
+  // Translations inline read back as those in the head do, and write so again.
+  const std::string from_inline = snapshot(zolrc_parse_ex(inline_written.data(), inline_written.size(), ZOLRC_FORMAT_TTML), true);
+  const char *inline_again = zolrc_result_ttml(ZOLRC_TTML_INLINE);
+  FUZZ_CHECK(inline_again && (!exact || inline_written == inline_again));
   int again = zolrc_parse_ex(written.data(), written.size(), ZOLRC_FORMAT_TTML);
+  FUZZ_CHECK(snapshot(again, true) == from_inline);
   if (!exact) {
-    const std::string first = snapshot(again);
+    const std::string first = snapshot(again, true);
     const char *second = zolrc_result_ttml(0);
     FUZZ_CHECK(second);
     written = second;
     again = zolrc_parse_ex(written.data(), written.size(), ZOLRC_FORMAT_TTML);
-    FUZZ_CHECK(snapshot(again) == first);
+    FUZZ_CHECK(snapshot(again, true) == first);
   } else {
-    FUZZ_CHECK(snapshot(again) == read);
+    FUZZ_CHECK(snapshot(again, false) == kept);
   }
   const char *rewritten = zolrc_result_ttml(0);
   FUZZ_CHECK(rewritten && written == rewritten);

@@ -251,8 +251,12 @@ ZOLRC_API int zolrc_detect(const char *text, size_t len) ZOLRC_NOEXCEPT;
 
 /*
  * Tells which format `len` bytes at `text` are in, from their start: after a
- * UTF-8 byte-order mark and blanks (spaces, tabs, CR, LF), "<?xml" or a tt
- * element ("<tt" then a blank, '/' or '>') is ZOLRC_FORMAT_TTML; a first line
+ * UTF-8 byte-order mark and blanks (spaces, tabs, CR, LF), "<?xml" is
+ * ZOLRC_FORMAT_TTML, and so is, past comments, processing instructions and
+ * blanks, a tt element ("<tt" or "<PREFIX:tt", then a blank, '/' or '>') or a
+ * document type declaration of one ("<!DOCTYPE tt", "<!DOCTYPE PREFIX:tt"),
+ * which the TTML reading refuses; a comment or instruction that does not
+ * end inside the window tells nothing. A first line
  * of digits followed by an SRT timing line, or a timing line first, is
  * ZOLRC_FORMAT_SRT; otherwise ZOLRC_FORMAT_LRC when zolrc_detect gives 1,
  * else -1 (also for NULL). Reads only what zolrc_detect reads (the first
@@ -349,6 +353,7 @@ ZOLRC_API int32_t zolrc_warning_count(void) ZOLRC_NOEXCEPT;
  * Warning `index`, or NULL if invalid. Each begins with a category word and a
  * colon: "tag:", "bare:", "escape:", "enhanced:", "meta:", "encoding:" or, for
  * the lenient reading of zolrc_parse_ex, "lenient:".
+ * The TTML reading's begin with "ttml:".
  * Positions in warnings are 0-based byte offsets after a UTF-8 byte-order mark.
  */
 ZOLRC_API const char *zolrc_warning(int32_t index) ZOLRC_NOEXCEPT;
@@ -565,9 +570,12 @@ ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
  * second); and what lyric files write though TTML does not allow it: m:ss.fff,
  * ss.fff, h:mm:ss.fff, fields of any width, the fraction optional. Blanks
  * around a value are ignored; a value that does not parse counts as absent.
- * The nearest millisecond, halves up, capped at INT32_MAX. begin, end and dur
- * on body, div, p and span; end wins over dur; an element without begin starts
- * with its parent. Times are absolute, as lyric producers write them, not
+ * The nearest millisecond, halves up, capped at INT32_MAX, computed exactly in
+ * whole numbers, the rates included (12f at 24 x 1000/1001 frames a second is
+ * 500.5 ms, so 501), of the value with its fraction read to the ninth digit;
+ * a rate is a whole number of one to nine digits, else absent. begin, end and
+ * dur on body, div, p and span; end wins over dur; an element without begin
+ * starts with its parent. Times are absolute, as lyric producers write them, not
  * relative to the parent as TTML's own timing model has them: every lyric file
  * is written so, and reading it TTML's way would move every line.
  *
@@ -581,7 +589,10 @@ ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
  * div or body around it, is its voice.
  *
  * Words: each span with a begin inside a line, outside the role spans below,
- * is a word, its end its own end (or begin + dur) when later than its begin.
+ * is a word, its end its own end (or begin + dur) when not before its begin:
+ * an end at the begin is a word of no length, so <span begin="1s" end="1s">a
+ * </span> and a span at 3s read as a at 1000-1000 and an empty word up to
+ * 3000, as <00:01.00>a<00:01.00><00:03.00> does in LRC.
  * Text before the first word is a word of its own, as in LRC. Text between
  * spans belongs to the word before it, kept as written, except text that is
  * only blanks (space, tab, CR, LF) and holds a line feed: that is indentation
@@ -590,7 +601,9 @@ ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
  * word is kept as written. Blanks at either end of a line are dropped. A gap
  * after a word's end before the next word is an empty word, as
  * <00:01.50><00:02.00> is in LRC; an end past the next word's start is cut
- * there; the last word's own end ends it as a closing stamp does. The
+ * there, as the model has one time for each word boundary, and the warning
+ * "ttml: word ends cut at the next word: N" (one a parse) counts those; the
+ * last word's own end ends it as a closing stamp does. The
  * line's text is its words in LRC form with their stamps (zolrc_line_text),
  * so the words, lookup, JSON and LRC writer see what they see for a
  * word-timed LRC line; the plain text is the words joined.
@@ -608,14 +621,20 @@ ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
  * line; their timed spans are words. Translations and romanizations take their
  * parent's start and end, have a voice only from an inline span's own
  * ttm:agent, and come in document order, the head's first; one with no text
- * and no words makes no line. Voices: the ttm:agent elements of head/metadata
+ * and no words makes no line (an empty span alone, without an end, is a
+ * closing stamp and no word). Voices: the ttm:agent elements of head/metadata
  * (xml:id, type, a ttm:name child), in the order declared, unused ones too;
  * then the ids lines use without a declaration, in order of first use.
  *
- * Metadata: ti from ttm:title in head or amll:meta key="musicName", ar from
- * every amll:meta key="artists" joined with '/', al from key="album"; the
- * first of each in document order wins. Other amll:meta entries are other
- * tags "key:value", each iTunesMetadata songwriter "songwriter:NAME".
+ * Metadata: every value of the file is kept. ti is the first title in
+ * document order (a ttm:title in head, or an amll:meta key="musicName"), al
+ * the first amll:meta key="album", ar every amll:meta key="artists" joined
+ * with '/' in document order ("Ann/Bo"; one artist alone is ar as it is).
+ * The others are other tags "key:value", in document order: each later title
+ * as "musicName:TITLE", each later album as "album:NAME", with two or more
+ * artists each of them as "artists:NAME" as well (so that a name holding a
+ * '/' is not lost in ar), every other amll:meta entry, and each
+ * iTunesMetadata songwriter as "songwriter:NAME". Empty values are none.
  *
  * Refused, with status ZOLRC_ERR_INVALID and the result left empty, as every
  * failed parse leaves it: a document type declaration ("TTML: DTD not
@@ -624,8 +643,9 @@ ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
  * deeper than 1024 elements"); an attribute over 1 MiB ("TTML attribute longer
  * than 1 MiB"); XML that is not well-formed ("TTML: " expat's message " at
  * LINE:COLUMN", both from 1); a root other than TTML's tt ("TTML has no tt
- * root element"); no p ("TTML has no p element"; ZOLRC_ERR_EMPTY, "TTML has
- * metadata but no lyric lines", with ti, ar or al). No memory is
+ * root element"); no p ("TTML has no p element"). No p but ti, ar or al is
+ * ZOLRC_ERR_EMPTY, "TTML has metadata but no lyric lines", which keeps the
+ * metadata and other tags, as LRC does. No memory is
  * ZOLRC_ERR_NOMEM, "out of memory", with an empty result. A UTF-16 file read
  * through the file loader reads as its UTF-8 form.
  */
@@ -634,27 +654,48 @@ ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
  * The current result as TTML, UTF-8 without a byte-order mark, in the form
  * Apple's files, karaoke renderers and players read: the namespaces,
  * itunes:timing "Word" (when a line has words) or "Line"; head/metadata with
- * ttm:title, a ttm:agent (type, xml:id, ttm:name) per voice, amll:meta for
- * ar, al and other tags of the form key:value, and iTunesMetadata with the
+ * ttm:title, a ttm:agent (type, which TTML requires: "person" for a voice
+ * without one; xml:id, ttm:name) per voice, amll:meta for ar, al and other
+ * tags of the form key:value (each value once: with other tags "artists:NAME"
+ * that '/' joins to ar, those and not ar; "musicName:" and "album:" ones only
+ * after a ti or al they follow), and iTunesMetadata with the
  * translations and transliterations keyed by itunes:key; body/div with a p per
- * main line (begin, end, itunes:key "L1", "L2", ..., ttm:agent), a span per
- * word (begin, end; the spaces after a word outside it), background lines as
- * x-bg spans with their times, voice and words. A group whose translations
- * have voices (which the head cannot carry) has them inline, as
+ * main line (begin, end, itunes:key "L1", "L2", ..., ttm:agent), background
+ * lines as x-bg spans with their times, voice and words. A span for each word
+ * of the result and no other, each with its begin and its end: a last word
+ * without an end of its own ends with its line, as readers drop a span
+ * without an end; an empty word up to the next one is the end of the span
+ * before it; the text before a line's first stamp goes as text, or as a span
+ * when it is the line's only word; a closing stamp that ends no word is not
+ * written; the spaces after a word stand outside its span. A group whose
+ * translations have voices (which the head cannot carry) has them inline, as
  * x-translation and x-roman spans. Times as HH:MM:SS.mmm; & < > and, in
- * attributes, " tab LF escaped; CR as &#13;. A line's last word has an end
- * only when its text has a closing stamp. Reading it back gives the same
- * lines, starts, ends, texts (but for the spelling of a stamp that stood in
- * the file's own text: <1:00> comes back as <01:00.00>), roles, parents,
- * voices, languages, words and metadata for a result read from TTML, and
- * writing that again gives the same bytes; LRC read with roles reads back
- * with its ends made explicit.
+ * attributes, " tab LF escaped; CR as &#13;. Reading it back gives the same
+ * lines, starts, ends, plain texts, roles, parents, voices (one without a
+ * type as a person), languages, words (start, end, text) and metadata for a
+ * result read from TTML (one of metadata without lines too, with status 2),
+ * and writing that again gives the same bytes. The
+ * line texts differ only in their stamps: a last word that ended with its
+ * line has a closing stamp there, one that ends no word is gone, and a stamp
+ * that stood in the file's own text is spelled as the writer spells stamps
+ * (<1:00> comes back as <01:00.00>). LRC read with roles reads back with its
+ * ends made explicit.
  * What TTML cannot hold is not written: by, an offset (the times have it
- * applied), other tags without "key:", and blanks at either end of a text.
+ * applied), other tags without "key:" and the "artists:", "musicName:" and
+ * "album:" ones above that would read back otherwise, and blanks at either
+ * end of a text.
  * NULL when memory runs out, a time is below 0, or a string is not UTF-8
  * that XML can carry (a control character, U+FFFE, U+FFFF). The same
- * lifetime as zolrc_result_lrc; flags are reserved.
+ * lifetime as zolrc_result_lrc.
+ *
+ * Flags (the same for zolrc_result_format with ZOLRC_FORMAT_TTML; other bits
+ * are reserved and ignored): ZOLRC_TTML_INLINE writes every translation and
+ * romanization inline, as an x-translation or x-roman span in its p (or in
+ * its background line's x-bg span) with its xml:lang, and none in the head,
+ * for the readers that know only that form. Reading either form back gives
+ * the same result.
  */
+#define ZOLRC_TTML_INLINE 1u
 ZOLRC_API const char *zolrc_result_ttml(uint32_t flags) ZOLRC_NOEXCEPT;
 
 /* ---- JSON result ------------------------------------------------------ */

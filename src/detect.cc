@@ -96,6 +96,56 @@ namespace {
 
 bool xml_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The characters of an XML name's part before a colon; bytes of UTF-8 count
+// as letters.
+bool name_start(unsigned char c) { return ((c | 32) >= 'a' && (c | 32) <= 'z') || c == '_' || c >= 0x80; }
+bool name_char(unsigned char c) { return name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+// Whether t[i, n) names a tt element, with or without a prefix, followed by
+// one of `after`.
+bool tt_name(const char *t, size_t i, size_t n, const char *after) {
+  size_t j = i;
+  if (j < n && name_start(static_cast<unsigned char>(t[j]))) {
+    while (j < n && name_char(static_cast<unsigned char>(t[j]))) ++j;
+    i = j < n && t[j] == ':' ? j + 1 : i;
+  }
+  return n - i >= 3 && t[i] == 't' && t[i + 1] == 't' && strchr(after, t[i + 2]) && t[i + 2] != '\0';
+}
+
+// The end of the first `close` at or after i, or 0 when t[i, n) has none.
+size_t past(const char *t, size_t i, size_t n, const char *close, size_t k) {
+  for (; n - i >= k; ++i) {
+    if (memcmp(t + i, close, k) == 0) return i + k;
+  }
+  return 0;
+}
+
+// Whether the markup at t[0, n) opens a TTML document: an XML declaration, or
+// past comments, processing instructions and blanks, a tt root element or a
+// document type declaration of one (which the reader then refuses).
+bool ttml_start(const char *t, size_t n) {
+  if (n >= 5 && memcmp(t, "<?xml", 5) == 0) return true;
+  size_t i = 0;
+  for (;;) {
+    while (i < n && xml_blank(t[i])) ++i;
+    size_t next = 0;
+    if (n - i >= 4 && memcmp(t + i, "<!--", 4) == 0)
+      next = past(t, i + 4, n, "-->", 3);
+    else if (n - i >= 2 && t[i] == '<' && t[i + 1] == '?')
+      next = past(t, i + 2, n, "?>", 2);
+    else
+      break;
+    if (next == 0) return false;  // open past the window: nothing to tell
+    i = next;
+  }
+  if (n - i >= 10 && memcmp(t + i, "<!DOCTYPE", 9) == 0 && xml_blank(t[i + 9])) {
+    i += 10;
+    while (i < n && xml_blank(t[i])) ++i;
+    return tt_name(t, i, n, " \t\r\n[>");
+  }
+  return i < n && t[i] == '<' && tt_name(t, i + 1, n, " \t\r\n/>");
+}
+
 // The line at *at (its end left out), and *at moved past its line end.
 size_t line_at(const char *t, size_t len, size_t *at) {
   const size_t from = *at;
@@ -109,10 +159,7 @@ size_t line_at(const char *t, size_t len, size_t *at) {
 
 }  // namespace
 
-bool zolrc::detect_ttml(const char *t, size_t n) {
-  if (n >= 5 && memcmp(t, "<?xml", 5) == 0) return true;
-  return n >= 4 && memcmp(t, "<tt", 3) == 0 && (xml_blank(t[3]) || t[3] == '/' || t[3] == '>');
-}
+bool zolrc::detect_ttml(const char *t, size_t n) { return ttml_start(t, n); }
 
 // A cue number then a timing line, or a timing line first.
 bool zolrc::detect_srt(const char *t, size_t n) {

@@ -6,9 +6,10 @@
 // Time arithmetic is IEEE double in a fixed order of operations; the engine
 // is built with floating-point contraction off so that no compiler fuses a
 // multiply and an add, which would move rare results by a millisecond.
+// TTML's times are integers throughout: its frame rates (24 x 1000/1001) have
+// no exact double, and a half millisecond there must still go up.
 #include "times.h"
 
-#include <math.h>
 #include <string.h>
 
 #include "ascii.h"
@@ -172,8 +173,9 @@ Digits read_digits(const char *s, size_t n, size_t *i) {
 }
 
 // The digits after a point, as numerator over 10^k with k at most 9 (later
-// digits are too small to move a millisecond, save at an exact half). For
-// sub-frames, num is their count.
+// digits are too small to move a millisecond of a time in seconds, save at an
+// exact half; frames and ticks are read to the same nine). For sub-frames,
+// num is their count.
 struct Fraction {
   int64_t num = 0;
   int64_t den = 1;
@@ -203,9 +205,91 @@ int32_t scaled(int64_t whole, const Fraction &f, int64_t scale) {
   return capped(whole * scale + part);
 }
 
-int32_t rounded(double ms) {
-  if (!(ms < 2147483647.0)) return INT32_MAX;
-  return static_cast<int32_t>(floor(ms + 0.5));
+// An unsigned number of six 32-bit limbs, least significant first: room for
+// a frame or tick count times every rate there is, so that such a time is one
+// exact division. Each operation keeps within the room by the callers' bounds.
+struct Wide {
+  uint32_t limb[6] = {};
+};
+
+Wide wide(uint64_t v) {
+  Wide w;
+  w.limb[0] = static_cast<uint32_t>(v);
+  w.limb[1] = static_cast<uint32_t>(v >> 32);
+  return w;
+}
+
+void mul(Wide &w, uint32_t m) {
+  uint64_t carry = 0;
+  for (uint32_t &l : w.limb) {
+    const uint64_t t = static_cast<uint64_t>(l) * m + carry;
+    l = static_cast<uint32_t>(t);
+    carry = t >> 32;
+  }
+}
+
+void add(Wide &w, const Wide &x) {
+  uint64_t carry = 0;
+  for (int i = 0; i < 6; ++i) {
+    const uint64_t t = static_cast<uint64_t>(w.limb[i]) + x.limb[i] + carry;
+    w.limb[i] = static_cast<uint32_t>(t);
+    carry = t >> 32;
+  }
+}
+
+void divide(Wide &w, uint32_t d) {
+  uint64_t rest = 0;
+  for (int i = 5; i >= 0; --i) {
+    const uint64_t t = rest << 32 | w.limb[i];
+    w.limb[i] = static_cast<uint32_t>(t / d);
+    rest = t % d;
+  }
+}
+
+// The digits s[from, to) as a number; past 34 significant digits, 10^34,
+// which every rate there is makes a time beyond INT32_MAX ms.
+Wide wide_digits(const char *s, size_t from, size_t to) {
+  while (from < to && s[from] == '0') ++from;
+  Wide w;
+  if (to - from > 34) {
+    w = wide(1);
+    for (int k = 0; k < 34; ++k) mul(w, 10);
+    return w;
+  }
+  for (size_t i = from; i < to; ++i) {
+    mul(w, 10);
+    add(w, wide(static_cast<uint64_t>(s[i] - '0')));
+  }
+  return w;
+}
+
+// num / (den[0] * ... * den[n-1]) to the nearest whole, halves up, capped at
+// INT32_MAX: (2 num + D) / 2D, divided one factor at a time, which floors as
+// one division by their product would.
+int32_t rounded_ratio(Wide num, const uint32_t *den, int n) {
+  Wide d = wide(1);
+  for (int k = 0; k < n; ++k) mul(d, den[k]);
+  mul(num, 2);
+  add(num, d);
+  divide(num, 2);
+  for (int k = 0; k < n; ++k) divide(num, den[k]);
+  for (int i = 1; i < 6; ++i) {
+    if (num.limb[i]) return INT32_MAX;
+  }
+  return num.limb[0] > INT32_MAX ? INT32_MAX : static_cast<int32_t>(num.limb[0]);
+}
+
+// A count (whole + f, whole at most 10^34, f.den at most 10^9) of units of
+// which `per` go in a second, per = rate[0] * ... / per_den: in milliseconds.
+int32_t count_ms(const Wide &whole, const Fraction &f, uint32_t per_den, const uint32_t *rate, int n) {
+  Wide num = whole;
+  mul(num, static_cast<uint32_t>(f.den));
+  add(num, wide(static_cast<uint64_t>(f.num)));
+  mul(num, 1000);
+  mul(num, per_den);
+  uint32_t den[4] = {static_cast<uint32_t>(f.den)};
+  for (int k = 0; k < n; ++k) den[k + 1] = rate[k];
+  return rounded_ratio(num, den, n + 1);
 }
 
 }  // namespace
@@ -229,9 +313,11 @@ bool ttml_time_ms(const char *s, size_t n, const TtmlRates &rates, int32_t *ms) 
   while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\n' || s[n - 1] == '\r')) --n;
   size_t i = 0;
   Digits fields[4];
+  size_t starts[4];
   int count = 0;
   Fraction f;
   for (;;) {
+    starts[count] = i;
     fields[count] = read_digits(s, n, &i);
     if (fields[count++].count == 0) return false;
     if (i < n && s[i] == ':' && count < 4) {
@@ -251,9 +337,10 @@ bool ttml_time_ms(const char *s, size_t n, const TtmlRates &rates, int32_t *ms) 
     }
     if (count < 4) return *ms = scaled(seconds, f, 1000), true;
     // Sub-frames are a count, not a fraction: "01.1" is a frame and a sub-frame.
-    const double frames = static_cast<double>(fields[3].value) + static_cast<double>(f.num) / rates.sub_frame_rate;
-    *ms = rounded(static_cast<double>(seconds) * 1000.0 + frames * 1000.0 / rates.frame_rate);
-    return true;
+    const uint32_t frame[2] = {rates.frame_rate, rates.multiplier_num};
+    const Fraction sub{f.num, rates.sub_frame_rate};
+    const int32_t frames = count_ms(wide_digits(s, starts[3], starts[3] + fields[3].count), sub, rates.multiplier_den, frame, 2);
+    return *ms = capped(seconds * 1000 + frames), true;
   }
   // One number: an offset time with its metric, or seconds as lyric files write them.
   const int64_t whole = fields[0].value;
@@ -262,13 +349,16 @@ bool ttml_time_ms(const char *s, size_t n, const TtmlRates &rates, int32_t *ms) 
   const char *m = s + i;
   if (rest == 2 && m[0] == 'm' && m[1] == 's') return *ms = scaled(whole, f, 1), true;
   if (rest != 1) return false;
-  const double value = static_cast<double>(whole) + static_cast<double>(f.num) / static_cast<double>(f.den);
+  const uint32_t frame[2] = {rates.frame_rate, rates.multiplier_num};
+  const uint32_t sub_frame[3] = {rates.frame_rate, rates.multiplier_num, rates.sub_frame_rate};
   switch (m[0]) {
     case 'h': return *ms = scaled(whole, f, 3600000), true;
     case 'm': return *ms = scaled(whole, f, 60000), true;
     case 's': return *ms = scaled(whole, f, 1000), true;
-    case 'f': return *ms = rounded(value * 1000.0 / rates.frame_rate), true;
-    case 't': return *ms = rounded(value * 1000.0 / rates.tick_rate), true;
+    case 'f': return *ms = count_ms(wide_digits(s, 0, fields[0].count), f, rates.multiplier_den, frame, 2), true;
+    case 't':
+      if (!rates.ticks_are_sub_frames) return *ms = count_ms(wide_digits(s, 0, fields[0].count), f, 1, &rates.tick_rate, 1), true;
+      return *ms = count_ms(wide_digits(s, 0, fields[0].count), f, rates.multiplier_den, sub_frame, 3), true;
     default: return false;
   }
 }

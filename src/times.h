@@ -31,18 +31,22 @@ char *put_stamp(char *w, int32_t ms);
 
 // The rates TTML's frame and tick times count in, from the attributes of
 // its root (ttp:frameRate, ttp:frameRateMultiplier, ttp:subFrameRate,
-// ttp:tickRate), with TTML's defaults for those it lacks.
+// ttp:tickRate), with TTML's defaults for those it lacks. Whole numbers, so
+// that a time in them is exact: 24 x 1000/1001 frames a second is no double.
 struct TtmlRates {
-  double frame_rate = 30.0;  // frames per second, the multiplier applied
-  double sub_frame_rate = 1.0;
-  double tick_rate = 1.0;
+  uint32_t frame_rate = 30;  // frames per second before the multiplier
+  uint32_t multiplier_num = 1, multiplier_den = 1;
+  uint32_t sub_frame_rate = 1;
+  uint32_t tick_rate = 1;             // ticks per second, unless ticks are sub-frames
+  bool ticks_are_sub_frames = false;  // a frame rate and no tick rate given
 };
 
 // A TTML time value of n bytes, blanks around it ignored: a clock time
 // (h:m:s, h:m:s.fraction, h:m:s:frames[.subframes]), an offset time (a
 // decimal and h, m, s, ms, f or t), or a lyric file's m:s[.fraction],
 // s[.fraction] or h:m:s.fraction with fields of any width. The nearest
-// millisecond, halves up, capped at INT32_MAX. False for anything else.
+// millisecond, halves up, capped at INT32_MAX, of the value with a fraction
+// read to its ninth digit. False for anything else.
 [[nodiscard]] bool ttml_time_ms(const char *s, size_t n, const TtmlRates &rates, int32_t *ms);
 
 }  // namespace zolrc

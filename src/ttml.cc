@@ -202,7 +202,7 @@ struct Pending {
   int32_t bg_k;  // the how-manieth background line of its p, or -1
   int64_t agent, lang;
   uint8_t role;
-  bool has_begin, has_end, has_words, has_first_word;
+  bool has_begin, has_end, holds_nothing, has_first_word;
 };
 
 // A line as the document is done with it; head translations join later.
@@ -252,10 +252,11 @@ struct Reader {
   List<HeadText, 8> head;
   List<int64_t, 8> head_bgs;
   List<Agent, 4> agents;
-  List<int64_t, 8> artists;
-  List<int64_t, 8> others;
+  List<int32_t, 8> artists;  // each artists value: its index among the others
+  List<int64_t, 8> others;   // "key:value" in the pool
   int64_t ti, al;
   int32_t p_count;
+  int32_t cut_ends;  // word ends cut at the next word's start
   int status;
   bool failed;
 };
@@ -337,33 +338,33 @@ bool read_attributes(Reader &r, const XML_Char **atts, Attributes *a) {
 
 // A positive whole number of at most nine digits, blanks around it allowed;
 // *end past it.
-bool positive(const char *s, const char **end, double *v) {
+bool positive(const char *s, const char **end, uint32_t *v) {
   while (is_space(*s)) ++s;
-  int64_t n = 0;
+  uint32_t n = 0;
   int d = 0;
-  while (*s >= '0' && *s <= '9' && d < 10) n = n * 10 + (*s++ - '0'), ++d;
+  while (*s >= '0' && *s <= '9' && d < 10) n = n * 10 + static_cast<uint32_t>(*s++ - '0'), ++d;
   if (d == 0 || d > 9 || n == 0) return false;
   while (is_space(*s)) ++s;
   *end = s;
-  *v = static_cast<double>(n);
+  *v = n;
   return true;
 }
 
 TtmlRates read_rates(const Attributes &a) {
   TtmlRates rates;
   const char *e = nullptr;
-  double v = 0, w = 0;
+  uint32_t v = 0, w = 0;
   const bool has_rate = a.frame_rate && positive(a.frame_rate, &e, &v) && *e == '\0';
   if (has_rate) rates.frame_rate = v;
   if (a.multiplier && positive(a.multiplier, &e, &v) && positive(e, &e, &w) && *e == '\0')
-    rates.frame_rate = rates.frame_rate * v / w;
+    rates.multiplier_num = v, rates.multiplier_den = w;
   if (a.sub_frame_rate && positive(a.sub_frame_rate, &e, &v) && *e == '\0') rates.sub_frame_rate = v;
   // Without a tick rate, ticks are sub-frames when the file gives a frame
   // rate, else seconds.
   if (a.tick_rate && positive(a.tick_rate, &e, &v) && *e == '\0')
     rates.tick_rate = v;
   else if (has_rate)
-    rates.tick_rate = rates.frame_rate * rates.sub_frame_rate;
+    rates.ticks_are_sub_frames = true;
   return rates;
 }
 
@@ -428,11 +429,14 @@ void flush_text(Reader &r) {
   if (!chars_append(l.text, t.data, n)) out_of_memory(r);
 }
 
-// What rendering a line found out about its words.
+// What rendering a line found out about its words. A text of no word and no
+// text holds nothing: it is empty, or one stamp with nothing after it, which
+// reads as a closing stamp, not a word.
 struct Rendered {
   int64_t text;
   int32_t first_word;
-  bool has_words;
+  bool has_words;  // a word piece, whose start first_word is
+  bool holds_nothing;
 };
 
 // Pieces [a, b) of a level as a line text: the lead text, then each word as
@@ -440,7 +444,9 @@ struct Rendered {
 // own end adds a stamp where a gap follows it (an empty word up to the next
 // one) and after the last word (a closing stamp).
 Rendered render(Reader &r, const Level &l, int32_t a, int32_t b) {
-  Rendered out{kNone, 0, false};
+  Rendered out{kNone, 0, false, false};
+  int stamps = 0;
+  bool text_written = false;
   auto to_of = [&](int32_t k) { return k + 1 < l.pieces.count ? l.pieces.items[k + 1].text : l.text.size; };
   // Blanks off both ends, across pieces that hold nothing else.
   size_t first_from = 0, last_to = 0;
@@ -477,18 +483,24 @@ Rendered render(Reader &r, const Level &l, int32_t a, int32_t b) {
     if (p.kind == kWord) {
       if (!out.has_words) out.first_word = p.start;
       out.has_words = true;
+      ++stamps;
       if (!chars_append(r.pool, stamp, static_cast<size_t>(put_stamp(stamp, p.start) - stamp))) return out_of_memory(r), out;
     }
+    text_written = text_written || to > from;
     if (!chars_append(r.pool, l.text.data + from, to - from)) return out_of_memory(r), out;
     if (p.kind != kWord || !p.has_end) continue;
     int32_t next = -1;
     for (int32_t j = k + 1; j < b && next < 0; ++j) next = l.pieces.items[j].kind == kWord ? j : -1;
+    // The model has one time per word boundary: an end past the next start is cut there.
+    r.cut_ends += next >= 0 && p.end > l.pieces.items[next].start;
     const bool gap = next < 0 || p.end < l.pieces.items[next].start;
+    stamps += gap;
     if (gap && !chars_append(r.pool, stamp, static_cast<size_t>(put_stamp(stamp, p.end) - stamp)))
       return out_of_memory(r), out;
   }
   if (!chars_append(r.pool, "", 1)) return out_of_memory(r), out;
   out.text = static_cast<int64_t>(at);
+  out.holds_nothing = !text_written && stamps <= 1;
   return out;
 }
 
@@ -556,7 +568,7 @@ void end_p(Reader &r) {
     Pending &c = r.pending.items[i];
     const int32_t parent = c.parent <= -2 ? base + (-c.parent - 2) : r.pending.items[c.parent].parent;
     const int32_t parent_start = r.drafts.items[parent].start;
-    if (c.role != ZOLRC_ROLE_BACKGROUND && !c.has_words && pooled(r, c.text)[0] == '\0') {
+    if (c.role != ZOLRC_ROLE_BACKGROUND && c.holds_nothing) {
       c.parent = -1;  // makes no line, nor has any
       continue;
     }
@@ -594,23 +606,40 @@ void end_build(Reader &r) {
   --r.open;
   if (r.failed) return;
   if (l.kind == kHeadBgBuild) {
-    const int64_t t = !text.has_words && pooled(r, text.text)[0] == '\0' ? kNone : text.text;
+    const int64_t t = text.holds_nothing ? kNone : text.text;
     if (!list_push(r.head_bgs, t)) out_of_memory(r);
     ++r.head.items[r.head.count - 1].bg_count;
     return;
   }
   if (l.kind == kHeadBuild) {
     HeadText &h = r.head.items[r.head.count - 1];
-    h.text = !text.has_words && pooled(r, text.text)[0] == '\0' ? kNone : text.text;
+    h.text = text.holds_nothing ? kNone : text.text;
     return;
   }
   Pending &c = r.pending.items[l.slot];
   c.text = text.text;
-  c.has_words = text.has_words;
+  c.holds_nothing = text.holds_nothing;
   c.has_first_word = text.has_words;
   c.first_word = text.first_word;
   c.has_end = has_end;
   c.end = l.end;
+}
+
+// An other tag "key:value" of n bytes of value.
+void keep_other(Reader &r, const char *key, const char *value, size_t n) {
+  const size_t at = r.pool.size;
+  if (!chars_append(r.pool, key, strlen(key)) || !chars_append(r.pool, ":", 1) || !chars_append(r.pool, value, n) ||
+      !chars_append(r.pool, "", 1) || !list_push(r.others, static_cast<int64_t>(at)))
+    out_of_memory(r);
+}
+
+// The file's titles: the first is ti, each later one (a ttm:title or an
+// amll musicName) an other tag under amll's key, so that none is lost.
+void keep_title(Reader &r, const char *value, size_t n) {
+  if (r.ti == kNone)
+    r.ti = keep(r, value, n);
+  else
+    keep_other(r, "musicName", value, n);
 }
 
 void finish_capture(Reader &r) {
@@ -622,32 +651,28 @@ void finish_capture(Reader &r) {
   r.capture = kNoCapture;
   t.size = 0;
   if (what == kCaptureTitle) {
-    if (r.ti == kNone && b > a) r.ti = keep(r, t.data + a, b - a);
+    if (b > a) keep_title(r, t.data + a, b - a);
   } else if (what == kCaptureName) {
     Agent &agent = r.agents.items[r.agents.count - 1];
     if (agent.name == kNone) agent.name = keep(r, t.data + a, b - a);
   } else if (what == kCaptureSongwriter && b > a) {
-    const size_t at = r.pool.size;
-    if (!chars_append(r.pool, "songwriter:", 11) || !chars_append(r.pool, t.data + a, b - a) ||
-        !chars_append(r.pool, "", 1) || !list_push(r.others, static_cast<int64_t>(at)))
-      out_of_memory(r);
+    keep_other(r, "songwriter", t.data + a, b - a);
   }
 }
 
+// amll's metadata. The first musicName and album are ti and al, later ones
+// other tags; every artists value is an other tag (kept only when there are
+// several, since ar then joins them).
 void amll_meta(Reader &r, const Attributes &a) {
   if (!a.meta_key || !a.value || !a.value[0]) return;
+  const size_t n = strlen(a.value);
   if (strcmp(a.meta_key, "musicName") == 0) {
-    if (r.ti == kNone) r.ti = keep(r, a.value);
-  } else if (strcmp(a.meta_key, "artists") == 0) {
-    const int64_t v = keep(r, a.value);
-    if (v != kNone && !list_push(r.artists, v)) out_of_memory(r);
-  } else if (strcmp(a.meta_key, "album") == 0) {
-    if (r.al == kNone) r.al = keep(r, a.value);
+    keep_title(r, a.value, n);
+  } else if (strcmp(a.meta_key, "album") == 0 && r.al == kNone) {
+    r.al = keep(r, a.value, n);
   } else {
-    const size_t at = r.pool.size;
-    if (!chars_append(r.pool, a.meta_key, strlen(a.meta_key)) || !chars_append(r.pool, ":", 1) ||
-        !chars_append(r.pool, a.value, strlen(a.value) + 1) || !list_push(r.others, static_cast<int64_t>(at)))
-      out_of_memory(r);
+    if (strcmp(a.meta_key, "artists") == 0 && !list_push(r.artists, r.others.count)) return out_of_memory(r);
+    keep_other(r, a.meta_key, a.value, n);
   }
 }
 
@@ -697,8 +722,9 @@ void start_span(Reader &r, Frame &f, const Attributes &a) {
   if (!time_of(r, a.begin, &begin)) return;
   Piece p{0, begin, 0, kWord, false};
   int32_t end = 0;
-  // An end at or before the word's start gives it no length of its own.
-  if (end_of(r, a, true, begin, &end) && end > begin) p.has_end = true, p.end = end;
+  // An end before the word's start is none; one at its start is kept, a word
+  // of no length, as <00:01.00>a<00:01.00> is in LRC.
+  if (end_of(r, a, true, begin, &end) && end >= begin) p.has_end = true, p.end = end;
   if (push_piece(r, l, p)) f.opened = kOpenWord, f.in_word = true;
 }
 
@@ -877,29 +903,50 @@ void free_reader(Reader &r) {
   free(r.pool.data);
 }
 
+// The metadata into the store, from the pool now the arena; ar is its join
+// of the artists.
+bool store_metadata(const Reader &r, const char *pool, int64_t ar) {
+  g_ti = pooled_name(pool, r.ti);
+  g_ar = pooled_name(pool, ar);
+  g_al = pooled_name(pool, r.al);
+  const int32_t lone_artist = r.artists.count == 1 ? r.artists.items[0] : -1;
+  for (int32_t i = 0; i < r.others.count; ++i) {
+    if (i != lone_artist && !list_push(g_other_tags, pool + r.others.items[i])) return false;
+  }
+  return true;
+}
+
 // The document is read: its lines, voices and metadata into the store.
 int store(Reader &r) {
   // ar: the artists in order, joined with '/'.
+  constexpr size_t kKey = sizeof "artists:" - 1;
   int64_t ar = kNone;
   for (int32_t i = 0; i < r.artists.count; ++i) {
     // The names are in the pool that grows: room first, then the copy.
-    const size_t n = strlen(pooled(r, r.artists.items[i]));
+    const int64_t name = r.others.items[r.artists.items[i]] + static_cast<int64_t>(kKey);
+    const size_t n = strlen(pooled(r, name));
     if (i == 0) ar = static_cast<int64_t>(r.pool.size);
     if ((i > 0 && !chars_append(r.pool, "/", 1)) || !chars_reserve(r.pool, n)) return kErrNomem;
-    memcpy(r.pool.data + r.pool.size, pooled(r, r.artists.items[i]), n);
+    memcpy(r.pool.data + r.pool.size, pooled(r, name), n);
     r.pool.size += n;
   }
   if (ar != kNone && !chars_append(r.pool, "", 1)) return kErrNomem;
   const bool meta = r.ti != kNone || ar != kNone || r.al != kNone;
-  if (r.p_count == 0) {
-    set_error_fmt(meta ? "TTML has metadata but no lyric lines" : "TTML has no p element");
-    return meta ? kErrEmpty : kErrInvalid;
+  if (r.p_count == 0 && !meta) {
+    set_error_fmt("TTML has no p element");
+    return kErrInvalid;
   }
   // Every string now stays where it is: the pool becomes the arena.
   block_free(g_arena);
   g_arena = Block{r.pool.data, r.pool.capacity};
   const char *pool = r.pool.data;
   r.pool = Chars{};
+  if (r.p_count == 0) {
+    // As in LRC, metadata without lines is kept with its status.
+    if (!store_metadata(r, pool, ar)) return kErrNomem;
+    set_error_fmt("TTML has metadata but no lyric lines");
+    return kErrEmpty;
+  }
   const int64_t lines = static_cast<int64_t>(r.drafts.count) + r.head.count + r.head_bgs.count;
   if (lines > INT32_MAX) return kErrNomem;
   const int32_t most = static_cast<int32_t>(lines);
@@ -976,12 +1023,8 @@ int store(Reader &r) {
   sort_lines(g_lines.items, n, scratch, scratch ? n * sizeof(LyricLine) : 0);
   if (owned) free(scratch);
   if (!arrange_lines()) return kErrNomem;
-  g_ti = pooled_name(pool, r.ti);
-  g_ar = pooled_name(pool, ar);
-  g_al = pooled_name(pool, r.al);
-  for (int32_t i = 0; i < r.others.count; ++i) {
-    if (!list_push(g_other_tags, pool + r.others.items[i])) return kErrNomem;
-  }
+  if (!store_metadata(r, pool, ar)) return kErrNomem;
+  if (r.cut_ends > 0) warn_fmt("ttml: word ends cut at the next word: %d", static_cast<int>(r.cut_ends));
   return kOk;
 }
 
@@ -1059,7 +1102,7 @@ int parse_ttml(const char *text, size_t len, uint32_t) {
     status = store(r);
     if (status == kErrNomem) set_error_fmt("out of memory");
   }
-  if (status != kOk) {
+  if (status != kOk && status != kErrEmpty) {
     // A failed parse leaves an empty result with its error.
     g_lines.count = 0;
     g_roles = RoleTable{};
@@ -1170,10 +1213,13 @@ void put_time(Out &o, const char *name, int32_t ms) {
   o.put(t, static_cast<size_t>(w - t));
 }
 
-// A line's text: its words as spans, with what precedes the first one as
-// text; an empty word that a gap after the word before it gives back on
-// reading is left out. Spaces after a word stand outside its span, as
-// Apple's files have them.
+// A line's text: a span for each of its words, with its begin and its end
+// (the line's, for a last word without one of its own), since readers drop
+// a span without an end; an empty word that the end of the span before it
+// gives back on reading is left out. What precedes the first stamp is text,
+// unless it is the only word: then only a span can carry its end. A line of
+// no word writes no span (a closing stamp alone ends nothing). Spaces after
+// a word stand outside its span, as Apple's files have them.
 void put_words(Out &o, int32_t i) {
   const TextWords *tw = line_words(i);
   if (!tw) return put_escaped(o, line_plain_text(i));
@@ -1182,14 +1228,14 @@ void put_words(Out &o, int32_t i) {
   for (int32_t w = 0; w < n; ++w) {
     const char *text = word_text(i, w);
     const size_t len = strlen(text);
-    if (w == 0 && tw->lead) {
+    if (w == 0 && tw->lead && n > 1) {
       put_escaped(o, text, len, false);
       continue;
     }
-    // An empty word that the gap after a written span gives back: that
-    // span's end is its start, later than the span's, earlier than the next word's.
+    // An empty word up to the next one, after a span that starts no later:
+    // that span's end is its start, and reads back as it.
     const int32_t start = word_start_ms(i, w);
-    const bool gap = len == 0 && after_span && w + 1 < n && start > word_start_ms(i, w - 1) &&
+    const bool gap = len == 0 && after_span && w + 1 < n && start >= word_start_ms(i, w - 1) &&
                      start < word_start_ms(i, w + 1);
     after_span = !gap;
     if (gap) continue;
@@ -1197,24 +1243,11 @@ void put_words(Out &o, int32_t i) {
     while (w + 1 < n && kept > 0 && text[kept - 1] == ' ') --kept;
     o.put("<span");
     put_time(o, "begin", start);
-    // The last word has an end of its own only with a closing stamp; without
-    // one it ends with its line, as a span without end does.
-    if (w + 1 < n || tw->has_close) put_time(o, "end", word_end_ms(i, w));
+    put_time(o, "end", word_end_ms(i, w));
     o.put(">");
     put_escaped(o, text, kept, false);
     o.put("</span>");
     o.put(text + kept, len - kept);
-  }
-  // A closing stamp that no span's end can say (alone, after the lead alone,
-  // at or before the last word's start, or after an empty last word, which
-  // would read back as the closing stamp itself): an empty word there reads
-  // back as one.
-  if (tw->has_close && (n == 0 || (n == 1 && tw->lead) || tw->close_ms <= word_start_ms(i, n - 1) ||
-                        word_text(i, n - 1)[0] == '\0')) {
-    o.put("<span");
-    put_time(o, "begin", tw->close_ms);
-    put_time(o, "end", tw->close_ms);
-    o.put("></span>");
   }
 }
 
@@ -1346,7 +1379,54 @@ bool put_head_translations(Out &o, const uint8_t *inline_main) {
   return true;
 }
 
-char *write_ttml() {
+// ar's artists among the other tags, as a file with several artists reads:
+// tags "artists:NAME" that '/' joins to ar, taken in order. A tag whose NAME
+// holds a ':' may also be an amll key that starts with "artists:"
+// ("artists:x" with the value y is "artists:x:y"); such a tag is taken only
+// with `colon_names`, and where it fits.
+struct ArtistTags {
+  const char *ar;
+  size_t n;
+  bool colon_names;
+  size_t at = 0;
+  int32_t count = 0;
+  bool failed = false;  // a tag that can only be an artist does not fit
+
+  // Whether `tag` is the next of ar's artists.
+  bool take(const char *tag) {
+    if (strncmp(tag, "artists:", 8) != 0) return false;
+    const char *name = tag + 8;
+    const bool colon = strchr(name, ':') != nullptr;
+    if (colon && !colon_names) return false;
+    const size_t len = strlen(name);
+    size_t from = at;
+    bool fits = len > 0 && (count == 0 || (from < n && ar[from++] == '/')) && len <= n - from &&
+                memcmp(ar + from, name, len) == 0 && (from + len == n || ar[from + len] == '/');
+    if (!fits) {
+      failed = failed || !colon;
+      return false;
+    }
+    at = from + len;
+    ++count;
+    return true;
+  }
+};
+
+// The way of taking ar's artists from the other tags that takes all of ar
+// (with names that hold a ':' first, then without), so that they are
+// written each, where they stand, and ar itself is not; false for none.
+bool artists_in_tags(bool *colon_names) {
+  if (!g_ar) return false;
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool colons = pass == 0;
+    ArtistTags m{g_ar, strlen(g_ar), colons};
+    for (int32_t t = 0; t < g_other_tags.count; ++t) m.take(g_other_tags.items[t]);
+    if (!m.failed && m.count >= 2 && m.at == m.n) return *colon_names = colons, true;
+  }
+  return false;
+}
+
+char *write_ttml(uint32_t flags) {
   const int32_t n = g_lines.count;
   bool words = false;
   for (int32_t i = 0; i < n; ++i) {
@@ -1384,8 +1464,9 @@ char *write_ttml() {
   }
   for (int32_t v = 0; v < g_voices.count; ++v) {
     const Voice &voice = g_voices.items[v];
+    // TTML requires a type; a voice that has none is a singer.
     o.put("<ttm:agent");
-    if (voice.type) put_attribute(o, "type", voice.type);
+    put_attribute(o, "type", voice.type ? voice.type : "person");
     put_attribute(o, "xml:id", voice.id);
     o.put(">");
     if (voice.name) {
@@ -1402,27 +1483,39 @@ char *write_ttml() {
     put_attribute(o, "value", value);
     o.put("/>\n");
   };
+  bool colon_names = false;
+  const bool artists = artists_in_tags(&colon_names);
+  ArtistTags artist_tags{g_ar, g_ar ? strlen(g_ar) : 0, colon_names};
   if (g_ti && ti_padded) meta("musicName", 9, g_ti);
-  if (g_ar) meta("artists", 7, g_ar);
+  if (g_ar && !artists) meta("artists", 7, g_ar);
   if (g_al) meta("album", 5, g_al);
   // Other tags of the form key:value, as amll's metadata, which reads back
-  // as key ':' value: split at the first colon that leaves a value and a key
-  // that would not read back as ti, ar or al.
+  // as key ':' value: ar's artists as such, the others split at the first
+  // colon that leaves a value and a key that reads back as an other tag. A
+  // later title or album does, after ti and al; an artist would join ar.
   for (int32_t t = 0; t < g_other_tags.count; ++t) {
     const char *tag = g_other_tags.items[t];
+    if (artists && artist_tags.take(tag)) {
+      meta("artists", 7, tag + 8);
+      continue;
+    }
     for (const char *colon = strchr(tag, ':'); colon && colon[1]; colon = strchr(colon + 1, ':')) {
       const size_t k = static_cast<size_t>(colon - tag);
-      const bool reserved = (k == 9 && memcmp(tag, "musicName", 9) == 0) ||
-                            (k == 7 && memcmp(tag, "artists", 7) == 0) || (k == 5 && memcmp(tag, "album", 5) == 0);
+      const bool reserved = (k == 9 && memcmp(tag, "musicName", 9) == 0 && !g_ti) ||
+                            (k == 7 && memcmp(tag, "artists", 7) == 0) ||
+                            (k == 5 && memcmp(tag, "album", 5) == 0 && !g_al);
       if (reserved) continue;
       meta(tag, k, colon + 1);
       break;
     }
   }
-  // Which groups keep their translations inline, per main line.
+  // Which groups keep their translations inline, per main line: all of them
+  // when asked, for readers that know only that form.
+  const bool all_inline = (flags & ZOLRC_TTML_INLINE) != 0;
   uint8_t *inline_main = static_cast<uint8_t *>(calloc(static_cast<size_t>(n) + 1, 1));
   if (!inline_main) o.failed = true;
-  for (int32_t i = 0; inline_main && i < n; ++i) inline_main[i] = zolrc_line_role(i) == ZOLRC_ROLE_MAIN && inline_group(i);
+  for (int32_t i = 0; inline_main && i < n; ++i)
+    inline_main[i] = zolrc_line_role(i) == ZOLRC_ROLE_MAIN && (all_inline || inline_group(i));
   if (inline_main && !put_head_translations(o, inline_main)) o.failed = true;
   o.put("</metadata>\n</head>\n<body>\n<div>\n");
   int32_t main_number = 0;
@@ -1466,8 +1559,7 @@ char *write_ttml() {
 
 }  // namespace zolrc
 
-// Flags are reserved.
-char *zolrc::write_ttml_text(uint32_t) { return write_ttml(); }
+char *zolrc::write_ttml_text(uint32_t flags) { return write_ttml(flags); }
 
 extern "C" ZOLRC_API const char *zolrc_result_ttml(uint32_t flags) noexcept {
   return zolrc::result_in(ZOLRC_FORMAT_TTML, flags);

@@ -399,6 +399,7 @@ TEST(AllocFail, ParseTtmlAndWriteIt) {
   }
   ASSERT_EQ(zolrc_parse_ex(in.data(), in.size(), flags), ZOLRC_OK);
   sweep_writer([] { return zolrc_result_ttml(0); });
+  sweep_writer([] { return zolrc_result_ttml(ZOLRC_TTML_INLINE); });
 }
 
 TEST(AllocFail, ParseFile) {

@@ -836,6 +836,25 @@ run "convert LRC to TTML" 0 "${prog[@]}" convert "$example" -o "$work/morning.tt
   expect "convert LRC to TTML says the offset went into the times" has "$err" "TTML keeps no offset"
 run "convert TTML to TTML" 0 "${prog[@]}" convert --to ttml "$work/morning.ttml" &&
   expect "convert TTML to TTML loses nothing" bash -c '[ -z "$1" ] && cmp -s <(printf "%s\n" "$0") "$2"' "$out" "$err" "$work/morning.ttml"
+run "convert --ttml-inline" 0 "${prog[@]}" convert --ttml-inline --to ttml "$ttml" &&
+  expect "convert --ttml-inline" bash -c '[ -z "$1" ] && ! grep -q "<iTunesMetadata" <<<"$0" &&
+    grep -qF "<span ttm:role=\"x-translation\" xml:lang=\"es\">Lunas de papel sobre el puerto</span>" <<<"$0"' "$out" "$err"
+run "convert --ttml-inline to another format" 64 "${prog[@]}" convert --ttml-inline --to lrc "$ttml" &&
+  expect "convert --ttml-inline to another format" has "$err" "--ttml-inline is for a TTML target"
+# Words whose ends pass the next word's start are cut there on reading: said, with their count.
+printf '<tt xmlns="http://www.w3.org/ns/ttml"><body><p begin="1s" end="5s"><span begin="1s" end="3s">a</span><span begin="2s" end="4s">b</span><span begin="3s" end="5s">c</span></p></body></tt>' >"$work/overlap.ttml"
+run "convert names cut word ends" 0 "${prog[@]}" convert --to ttml "$work/overlap.ttml" &&
+  expect "convert names cut word ends" has "$err" "overlap.ttml: note: word ends cut at the next word: 2"
+# Every metadata value of a TTML file goes through TTML and LRC; SRT counts what it cannot hold.
+printf '<tt xmlns="http://www.w3.org/ns/ttml" xmlns:amll="http://www.example.com/ns/amll"><head><metadata><amll:meta key="musicName" value="T"/><amll:meta key="musicName" value="T2"/><amll:meta key="artists" value="A"/><amll:meta key="artists" value="B"/><amll:meta key="album" value="X"/><amll:meta key="album" value="Y"/></metadata></head><body><p begin="1s" end="2s">a</p></body></tt>' >"$work/meta.ttml"
+run "convert keeps every metadata value in TTML" 0 "${prog[@]}" convert --to ttml "$work/meta.ttml" &&
+  expect "convert keeps every metadata value in TTML" bash -c '[ -z "$1" ] && [ "$(grep -c "<amll:meta" <<<"$0")" = 5 ] &&
+    grep -qF "<amll:meta key=\"album\" value=\"Y\"/>" <<<"$0"' "$out" "$err"
+run "convert keeps every metadata value in LRC" 0 "${prog[@]}" convert --to lrc "$work/meta.ttml" &&
+  expect "convert keeps every metadata value in LRC" bash -c '! grep -q "no such" <<<"$1" && grep -qxF "[ar:A/B]" <<<"$0" && grep -qxF "[album:Y]" <<<"$0" &&
+    grep -qxF "[artists:B]" <<<"$0" && grep -qxF "[musicName:T2]" <<<"$0"' "$out" "$err"
+run "convert counts the metadata SRT cannot hold" 0 "${prog[@]}" convert --to srt "$work/meta.ttml" &&
+  expect "convert counts the metadata SRT cannot hold" has "$err" "note: SRT keeps no such tags: 4 other tags not written"
 run "convert to JSON" 0 "${prog[@]}" convert --to json "$ttml" && expect "convert to JSON" has "$out" '"role":"translation","parent":0,"lang":"es"'
 run "convert without a target" 64 "${prog[@]}" convert "$ttml" && expect "convert without a target" has "$err" "needs --to"
 run "convert to an unknown extension" 64 "${prog[@]}" convert "$ttml" -o "$work/x.docx" &&

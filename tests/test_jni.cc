@@ -35,7 +35,7 @@ JNIEXPORT jobject JNICALL Java_org_zolrc_Zolrc_nativeParse(JNIEnv *, jclass, jby
 JNIEXPORT jobject JNICALL Java_org_zolrc_Zolrc_nativeParseFile(JNIEnv *, jclass, jbyteArray, jbyteArray, jint);
 JNIEXPORT jobject JNICALL Java_org_zolrc_Zolrc_nativeParseSylt(JNIEnv *, jclass, jbyteArray, jint, jint);
 JNIEXPORT jstring JNICALL Java_org_zolrc_Zolrc_nativeWrite(JNIEnv *, jclass, jint, jbyteArray, jbyteArray, jint, jint,
-                                                           jint);
+                                                           jint, jint);
 JNIEXPORT jboolean JNICALL Java_org_zolrc_Zolrc_nativeDetect(JNIEnv *, jclass, jbyteArray);
 JNIEXPORT jint JNICALL Java_org_zolrc_Zolrc_nativeDetectFormat(JNIEnv *, jclass, jbyteArray);
 JNIEXPORT jstring JNICALL Java_org_zolrc_Zolrc_nativeGuessEncoding(JNIEnv *, jclass, jbyteArray);
@@ -677,17 +677,22 @@ std::vector<Call> parse_calls(const std::string &file) {
 std::vector<Call> string_calls(const std::string &file) {
   // Null, with no exception, where the writer cannot write the result or
   // runs out of memory; a text, the writer's of the whole parse.
-  auto write = [](jint kind, const std::string &input, jint flags, jint target, const char *expected_start) {
+  // target: the format written (a ZOLRC_FORMAT_* value), with the writer's flags.
+  auto write = [](jint kind, const std::string &input, jint flags, jint target, jint write_flags,
+                  const char *expected_start) {
     return Call{
         "nativeWrite",
-        [=] { return Java_org_zolrc_Zolrc_nativeWrite(env(), nullptr, kind, bytes(input), nullptr, flags, 0, target); },
+        [=] {
+          return Java_org_zolrc_Zolrc_nativeWrite(env(), nullptr, kind, bytes(input), nullptr, flags, 0, target,
+                                                  write_flags);
+        },
         Null::kOutOfMemory,
         [=](jobject got) {
           if (kind == 2)
             zolrc_parse_sylt(input.data(), input.size(), 0, static_cast<uint32_t>(flags));
           else
             zolrc_parse_ex(input.data(), input.size(), static_cast<uint32_t>(flags));
-          const char *text = target == 0 ? zolrc_result_ttml(0) : zolrc_result_srt(0);
+          const char *text = zolrc_result_format(static_cast<uint32_t>(target), static_cast<uint32_t>(write_flags));
           ASSERT_NE(text, nullptr);
           EXPECT_EQ(string_of(got), text);
           EXPECT_EQ(string_of(got).rfind(expected_start, 0), 0u) << string_of(got);
@@ -696,12 +701,14 @@ std::vector<Call> string_calls(const std::string &file) {
   const std::string title = "03 - Song (feat. X) [Live]";
   const std::string long_title = std::string(600, 'a') + " \xF0\x9F\x98\x80 (Live)";
   return {
-      write(0, kTtml, ZOLRC_FORMAT_AUTO, 0, "<?xml"),  // longer than the stack buffer: converted on the heap
-      write(0, kDuet, ZOLRC_PARSE_ROLES, 1, "1\n00:00:10,000 --> "),
-      write(2, sylt_body(), 0, 1, "1\n00:00:10,000 --> "),
+      write(0, kTtml, ZOLRC_FORMAT_AUTO, ZOLRC_FORMAT_TTML, 0, "<?xml"),  // longer than the stack buffer: on the heap
+      write(0, kTtml, ZOLRC_FORMAT_AUTO, ZOLRC_FORMAT_TTML, ZOLRC_TTML_INLINE, "<?xml"),
+      write(0, kDuet, ZOLRC_PARSE_ROLES, ZOLRC_FORMAT_SRT, 0, "1\n00:00:10,000 --> "),
+      write(2, sylt_body(), 0, ZOLRC_FORMAT_SRT, 0, "1\n00:00:10,000 --> "),
       {"nativeWrite of a file",
        [file, utf8 = std::string("UTF-8")] {
-         return Java_org_zolrc_Zolrc_nativeWrite(env(), nullptr, 1, bytes(file), bytes(utf8), ZOLRC_PARSE_ROLES, 0, 1);
+         return Java_org_zolrc_Zolrc_nativeWrite(env(), nullptr, 1, bytes(file), bytes(utf8), ZOLRC_PARSE_ROLES, 0,
+                                                 ZOLRC_FORMAT_SRT, 0);
        },
        Null::kOutOfMemory,
        [file](jobject got) {
@@ -709,14 +716,14 @@ std::vector<Call> string_calls(const std::string &file) {
          EXPECT_EQ(string_of(got), zolrc_result_srt(0));
        }},
       {"nativeWrite of null",
-       [] { return Java_org_zolrc_Zolrc_nativeWrite(env(), nullptr, 0, nullptr, nullptr, 0, 0, 0); },
+       [] { return Java_org_zolrc_Zolrc_nativeWrite(env(), nullptr, 0, nullptr, nullptr, 0, 0, ZOLRC_FORMAT_TTML, 0); },
        Null::kOutOfMemory,
        [](jobject got) {
          zolrc_parse(nullptr, 0);
          EXPECT_EQ(string_of(got), zolrc_result_ttml(0));
        }},
       {"nativeWrite of a null SYLT body",
-       [] { return Java_org_zolrc_Zolrc_nativeWrite(env(), nullptr, 2, nullptr, nullptr, 0, 0, 1); },
+       [] { return Java_org_zolrc_Zolrc_nativeWrite(env(), nullptr, 2, nullptr, nullptr, 0, 0, ZOLRC_FORMAT_SRT, 0); },
        Null::kOutOfMemory,
        [](jobject got) {
          zolrc_parse_sylt(nullptr, 0, 0, 0);
@@ -724,7 +731,7 @@ std::vector<Call> string_calls(const std::string &file) {
        }},
       {"nativeWrite of what cannot be written",
        [early = std::string("[offset:5000]\n[00:01.00]early\n")] {
-         return Java_org_zolrc_Zolrc_nativeWrite(env(), nullptr, 0, bytes(early), nullptr, 0, 0, 0);
+         return Java_org_zolrc_Zolrc_nativeWrite(env(), nullptr, 0, bytes(early), nullptr, 0, 0, ZOLRC_FORMAT_TTML, 0);
        },
        Null::kAlways, [](jobject got) { ADD_FAILURE() << string_of(got); }},
       {"nativeGuessEncoding",

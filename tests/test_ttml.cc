@@ -84,6 +84,22 @@ TEST(Ttml, TimeForms) {
       {"00:00:01:12", " ttp:frameRate=\"24\"", 1500},
       {"00:00:00:30", " ttp:frameRate=\"30\" ttp:frameRateMultiplier=\"1000 1001\"", 1001},
       {"00:00:00:01.1", " ttp:frameRate=\"10\" ttp:subFrameRate=\"2\"", 150},  // a frame and a sub-frame
+      // 23.976 and 29.97 frames a second: exact halves, which go up.
+      {"12f", " ttp:frameRate=\"24\" ttp:frameRateMultiplier=\"1000 1001\"", 501},
+      {"00:00:00:12", " ttp:frameRate=\"24\" ttp:frameRateMultiplier=\"1000 1001\"", 501},
+      {"00:00:01:15", " ttp:frameRate=\"30\" ttp:frameRateMultiplier=\"1000 1001\"", 1501},
+      {"00:00:00:00.1", " ttp:frameRate=\"24\" ttp:frameRateMultiplier=\"1000 1001\" ttp:subFrameRate=\"2\"", 21},
+      {"24t", " ttp:frameRate=\"24\" ttp:frameRateMultiplier=\"1000 1001\" ttp:subFrameRate=\"2\"", 501},
+      {"12.5f", " ttp:frameRate=\"25\"", 500},
+      {"0.25f", " ttp:frameRate=\"500\"", 1},
+      {"1001t", " ttp:tickRate=\"2000\"", 501},
+      // Counts past what a 64-bit number holds, at the highest rates; and the cap.
+      {"10000000000000t", " ttp:tickRate=\"10000000\"", 1000000000},
+      {"1000000000000000f", " ttp:frameRate=\"500000000\" ttp:frameRateMultiplier=\"2 1\"", 1000000000},
+      {"1000000000000000000000000000000t",
+       " ttp:frameRate=\"999999999\" ttp:frameRateMultiplier=\"999999999 1\" ttp:subFrameRate=\"999999999\"", 1000000},
+      {"99999999999999999999999999999999999999999999f", "", INT32_MAX},
+      {"00:00:00:99999999999999999999999999999999999999999", "", INT32_MAX},
       {"1.5h", "", 5400000},
       {"2m", "", 120000},
       {"2.25s", "", 2250},
@@ -122,6 +138,7 @@ TEST(Ttml, LinesAndWords) {
     std::string body;
     std::vector<std::string> lines;
     std::vector<std::string> words0;
+    std::vector<std::string> warnings = {};
   } cases[] = {
       {"begin and end; dur; end wins over dur",
        "<div><p begin=\"1s\" end=\"2s\">a</p><p begin=\"3s\" dur=\"1.5s\">b</p><p begin=\"5s\" end=\"6s\" dur=\"9s\">c</p></div>",
@@ -147,7 +164,25 @@ TEST(Ttml, LinesAndWords) {
       {"a gap is an empty word; an end past the next word's start is cut there; the last ends at its own end",
        "<p begin=\"1s\" end=\"9s\">" + span("1s", "2s", "a") + span("3s", "5s", "b") + span("4s", "6s", "c") + "</p>",
        {"1000-9000 main |abc|"},
-       {"1000-2000|a|", "2000-3000||", "3000-4000|b|", "4000-6000|c|"}},
+       {"1000-2000|a|", "2000-3000||", "3000-4000|b|", "4000-6000|c|"},
+       {"ttml: word ends cut at the next word: 1"}},
+      {"every cut end is counted, once for the document: in background lines too; a word before a br is cut by nothing",
+       "<p begin=\"1s\" end=\"9s\" itunes:key=\"L1\">" + span("1s", "3s", "a") + span("2s", "4s", "b") +
+           span("3.5s", "5s", "c") + "<br/>" + span("6s", "7s", "d") + "<span ttm:role=\"x-bg\">" +
+           span("6s", "8s", "e") + span("7s", "8s", "f") + "</span></p>"
+           "<p begin=\"10s\" end=\"12s\">" + span("11s", "12s", "g") + span("10s", "11s", "h") + "</p>",
+       {"1000-6000 main |abc|", "6000-9000 main |d|", "6000-8000 bg of 1 |ef|", "10000-12000 main |gh|"},
+       {"1000-2000|a|", "2000-3500|b|", "3500-5000|c|"},
+       {"ttml: word ends cut at the next word: 4"}},
+      {"an end at a word's start is kept: a word of no length, then an empty word up to the next",
+       "<p begin=\"1s\" end=\"5s\">" + span("1s", "1s", "a") + span("3s", "4s", "b") + "</p>",
+       {"1000-5000 main |ab|"},
+       {"1000-1000|a|", "1000-3000||", "3000-4000|b|"}},
+      {"a last word's end at its start ends it there; an end before its start is none",
+       "<p begin=\"1s\" end=\"5s\">" + span("1s", "2s", "a") + span("2s", "2s", "b") + "<br/>" +
+           span("3s", "4s", "c") + span("4s", "3s", "d") + "</p>",
+       {"1000-3000 main |ab|", "3000-5000 main |cd|"},
+       {"1000-2000|a|", "2000-2000|b|"}},
       {"the last word ending with its line adds nothing",
        "<p begin=\"1s\" end=\"3s\">" + span("1s", "2s", "a") + span("2s", "3s", "b") + "</p>",
        {"1000-3000 main |ab|"},
@@ -186,7 +221,7 @@ TEST(Ttml, LinesAndWords) {
     ASSERT_EQ(parse(doc(c.body)), ZOLRC_OK) << zolrc_last_error();
     EXPECT_EQ(lines(), c.lines);
     EXPECT_EQ(words(0), c.words0);
-    EXPECT_TRUE(ztest::warnings().empty());
+    EXPECT_EQ(ztest::warnings(), c.warnings);
   }
 }
 
@@ -288,6 +323,11 @@ TEST(Ttml, RoleEdges) {
        "<translation xml:lang=\"es\"><text for=\"L9\">x</text><text for=\"L1\"></text></translation>"
        "</translations></iTunesMetadata>",
        {"1000-2000 main |a|"}},
+      {"a translation of one empty span and nothing else, a closing stamp that ends no word, makes no line",
+       "<p begin=\"1s\" end=\"5s\" itunes:key=\"L1\">a<span ttm:role=\"x-translation\"><span begin=\"3s\"></span></span></p>",
+       "<iTunesMetadata xmlns=\"http://music.apple.com/lyric-ttml-internal\"><translations><translation>"
+       "<text for=\"L1\"> <span begin=\"2s\"/> </text></translation></translations></iTunesMetadata>",
+       {"1000-5000 main |a|"}},
       {"head texts go with the first p of their key, before the inline ones",
        "<p begin=\"1s\" end=\"2s\" itunes:key=\"K\">a<span ttm:role=\"x-translation\">in</span></p>"
        "<p begin=\"3s\" end=\"4s\" itunes:key=\"K\">b</p>",
@@ -302,21 +342,112 @@ TEST(Ttml, RoleEdges) {
   }
 }
 
+std::vector<std::string> other_tags() {
+  std::vector<std::string> out;
+  for (int32_t i = 0; i < zolrc_other_tag_count(); ++i) out.emplace_back(zolrc_other_tag(i));
+  return out;
+}
+
+// ti, ar, al and the other tags, as one string.
+std::string metadata() {
+  std::string s;
+  for (const char *key : {"ti", "ar", "al"}) s += std::string(key) + "=" + (zolrc_meta(key) ? zolrc_meta(key) : "-") + "\n";
+  for (const auto &t : other_tags()) s += t + "\n";
+  return s;
+}
+
+size_t occurrences(const std::string &text, const std::string &part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 TEST(Ttml, Metadata) {
-  const std::string head =
-      "<ttm:title> Paper Moons </ttm:title>"
-      "<amll:meta key=\"musicName\" value=\"Later Title\"/>"
-      "<amll:meta key=\"artists\" value=\"Ann\"/><amll:meta key=\"artists\" value=\"Bo\"/>"
-      "<amll:meta key=\"album\" value=\"Glass\"/><amll:meta key=\"isrc\" value=\"XX0000000000\"/>"
-      "<iTunesMetadata xmlns=\"http://music.apple.com/lyric-ttml-internal\"><songwriters>"
-      "<songwriter>Cy</songwriter><songwriter>Di</songwriter></songwriters></iTunesMetadata>";
-  ASSERT_EQ(parse(doc("<p begin=\"1s\">a</p>", head)), ZOLRC_OK);
-  EXPECT_STREQ(zolrc_meta("ti"), "Paper Moons");
-  EXPECT_STREQ(zolrc_meta("ar"), "Ann/Bo");
-  EXPECT_STREQ(zolrc_meta("al"), "Glass");
-  std::vector<std::string> others;
-  for (int32_t i = 0; i < zolrc_other_tag_count(); ++i) others.emplace_back(zolrc_other_tag(i));
-  EXPECT_EQ(others, (std::vector<std::string>{"isrc:XX0000000000", "songwriter:Cy", "songwriter:Di"}));
+  const struct {
+    const char *name;
+    std::string head;
+    const char *ti, *ar, *al;
+    std::vector<std::string> others;
+    size_t artists_written;
+  } cases[] = {
+      {"every value kept: the first title and album are ti and al, later ones other tags; ar joins the artists, "
+       "each of which is an other tag too",
+       "<ttm:title> Paper Moons </ttm:title>"
+       "<amll:meta key=\"musicName\" value=\"Later Title\"/>"
+       "<amll:meta key=\"artists\" value=\"Ann\"/><amll:meta key=\"artists\" value=\"Bo\"/>"
+       "<amll:meta key=\"album\" value=\"Glass\"/><amll:meta key=\"isrc\" value=\"XX0000000000\"/>"
+       "<amll:meta key=\"album\" value=\"Glass (Deluxe)\"/><amll:meta key=\"isrc\" value=\"YY\"/>"
+       "<iTunesMetadata xmlns=\"http://music.apple.com/lyric-ttml-internal\"><songwriters>"
+       "<songwriter>Cy</songwriter><songwriter>Di</songwriter></songwriters></iTunesMetadata>",
+       "Paper Moons", "Ann/Bo", "Glass",
+       {"musicName:Later Title", "artists:Ann", "artists:Bo", "isrc:XX0000000000", "album:Glass (Deluxe)", "isrc:YY",
+        "songwriter:Cy", "songwriter:Di"},
+       2},
+      {"one artist is ar alone", "<amll:meta key=\"artists\" value=\"Ann\"/>", nullptr, "Ann", nullptr, {}, 1},
+      {"a ttm:title after a musicName is a later title",
+       "<amll:meta key=\"musicName\" value=\" First \"/><ttm:title>Second</ttm:title><ttm:title> </ttm:title>",
+       " First ", nullptr, nullptr, {"musicName:Second"}, 0},
+      {"artists with a '/' of their own", "<amll:meta key=\"artists\" value=\"AC/DC\"/><amll:meta key=\"artists\" value=\"Bo\"/>",
+       nullptr, "AC/DC/Bo", nullptr, {"artists:AC/DC", "artists:Bo"}, 2},
+      {"an amll key that starts with \"artists:\" is no artist, though its tag reads as one with a ':' in its name",
+       "<amll:meta key=\"artists\" value=\"A\"/><amll:meta key=\"artists:\" value=\"B\"/>"
+       "<amll:meta key=\"artists\" value=\":C\"/><amll:meta key=\"artists:x\" value=\"D\"/>",
+       nullptr, "A/:C", nullptr, {"artists:A", "artists::B", "artists::C", "artists:x:D"}, 2},
+      {"such a key beside artists without a ':'",
+       "<amll:meta key=\"artists\" value=\"A\"/><amll:meta key=\"artists:x\" value=\"B\"/>"
+       "<amll:meta key=\"artists\" value=\"C\"/>",
+       nullptr, "A/C", nullptr, {"artists:A", "artists:x:B", "artists:C"}, 2},
+  };
+  auto str = [](const char *v) { return std::string(v ? v : "-"); };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(parse(doc("<p begin=\"1s\">a</p>", c.head)), ZOLRC_OK);
+    EXPECT_EQ(str(zolrc_meta("ti")), str(c.ti));
+    EXPECT_EQ(str(zolrc_meta("ar")), str(c.ar));
+    EXPECT_EQ(str(zolrc_meta("al")), str(c.al));
+    EXPECT_EQ(other_tags(), c.others);
+    // Written back, each value once: TTML and LRC read back to the same.
+    const std::string before = metadata();
+    const std::string ttml = zolrc_result_ttml(0);
+    EXPECT_EQ(occurrences(ttml, "key=\"artists\""), c.artists_written) << ttml;
+    ASSERT_EQ(parse(ttml), ZOLRC_OK);
+    EXPECT_EQ(metadata(), before) << ttml;
+    const std::string lrc = zolrc_result_lrc(0);
+    ASSERT_EQ(zolrc_parse(lrc.data(), lrc.size()), ZOLRC_OK);
+    EXPECT_EQ(metadata(), before) << lrc;
+    ASSERT_NE(zolrc_result_ttml(0), nullptr);
+    EXPECT_EQ(std::string(zolrc_result_ttml(0)), ttml);
+  }
+}
+
+TEST(TtmlWriter, MetadataOfOtherFormats) {
+  const struct {
+    const char *name;
+    std::string lrc;
+    std::vector<std::string> metas;  // amll:meta written, key=value
+    std::vector<std::string> others;  // read back
+  } cases[] = {
+      {"artists that join to ar are written each, and ar not",
+       "[ar:A/B]\n[artists:A]\n[artists:B]\n[00:01.00]x\n", {"artists=A", "artists=B"}, {"artists:A", "artists:B"}},
+      {"an artist that is not all of ar is not written, as it would join it",
+       "[ar:A/B]\n[artists:A]\n[00:01.00]x\n", {"artists=A/B"}, {}},
+      {"a later title or album needs a first one", "[musicName:T]\n[album:X]\n[al:Y]\n[00:01.00]x\n", {"album=Y", "album=X"},
+       {"album:X"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(zolrc_parse(c.lrc.data(), c.lrc.size()), ZOLRC_OK);
+    const std::string ttml = zolrc_result_ttml(0);
+    std::vector<std::string> metas;
+    for (size_t at = ttml.find("<amll:meta key=\""); at != std::string::npos; at = ttml.find("<amll:meta key=\"", at + 1)) {
+      const size_t key = at + 16, value = ttml.find(" value=\"", key);
+      metas.push_back(ttml.substr(key, ttml.find('"', key) - key) + "=" +
+                      ttml.substr(value + 8, ttml.find('"', value + 8) - value - 8));
+    }
+    EXPECT_EQ(metas, c.metas) << ttml;
+    ASSERT_EQ(parse(ttml), ZOLRC_OK);
+    EXPECT_EQ(other_tags(), c.others);
+  }
 }
 
 TEST(Ttml, Refused) {
@@ -344,8 +475,6 @@ TEST(Ttml, Refused) {
       {"a tt root in another namespace", "<tt xmlns=\"urn:x\"><body><p>a</p></body></tt>", ZOLRC_ERR_INVALID,
        "TTML has no tt root element"},
       {"no p", doc("<div/>"), ZOLRC_ERR_INVALID, "TTML has no p element"},
-      {"no p, with metadata", doc("<div/>", "<ttm:title>T</ttm:title>"), ZOLRC_ERR_EMPTY,
-       "TTML has metadata but no lyric lines"},
       {"a byte-order mark alone", "\xEF\xBB\xBF", ZOLRC_ERR_INVALID, "TTML: no element found"},
   };
   for (const auto &c : cases) {
@@ -371,6 +500,23 @@ TEST(Ttml, Refused) {
   ok += "<p begin=\"1s\">a</p>";
   for (int i = 0; i < 1020; ++i) ok += "</div>";
   EXPECT_EQ(parse(doc(ok)), ZOLRC_OK) << zolrc_last_error();
+}
+
+TEST(Ttml, MetadataWithoutLinesIsKept) {
+  // As in LRC: status 2, no lines, and the metadata.
+  ASSERT_EQ(parse(doc("<p begin=\"1s\">before</p>")), ZOLRC_OK);
+  const std::string head =
+      "<amll:meta key=\"musicName\" value=\"Empty Field\"/><amll:meta key=\"artists\" value=\"A\"/>"
+      "<amll:meta key=\"artists\" value=\"B\"/><amll:meta key=\"isrc\" value=\"X\"/>";
+  EXPECT_EQ(parse(doc("<div/>", head)), ZOLRC_ERR_EMPTY);
+  EXPECT_STREQ(zolrc_last_error(), "TTML has metadata but no lyric lines");
+  EXPECT_EQ(zolrc_line_count(), 0);
+  EXPECT_EQ(metadata(), "ti=Empty Field\nar=A/B\nal=-\nartists:A\nartists:B\nisrc:X\n");
+  EXPECT_NE(ztest::result_json().find("\"ti\":\"Empty Field\""), std::string::npos) << ztest::result_json();
+  // Other tags alone are no metadata of that kind: no p is still refused, and leaves nothing.
+  EXPECT_EQ(parse(doc("<div/>", "<amll:meta key=\"isrc\" value=\"X\"/>")), ZOLRC_ERR_INVALID);
+  EXPECT_STREQ(zolrc_last_error(), "TTML has no p element");
+  EXPECT_EQ(zolrc_other_tag_count(), 0);
 }
 
 TEST(Ttml, Utf16FileReadsAsItsUtf8Form) {
@@ -408,6 +554,27 @@ TEST(Ttml, DetectFormat) {
       {"<tt/>", static_cast<int>(ZOLRC_FORMAT_TTML)},
       {"<ttx>", -1},
       {"<html>[00:01.00]x", static_cast<int>(ZOLRC_FORMAT_LRC)},
+      // Comments and processing instructions before the root; a prefixed root; a
+      // document type declaration of a tt root.
+      {"<!-- made by hand -->\n<tt xmlns=\"http://www.w3.org/ns/ttml\">", static_cast<int>(ZOLRC_FORMAT_TTML)},
+      {"<!--a--><!-- [00:01.00] --> <?app x?>\r\n<tt>", static_cast<int>(ZOLRC_FORMAT_TTML)},
+      {"<?xml-stylesheet href=\"a.css\"?><tt>", static_cast<int>(ZOLRC_FORMAT_TTML)},
+      {"<t:tt xmlns:t=\"http://www.w3.org/ns/ttml\">", static_cast<int>(ZOLRC_FORMAT_TTML)},
+      {"<tt_1.x-y:tt/>", static_cast<int>(ZOLRC_FORMAT_TTML)},
+      {"<\xC3\xA9:tt>", static_cast<int>(ZOLRC_FORMAT_TTML)},
+      {"<!DOCTYPE tt SYSTEM \"x.dtd\"><tt>", static_cast<int>(ZOLRC_FORMAT_TTML)},
+      {"<!DOCTYPE\nt:tt [<!ENTITY a \"b\">]>", static_cast<int>(ZOLRC_FORMAT_TTML)},
+      {"<t:ttx>", -1},
+      {"<:tt>", -1},
+      {"<1t:tt>", -1},
+      {"<t:tt", -1},
+      {"<!DOCTYPEtt>", -1},
+      // Not a tt document: read as the rest says.
+      {"<!DOCTYPE html><html>[00:01.00]x", static_cast<int>(ZOLRC_FORMAT_LRC)},
+      {"<!-- never closed <tt>[00:01.00]x", static_cast<int>(ZOLRC_FORMAT_LRC)},
+      {"<?pi never closed <tt>", -1},
+      {"<!-- x --><html>[00:01.00]x", static_cast<int>(ZOLRC_FORMAT_LRC)},
+      {"<!--" + std::string(8190, ' ') + "--><tt>", -1},  // the comment ends past the window
       {"1\n00:00:01,000 --> 00:00:02,000\nx\n", static_cast<int>(ZOLRC_FORMAT_SRT)},
       {"\xEF\xBB\xBF" "12\r\n00:00:01.000 --> 00:00:02.000\r\n", static_cast<int>(ZOLRC_FORMAT_SRT)},
       {"00:00:01,000 --> 00:00:02,000\nx\n", static_cast<int>(ZOLRC_FORMAT_SRT)},
@@ -431,6 +598,17 @@ TEST(Ttml, DetectFormat) {
   EXPECT_EQ(lines(), (std::vector<std::string>{"1000-2000 main |t|"}));
   EXPECT_EQ(parse("just words", ZOLRC_FORMAT_AUTO), ZOLRC_ERR_INVALID);
   EXPECT_STREQ(zolrc_last_error(), "Invalid or empty LRC text. Can't find any lyrics.");
+  // Well-formed TTML that does not open with its root reads as TTML.
+  const std::string p = doc("<p begin=\"1s\" end=\"2s\">t</p>");
+  for (const std::string &in : {"<!-- by hand -->\n" + p, "<?app x?>" + p,
+                                std::string("<t:tt xmlns:t=\"http://www.w3.org/ns/ttml\"><t:body>"
+                                            "<t:p begin=\"1s\" end=\"2s\">t</t:p></t:body></t:tt>")}) {
+    SCOPED_TRACE(in);
+    ASSERT_EQ(parse(in, ZOLRC_FORMAT_AUTO), ZOLRC_OK) << zolrc_last_error();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"1000-2000 main |t|"}));
+  }
+  EXPECT_EQ(parse("<!DOCTYPE tt>" + doc("<p begin=\"1s\">t</p>"), ZOLRC_FORMAT_AUTO), ZOLRC_ERR_INVALID);
+  EXPECT_STREQ(zolrc_last_error(), "TTML: DTD not accepted");
 }
 
 // What a result holds, for comparing two: lines with words, voices, metadata.
@@ -440,7 +618,11 @@ std::string snapshot() {
   for (int32_t i = 0; i < zolrc_line_count(); ++i) {
     for (const auto &w : words(i)) s += std::to_string(i) + " " + w + "\n";
   }
-  for (const auto &v : voices()) s += v + "\n";
+  // TTML requires a voice's type: one without is written, and reads back, as a person.
+  for (std::string v : voices()) {
+    if (v.size() >= 2 && v.substr(v.size() - 2) == "/-") v.replace(v.size() - 1, 1, "person");
+    s += v + "\n";
+  }
   for (const char *key : {"ti", "ar", "al"}) s += std::string(key) + "=" + (zolrc_meta(key) ? zolrc_meta(key) : "-") + "\n";
   for (int32_t i = 0; i < zolrc_other_tag_count(); ++i) s += std::string(zolrc_other_tag(i)) + "\n";
   return s;
@@ -468,6 +650,97 @@ TEST(TtmlWriter, RoundTripAndFixedPoint) {
   }
 }
 
+// The words of every line, for comparing two results.
+std::vector<std::vector<std::string>> all_words() {
+  std::vector<std::vector<std::string>> out;
+  for (int32_t i = 0; i < zolrc_line_count(); ++i) out.push_back(words(i));
+  return out;
+}
+
+// Each span's opening tag in a TTML text.
+std::vector<std::string> span_tags(const std::string &ttml) {
+  std::vector<std::string> out;
+  for (size_t at = ttml.find("<span"); at != std::string::npos; at = ttml.find("<span", at + 1))
+    out.push_back(ttml.substr(at, ttml.find('>', at) + 1 - at));
+  return out;
+}
+
+TEST(TtmlWriter, ASpanForEachWordWithItsBeginAndEnd) {
+  const struct {
+    const char *name;
+    std::string in;
+    uint32_t format;
+    std::vector<std::string> spans;  // of the first line
+  } cases[] = {
+      {"a last word without a closing stamp ends with its line",
+       "[00:10.00]<00:10.00>Very <00:10.40>fast <00:10.80>speed!\n[00:13.00]Next\n", ZOLRC_FORMAT_LRC,
+       {"<span begin=\"00:00:10.000\" end=\"00:00:10.400\">", "<span begin=\"00:00:10.400\" end=\"00:00:10.800\">",
+        "<span begin=\"00:00:10.800\" end=\"00:00:13.000\">"}},
+      {"an empty word is one span, nothing more",
+       doc("<p begin=\"3s\" end=\"4s\"><span begin=\"3s\" end=\"4s\"></span></p>"), ZOLRC_FORMAT_TTML,
+       {"<span begin=\"00:00:03.000\" end=\"00:00:04.000\">"}},
+      {"the text before the first stamp, when it is the only word, as a span that carries its end",
+       "[00:01.00]Hello<00:03.00>\n", ZOLRC_FORMAT_LRC, {"<span begin=\"00:00:01.000\" end=\"00:00:03.000\">"}},
+      {"a closing stamp before the last word's start: the word ends at its start",
+       "[00:05.00]<00:05.00>a<00:04.00>\n", ZOLRC_FORMAT_LRC, {"<span begin=\"00:00:05.000\" end=\"00:00:05.000\">"}},
+      {"an empty word after a word of no length is that word's end",
+       "[00:01.00]<00:01.00>a<00:01.00><00:03.00>b<00:04.00>\n", ZOLRC_FORMAT_LRC,
+       {"<span begin=\"00:00:01.000\" end=\"00:00:01.000\">", "<span begin=\"00:00:03.000\" end=\"00:00:04.000\">"}},
+      {"an empty word after a later one is a span of its own",
+       "[00:01.00]<00:01.00>a<00:03.00><00:02.00>b\n", ZOLRC_FORMAT_LRC,
+       {"<span begin=\"00:00:01.000\" end=\"00:00:03.000\">", "<span begin=\"00:00:03.000\" end=\"00:00:03.000\">",
+        "<span begin=\"00:00:02.000\" end=\"00:00:04.000\">"}},
+      {"a closing stamp alone ends no word", "[00:01.00]<00:03.00>\n", ZOLRC_FORMAT_LRC, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(zolrc_parse_ex(c.in.data(), c.in.size(), c.format), ZOLRC_OK);
+    const auto before = all_words();
+    const char *out = zolrc_result_ttml(0);
+    ASSERT_NE(out, nullptr);
+    const std::string ttml = out;
+    const size_t second = ttml.find("<p", ttml.find("<p ") + 1);
+    EXPECT_EQ(span_tags(ttml.substr(0, second)), c.spans) << ttml;
+    ASSERT_EQ(parse(ttml), ZOLRC_OK) << ttml;
+    EXPECT_EQ(all_words(), before) << ttml;
+  }
+}
+
+TEST(TtmlWriter, TranslationsInline) {
+  const std::string lrc =
+      "[00:01.00]<00:01.00>Paper <00:01.50>moons<00:02.00>\n[00:01.00][tr:de]Papiermonde\n[bg:<00:01.20>(ooh)<00:01.60>]\n"
+      "[00:04.00]Glass stars\n";
+  for (const std::string &source : {doc(duet_body(), duet_head()), lrc}) {
+    SCOPED_TRACE(source);
+    ASSERT_EQ(zolrc_parse_ex(source.data(), source.size(), ZOLRC_PARSE_ROLES | ZOLRC_FORMAT_AUTO), ZOLRC_OK);
+    const std::string head_form = zolrc_result_ttml(0);
+    const char *out = zolrc_result_ttml(ZOLRC_TTML_INLINE);
+    ASSERT_NE(out, nullptr);
+    const std::string inline_form = out;
+    EXPECT_EQ(inline_form.find("<iTunesMetadata"), std::string::npos) << inline_form;
+    ASSERT_EQ(parse(head_form), ZOLRC_OK);
+    const std::string expected = snapshot();
+    ASSERT_EQ(parse(inline_form), ZOLRC_OK);
+    EXPECT_EQ(snapshot(), expected) << inline_form;
+    EXPECT_EQ(std::string(zolrc_result_ttml(ZOLRC_TTML_INLINE)), inline_form);
+  }
+  // Each where its line is: a translation in its p, a background line's in its x-bg span.
+  ASSERT_EQ(parse(doc(duet_body(), duet_head())), ZOLRC_OK);
+  const std::string out = zolrc_result_ttml(ZOLRC_TTML_INLINE);
+  for (const char *part :
+       {"<span begin=\"00:00:02.000\" end=\"00:00:03.000\">moons</span>"
+        "<span ttm:role=\"x-translation\" xml:lang=\"es\">Lunas</span><span ttm:role=\"x-bg\"",
+        "<span begin=\"00:00:02.600\" end=\"00:00:02.900\">moons)</span>"
+        "<span ttm:role=\"x-translation\" xml:lang=\"es\">(lunas)</span></span></p>",
+        "<span ttm:role=\"x-roman\" xml:lang=\"ja-Latn\"><span begin=\"00:00:04.000\" end=\"00:00:04.500\">ho</span>"}) {
+    EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+  }
+  // Without translations, the flag changes nothing.
+  ASSERT_EQ(parse(doc("<p begin=\"1s\" end=\"2s\">" + span("1s", "2s", "a") + "</p>")), ZOLRC_OK);
+  const std::string plain = zolrc_result_ttml(0);
+  EXPECT_EQ(std::string(zolrc_result_ttml(ZOLRC_TTML_INLINE)), plain);
+}
+
 TEST(TtmlWriter, TheDuetAsApplesFormHasIt) {
   ASSERT_EQ(parse(doc(duet_body(), duet_head())), ZOLRC_OK);
   const std::string out = zolrc_result_ttml(0);
@@ -482,7 +755,9 @@ TEST(TtmlWriter, TheDuetAsApplesFormHasIt) {
         "<span ttm:role=\"x-bg\" begin=\"00:00:02.200\" end=\"00:00:02.900\">",
         // A voiced translation cannot go in the head: that group's go inline.
         "<span ttm:role=\"x-translation\" xml:lang=\"de\">Sterne</span>",
-        "<span ttm:role=\"x-translation\" ttm:agent=\"v1\">(lejos)</span>"}) {
+        "<span ttm:role=\"x-translation\" ttm:agent=\"v1\">(lejos)</span>",
+        // TTML requires a type: a voice without one is a person.
+        "<ttm:agent type=\"person\" xml:id=\"v3\"></ttm:agent>"}) {
     EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
   }
 }

@@ -391,12 +391,14 @@ JNIEXPORT jobject JNICALL Java_org_zolrc_Zolrc_nativeParseSylt(JNIEnv *env, jcla
 }
 
 /* The result of a parse made again as it was made (kind 0 bytes, 1 a file,
- * 2 a SYLT body), written as TTML (target 0) or SRT (1); null when it cannot
- * be, when the writer runs out of memory (it does not say which), or when the
- * file cannot be read again. A parse that ran out of memory is an
- * OutOfMemoryError: its result is not the one to write. */
+ * 2 a SYLT body), written in the format `target` (a ZOLRC_FORMAT_* value)
+ * with the writer's flags; null when it cannot be, when the writer runs out
+ * of memory (it does not say which), or when the file cannot be read again.
+ * A parse that ran out of memory is an OutOfMemoryError: its result is not
+ * the one to write. */
 JNIEXPORT jstring JNICALL Java_org_zolrc_Zolrc_nativeWrite(JNIEnv *env, jclass cls, jint kind, jbyteArray input,
-                                                          jbyteArray encoding, jint flags, jint frame_us, jint target) {
+                                                          jbyteArray encoding, jint flags, jint frame_us, jint target,
+                                                          jint write_flags) {
   (void)cls;
   char *bytes = NULL, *enc = NULL;
   size_t len = 0, enc_len = 0;
@@ -421,7 +423,7 @@ JNIEXPORT jstring JNICALL Java_org_zolrc_Zolrc_nativeWrite(JNIEnv *env, jclass c
   /* A file that cannot be read again (gone, or no memory to open it) has no
    * result to write: an empty document would pass for this one's. */
   if (kind == 1 && status == ZOLRC_ERR_IO) return NULL;
-  const char *text = target == 0 ? zolrc_result_ttml(0) : zolrc_result_srt(0);
+  const char *text = zolrc_result_format((uint32_t)target, (uint32_t)write_flags);
   return text ? utf8_string(env, text) : NULL;
 }
 

@@ -33,7 +33,8 @@ public final class Lyrics {
   private final List<Voice> voices;
   private final int[] mains; // with roles: the index of each main line; null when every line is one
   Origin origin; // how the result was made, set once by Zolrc before the result is handed out
-  private String ttml, srt; // written on first use, as lrc
+  private String ttmlInline; // written on first use, as lrc
+  private final String[] written = new String[16]; // per format value >> 8, as lrc
 
   /** A parse as it was asked for, to be made again: kind 0 bytes, 1 a file, 2 a SYLT body. */
   static final class Origin {
@@ -90,8 +91,18 @@ public final class Lyrics {
    * running out of memory throws an {@link OutOfMemoryError}.
    */
   public String toTtml() {
-    String s = ttml;
-    if (s == null && origin != null) ttml = s = Zolrc.write(origin, 0);
+    return toFormat(Zolrc.FORMAT_TTML);
+  }
+
+  /**
+   * {@link #toTtml()} with flags: 0 is that call; {@link Zolrc#TTML_INLINE} writes every
+   * translation and romanization as a span in its line instead of in the head. Other bits are
+   * ignored.
+   */
+  public String toTtml(int flags) {
+    if ((flags & Zolrc.TTML_INLINE) == 0) return toTtml();
+    String s = ttmlInline;
+    if (s == null && origin != null) ttmlInline = s = Zolrc.write(origin, Zolrc.FORMAT_TTML, Zolrc.TTML_INLINE);
     return s;
   }
 
@@ -102,8 +113,22 @@ public final class Lyrics {
    * when memory runs out, or as {@link #toTtml} is.
    */
   public String toSrt() {
-    String s = srt;
-    if (s == null && origin != null) srt = s = Zolrc.write(origin, 1);
+    return toFormat(Zolrc.FORMAT_SRT);
+  }
+
+  /**
+   * The result written in any format of the engine's table (a {@code Zolrc.FORMAT_*} value), as
+   * zolrc_result_format writes it: {@link Zolrc#FORMAT_LRC} is {@link #toLrc()}, the others are
+   * made as {@link #toTtml()} is, by parsing the input again, and kept. Null for {@link
+   * Zolrc#FORMAT_AUTO} or a value that is no format, when the result cannot be written in it, or as
+   * {@link #toTtml()} is.
+   */
+  public String toFormat(int format) {
+    format &= Zolrc.FORMAT_MASK;
+    if (format == Zolrc.FORMAT_LRC) return toLrc();
+    if (format == Zolrc.FORMAT_AUTO) return null;
+    String s = written[format >> 8];
+    if (s == null && origin != null) written[format >> 8] = s = Zolrc.write(origin, format, 0);
     return s;
   }
 

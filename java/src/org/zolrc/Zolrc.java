@@ -59,12 +59,20 @@ public final class Zolrc {
 
   private static native int nativeDetectFormat(byte[] text);
 
-  private static native String nativeWrite(int kind, byte[] input, byte[] encoding, int flags, int frameUs, int target);
+  /**
+   * For {@link Lyrics#toTtml(int)}: every translation and romanization inline, as an x-translation
+   * or x-roman span in its line, none in the head, for the readers that know only that form
+   * (zolrc_result_ttml's ZOLRC_TTML_INLINE). Reading either form back gives the same result.
+   */
+  public static final int TTML_INLINE = 1;
 
-  /** A result's TTML (target 0) or SRT (1), from its parse made again. */
-  static String write(Lyrics.Origin o, int target) {
+  private static native String nativeWrite(int kind, byte[] input, byte[] encoding, int flags, int frameUs, int format,
+      int writeFlags);
+
+  /** A result in the format `format` (a FORMAT_* value), from its parse made again, written with writeFlags. */
+  static String write(Lyrics.Origin o, int format, int writeFlags) {
     synchronized (LOCK) {
-      return nativeWrite(o.kind, o.input, o.encoding, o.flags, o.frameUs, target);
+      return nativeWrite(o.kind, o.input, o.encoding, o.flags, o.frameUs, format, writeFlags);
     }
   }
 

@@ -517,7 +517,19 @@ public class ZolrcTest {
     Lyrics again = Zolrc.parse(utf8(written), null, Zolrc.FORMAT_TTML);
     assertEquals(l.lines.toString(), again.lines.toString());
     assertEquals(written, again.toTtml());
+    assertEquals(written, l.toTtml(0));
+    // Translations inline, for readers that know only that form: the same result read back.
+    String inline = l.toTtml(Zolrc.TTML_INLINE);
+    assertFalse(inline, inline.contains("<iTunesMetadata"));
+    assertTrue(inline, inline.contains("<span ttm:role=\"x-translation\" xml:lang=\"es\">Lunas</span>"));
+    assertEquals(l.lines.toString(), Zolrc.parse(utf8(inline), null, Zolrc.FORMAT_TTML).lines.toString());
     assertEquals("1\n00:00:01,000 --> 00:00:03,000\nPaper moons\nLunas\n\n", l.toSrt());
+    // Any format of the table through one call: each format's own writer, LRC the Java one.
+    assertEquals(written, l.toFormat(Zolrc.FORMAT_TTML));
+    assertEquals(l.toSrt(), l.toFormat(Zolrc.FORMAT_SRT | Zolrc.ROLES));
+    assertEquals(l.toLrc(), l.toFormat(Zolrc.FORMAT_LRC));
+    assertNull(l.toFormat(Zolrc.FORMAT_AUTO));
+    assertNull(l.toFormat(14 << 8));
     // From LRC too; and null where the result cannot be written.
     assertTrue(Zolrc.parse(utf8("[00:01.00]x\n")).toTtml().contains(">x</p>"));
     assertNull(Zolrc.parse(utf8("[offset:5000]\n[00:01.00]early\n")).toTtml());
