@@ -345,6 +345,16 @@ run "check every problem" 1 "${prog[@]}" check "$rep_lib" &&
     grep -q "^  .*/many.lrc:6:9: tag: unterminated$" <<<"$0" &&
     grep -q "^  .*/many.lrc:7:1: bare: skipped text before .\[.:  y$" <<<"$0" &&
     ! grep -q karaoke <<<"$0" && grep -q "^files 3, ok 1, with warnings 1, failed 1" <<<"$0"' "$out"
+# A problem's text is cut before a character, never inside one.
+printf ' \xe9\x9d\x92\xe3\x81\x84\xe7\xa9\xba\xe3\x81\x8c%.0s' 1 2 3 4 5 6 >"$work/cut.lrc"
+printf '\n[00:01]a\n' >>"$work/cut.lrc"
+run "check cuts at a character" 0 "${prog[@]}" check "$work/cut.lrc" &&
+  expect "check cuts at a character" python3 -c '
+import sys
+line = [l for l in sys.argv[1].encode("utf-8", "surrogateescape").split(b"\n") if b"bare:" in l][0].decode()
+text = line.split("before \x27[\x27: ", 1)[1]
+assert len(text.encode()) >= 50 and (" \u9752\u3044\u7a7a\u304c" * 6).startswith(text), text
+' "$out"
 run "check --quiet" 1 "${prog[@]}" check --quiet "$rep_lib" &&
   expect "check --quiet" bash -c '! grep -q many.lrc <<<"$0" && grep -q "bad.lrc: ZOLRC_ERR_INVALID" <<<"$0" &&
     grep -q "^files 3, ok 1, with warnings 1, failed 1" <<<"$0"' "$out"
@@ -889,9 +899,83 @@ if "${prog[@]}" extract --help >/dev/null 2>&1 && ! "${prog[@]}" extract "$audio
       grep -qxF "$1/uslt-plain.mp3: audio: unsynced lyrics (USLT eng); sidecar .lrc" <<<"$0" &&
       grep -qF "$1/lyrics.flac: warning: the lyrics'"'"' last line starts at 00:12.00, after the song'"'"'s end at 00:00.10" <<<"$0" &&
       ! grep -qF "uslt-plain.mp3: warning" <<<"$0" &&
-      grep -qxF "songs 9: synced lyrics 7, unsynced 1, none 1; sidecar .lrc 1" <<<"$0" && grep -q "^files 1, ok 1" <<<"$0"' "$out" "$music"
+      grep -qxF "songs 9: synced lyrics 7, unsynced 1, none 1, unreadable 0; sidecar .lrc 1; lyrics past the song'"'"'s end 7" <<<"$0" &&
+      grep -qxF "files 10, ok 3, with warnings 7, failed 0" <<<"$0"' "$out" "$music"
+  # The JSON says of each song what the text says: its payloads, its sidecar, its late lyrics.
+  run "check music json" 0 "${prog[@]}" check --json "$music" &&
+    expect "check music json" python3 -c '
+import json, sys
+rows = {r["path"].rsplit("/", 1)[1]: r for r in map(json.loads, sys.argv[1].splitlines())}
+assert len(rows) == 10, sorted(rows)
+song = rows["sylt-uslt.mp3"]["song"]
+assert song["lyrics"] == "synced" and not song["sidecar"] and song["past_end"], song
+assert [(p["payload"], p["key"], p["lang"], p["synced"]) for p in song["payloads"]] == [(0, "SYLT", "eng", True), (1, "USLT", "eng", True)], song
+assert [p["text"] for p in rows["sylt-uslt.mp3"]["problems"]] == ["the lyrics\x27 last line starts at 00:12.00, after the song\x27s end at 00:00.288 (lyrics of another version?)"], rows["sylt-uslt.mp3"]
+assert rows["uslt-plain.mp3"]["song"]["lyrics"] == "unsynced" and rows["uslt-plain.mp3"]["song"]["sidecar"], rows["uslt-plain.mp3"]
+assert rows["none.mp3"]["song"] == {"lyrics": "none", "payloads": [], "sidecar": False, "duration_ms": 288, "past_end": False}, rows["none.mp3"]
+assert rows["uslt-plain.lrc"]["line_count"] == 1, rows["uslt-plain.lrc"]
+' "$out"
+  # A song is read through its tags, never as text: a file whose name says audio and whose bytes
+  # are not, or a song cut short, is a failed file with the reason, and the summary counts it.
+  bad_music=$work/bad-music
+  mkdir -p "$bad_music"
+  head -c 3000 /dev/urandom >"$bad_music/random.mp3"
+  printf 'Paper moons\n[00:01]over the harbour\n' >"$bad_music/text.mp3"
+  : >"$bad_music/empty.ogg"
+  head -c 200 "$audio/lyrics.flac" >"$bad_music/cut.flac"
+  run "check songs that are not" 1 "${prog[@]}" check "$bad_music" &&
+    expect "check songs that are not" bash -c 'for f in cut.flac empty.ogg random.mp3 text.mp3; do
+        grep -qxF "$1/$f: audio: ZOLRC_ERR_INVALID (not an audio file TagLib reads)" <<<"$0" || exit 1; done &&
+      ! grep -qF "bare:" <<<"$0" && [ "$(wc -l <<<"$0")" = 6 ] &&
+      grep -qxF "files 4, ok 0, with warnings 0, failed 4 (ZOLRC_ERR_INVALID 4)" <<<"$0" &&
+      grep -qxF "songs 4: synced lyrics 0, unsynced 0, none 0, unreadable 4; sidecar .lrc 0; lyrics past the song'"'"'s end 0" <<<"$0"' \
+      "$out" "$bad_music"
+  run "check songs that are not, json" 1 "${prog[@]}" check --json "$bad_music" "$bad_music/text.mp3" &&
+    expect "check songs that are not, json" python3 -c '
+import json, sys
+rows = [json.loads(l) for l in sys.argv[1].splitlines()]
+assert len(rows) == 5, rows
+for r in rows:
+    assert r["status_name"] == "ZOLRC_ERR_INVALID" and r["error"] == "not an audio file TagLib reads", r
+    assert r["song"]["lyrics"] == "unreadable" and r["problems"] == [], r
+' "$out"
+  run "check --quiet a song that is not" 1 "${prog[@]}" check --quiet "$bad_music/text.mp3" "$music/none.mp3" &&
+    expect "check --quiet a song that is not" bash -c '[ "$(head -1 <<<"$0")" = "$1/text.mp3: audio: ZOLRC_ERR_INVALID (not an audio file TagLib reads)" ] &&
+      ! grep -qF none.mp3 <<<"$0"' "$out" "$bad_music"
+  # Lyrics inside a song have the problems that the same lyrics have in a file, in the same places,
+  # named by their payload.
+  printf ' x\n[00:01]a\n[ti:a]\n[ti:b]\n[00:02]b\n[bad tag\n y\n' >"$work/inside.lrc"
+  python3 - "$audio/none.mp3" "$work/inside.mp3" "$work/inside.lrc" <<'PY'
+import sys
+src, dst, lyrics = sys.argv[1:]
+data = open(src, "rb").read()
+size = (data[6] & 127) << 21 | (data[7] & 127) << 14 | (data[8] & 127) << 7 | (data[9] & 127)
+syncsafe = lambda n: bytes([n >> 21 & 127, n >> 14 & 127, n >> 7 & 127, n & 127])
+body = b"\x03eng\x00" + open(lyrics, "rb").read()  # UTF-8, English, no description
+frame = b"USLT" + syncsafe(len(body)) + b"\x00\x00" + body
+open(dst, "wb").write(b"ID3\x04\x00\x00" + syncsafe(len(frame)) + frame + data[10 + size:])
+PY
+  run "check lyrics in a file" 0 "${prog[@]}" check "$work/inside.lrc" && as_file=$out
+  run "check lyrics in a song" 0 "${prog[@]}" check "$work/inside.mp3" &&
+    expect "check lyrics in a song" bash -c 'want=$(grep "^  " <<<"$0" | sed "s|inside.lrc|inside.mp3 [payload 0, USLT eng]|") &&
+      [ "$(grep -c "^  " <<<"$0")" = 4 ] && [ "$(grep "^  " <<<"$1")" = "$want" ] &&
+      grep -qxF "$2/inside.mp3 [payload 0, USLT eng]: ZOLRC_OK, 4 problems" <<<"$1" &&
+      grep -qxF "files 1, ok 0, with warnings 1, failed 0" <<<"$1"' "$as_file" "$out" "$work"
+  run "check lyrics in a file, json" 0 "${prog[@]}" check --json "$work/inside.lrc" && as_file=$out
+  run "check lyrics in a song, json" 0 "${prog[@]}" check --json "$work/inside.mp3" &&
+    expect "check lyrics in a song, json" python3 -c '
+import json, sys
+file, song = json.loads(sys.argv[1]), json.loads(sys.argv[2])
+inside = [p for p in song["problems"] if p.pop("payload", None) == 0]
+assert len(inside) == 4 and inside == file["problems"], (inside, file["problems"])
+' "$as_file" "$out"
   # fmt leaves audio files alone: they are not among the files it walks.
   run "fmt skips audio" 0 "${prog[@]}" fmt --check "$music" && expect "fmt skips audio" bash -c '! grep -q "mp3" <<<"$0$1"' "$out" "$err"
+else
+  # Without the tag reader a song named is a failed file that says why, never text read as LRC.
+  printf '[00:01]not a song\n' >"$work/named.mp3"
+  run "check a song without the tag reader" 1 "${prog[@]}" check "$work/named.mp3" &&
+    expect "check a song without the tag reader" bash -c 'grep -qxF "$1: audio: ZOLRC_ERR_INVALID (an audio file, and this zolrc was built without the tag reader (TagLib))" <<<"$0"' "$out" "$work/named.mp3"
 fi
 
 # --mpv follows a player over mpv's JSON IPC: first a stand-in that speaks the protocol and logs
