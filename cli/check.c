@@ -16,39 +16,6 @@
 #include "zolrc_audio.h"
 #endif
 
-const char kCheckHelp[] =
-    "usage: zolrc check [--quiet | --summary] [--json] [--strict] [--no-roles] [--encoding auto|NAME|none]\n"
-    "                   PATH...\n"
-    "  Parses every file named and every .lrc file below the directories named. For\n"
-    "  each file with a problem it prints a line (path, status, number of problems)\n"
-    "  and then every problem as FILE:LINE:COLUMN: TEXT (LINE alone, or neither,\n"
-    "  where the place is not known; COLUMN counts characters): each defect the\n"
-    "  parse tolerated, each lenient reading, each text that no line holds. Inline\n"
-    "  word timings are no problem. Then a summary. --quiet prints only the files\n"
-    "  that failed, and the summary; --summary the summary alone. With --json, one\n"
-    "  JSON object per file instead (\"problems\": line, column, text).\n"
-    "  Files in UTF-16 or a legacy encoding are read as for parse (--encoding,\n"
-    "  default auto); a conversion is a note (FILE: note: converted from X to\n"
-    "  UTF-8), and the summary counts them by encoding; with --encoding none a file\n"
-    "  that is not UTF-8 has the note that its text is shown as bytes. The reading\n"
-    "  is lenient as for parse, and the summary counts the files that needed it, by\n"
-    "  kind; --strict reads by the rules alone and counts a conversion as a problem.\n"
-    "  Roles (voices, background lines, translations) are read as for parse, and a\n"
-    "  [bg:...] with no timed line before it is a problem; --no-roles as for parse.\n"
-    "  Shows progress on stderr when it is a terminal. Exit status 0 when every\n"
-    "  file parsed, 1 when any failed (or could not be read). Only regular files are\n"
-    "  read: a FIFO or device named is a failure.\n"
-    "  Audio files (MP3, FLAC, Ogg, Opus, M4A, WAV, ...; by their name or their\n"
-    "  bytes) are read through their tags, never as text: what lyrics the tags\n"
-    "  hold, the problems of each synced payload as for a file, named by its number\n"
-    "  (FILE [payload 1, USLT eng]:LINE:COLUMN: TEXT), whether a sidecar .lrc of\n"
-    "  the same name lies beside them, and a warning when the lyrics' last line\n"
-    "  starts after the song's end (lyrics of another version). A song whose tags\n"
-    "  cannot be read is a failed file with the reason. A summary line counts the\n"
-    "  songs by what they hold, those that could not be read, and those whose\n"
-    "  lyrics run past their end. With --json, a song's object has \"song\" (its\n"
-    "  payloads, sidecar, length) and its problems carry their \"payload\".\n";
-
 enum { kMaxEncodings = 16 };
 
 enum Show { SHOW_ALL, SHOW_FAILED, SHOW_SUMMARY };

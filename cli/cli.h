@@ -20,9 +20,9 @@ int cmd_fmt(int argc, char **argv);
 int cmd_extract(int argc, char **argv);
 int cmd_convert(int argc, char **argv);
 
-/* The help texts of the commands. */
-extern const char kParseHelp[], kDetectHelp[], kTitleHelp[], kCheckHelp[], kPlayHelp[], kFmtHelp[], kExtractHelp[],
-    kConvertHelp[];
+/* The help texts: the program's, and each command's (cli/help.c; the manual page is made from them). */
+extern const char kHelp[], kParseHelp[], kDetectHelp[], kTitleHelp[], kCheckHelp[], kPlayHelp[], kFmtHelp[],
+    kExtractHelp[], kConvertHelp[];
 
 /* The help text of a command, or NULL for an unknown name. */
 const char *command_help(const char *cmd);

@@ -9,20 +9,6 @@
 #include "cli.h"
 #include "zolrc.h"
 
-const char kConvertHelp[] =
-    "usage: zolrc convert [--to lrc|ttml|srt|json] [-o OUT] [--force] [--format F] [--encoding E]\n"
-    "                     [--strict] [--no-roles] [--payload K] IN\n"
-    "  Reads IN (LRC, TTML or SRT by its content, or as --format says; an audio\n"
-    "  file through its tags) and writes it in the format --to names, else the\n"
-    "  one OUT's extension names (.lrc, .ttml, .srt, .json). To standard output,\n"
-    "  or to OUT, which is made whole beside it and never replaces an existing\n"
-    "  file without --force. What the target cannot hold (word timings in SRT,\n"
-    "  voice names in LRC, ...) is found by reading the written text back, and\n"
-    "  each kind is said once on stderr with its count; nothing is lost silently.\n"
-    "  --strict, --no-roles, --encoding and --payload as for parse.\n"
-    "  Exit status 0; 1 when the result cannot be written in the target format or\n"
-    "  OUT exists; as for parse when IN cannot be read.\n";
-
 enum Target { TO_LRC, TO_TTML, TO_SRT, TO_JSON, TO_NONE };
 static const char *const kTargetNames[] = {"lrc", "ttml", "srt", "json"};
 static const char *const kTargetLabels[] = {"LRC", "TTML", "SRT", "JSON"};

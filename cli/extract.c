@@ -14,19 +14,6 @@
 #include "zolrc_audio.h"
 #endif
 
-const char kExtractHelp[] =
-    "usage: zolrc extract [--list] [--payload K] [-o OUT.lrc] [--force] [--strict] [--no-roles] SONG\n"
-    "  Writes the lyrics inside an audio file (MP3, FLAC, Ogg, Opus, M4A, WAV, ...)\n"
-    "  as LRC: its best synced payload (word-timed first, then the order of the\n"
-    "  file), or --payload K, in the normal form of fmt; when it has only\n"
-    "  unsynced lyrics, their text as it is, with a note on stderr. To standard\n"
-    "  output, or to OUT.lrc with -o, which is made whole beside it and never\n"
-    "  replaces an existing file without --force. --list prints the payloads\n"
-    "  instead, one a line: number, kind, key, language, description, synced.\n"
-    "  --strict and --no-roles as for parse.\n"
-    "  Exit status 0; 1 when the file has no lyrics or OUT exists; as for parse\n"
-    "  when it cannot be read.\n";
-
 #ifdef ZOLRC_HAVE_AUDIO
 static const char *const kKinds[] = {"", "SYLT", "USLT", "Vorbis comment", "MP4 item", "other"};
 

@@ -228,6 +228,28 @@ for cmd in parse detect title check play fmt; do
 done
 run "--help" 0 "${prog[@]}" --help && expect "--help" has "$out" "Exit status:"
 run "--version" 0 "${prog[@]}" --version && expect "--version" bash -c 'grep -qE "^zolrc [0-9]+\.[0-9]+\.[0-9]+$" <<<"$0"' "$out"
+# The manual page is made from the help texts: it renders without a warning, fits a terminal of 80
+# columns, and has a section for each command that holds the command's help, word for word.
+page=$(dirname "${prog[-1]}")/zolrc.1
+"${prog[@]}" --help >"$work/help-zolrc.txt"
+for cmd in parse detect title check play fmt extract convert; do "${prog[@]}" "$cmd" --help >"$work/help-$cmd.txt"; done
+run "manual page renders" 0 groff -k -man -Tutf8 -ww -rLL=80n -P-cbou "$page" &&
+  expect "manual page renders" python3 -c '
+import re, sys, unicodedata
+page, work = sys.argv[1], sys.argv[2]
+assert sys.argv[3] == "", sys.argv[3]  # no warning
+width = lambda s: sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in s)
+assert all(width(l) <= 80 for l in page.splitlines()), [l for l in page.splitlines() if width(l) > 80]
+words = lambda s: " ".join(s.split())
+heads = [(m.start(), m.group(1)) for m in re.finditer(r"^ZOLRC ([A-Z]+)$", page, re.M)]
+assert [h[1] for h in heads] == ["PARSE", "DETECT", "TITLE", "CHECK", "PLAY", "FMT", "EXTRACT", "CONVERT"], heads
+for i, (at, name) in enumerate(heads):
+    section = page[at:heads[i + 1][0] if i + 1 < len(heads) else len(page)]
+    help = open("%s/help-%s.txt" % (work, name.lower())).read()
+    assert words(help.replace("usage: ", "", 1)) in words(section), name
+usage, help = open(work + "/help-zolrc.txt").read().replace("usage: ", "", 1).split("\n", 1)
+assert words("SYNOPSIS " + usage + " DESCRIPTION " + help) in words(page[:heads[0][0]]), "the program help"
+' "$out" "$work" "$err"
 
 # fmt: the normal form, printed, checked, rewritten; and every way a rewrite could lose a file.
 fm=$(mktemp -d)  # readable by others, for the run as an unprivileged user below
