@@ -2,6 +2,8 @@
 #define _XOPEN_SOURCE 700
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cli.h"
 
@@ -31,4 +33,19 @@ static int run(int argc, char **argv) {
   return EXIT_USAGE;
 }
 
-int main(int argc, char **argv) { return finish_output(run(argc, argv)); }
+/* Reports go to stdout line by line and refusals and summaries to stderr,
+ * which has no buffer. Where both reach one log (2>&1 | tee, a CI's capture
+ * of two pipes), a buffered stdout would come out after every message sent
+ * meanwhile; written a line at a time, the log keeps the order they were
+ * made in. A file or a terminal of its own keeps the faster buffer. */
+static void keep_order(void) {
+  struct stat out, err;
+  if (fstat(STDOUT_FILENO, &out) != 0) return;
+  const int shared = fstat(STDERR_FILENO, &err) == 0 && out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+  if (shared || S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode)) setvbuf(stdout, NULL, _IOLBF, 0);
+}
+
+int main(int argc, char **argv) {
+  keep_order();
+  return finish_output(run(argc, argv));
+}

@@ -336,6 +336,29 @@ run "fmt full disk" 1 bash -c "ulimit -f 1; exec $zolrc fmt -w '$fm/ro/big.lrc'"
   expect "fmt full disk" bash -c 'grep -q "big.lrc: cannot write the new text: File too large" <<<"$0" &&
     cmp -s "$1/ro/big.lrc" "$1/big.orig" && [ -z "$(find "$1" -name "*.zolrc-*")" ]' "$err" "$fm"
 run "fmt usage" 64 "${prog[@]}" fmt -w --check "$fm/fine.lrc" && expect "fmt usage" has "$err" "-w and --check exclude each other (see 'zolrc fmt --help')"
+# A log of both streams (2>&1 | tee, a CI's log) has each line where it was made: the per-file lines
+# of stdout between the refusals of stderr, and the summary last.
+ord=$work/order
+for form in pipe file; do
+  for mode in -w --check; do
+    mkdir -p "$ord" && printf '[00:02]b\n[00:01]a\n' >"$ord/a.lrc" && printf 'no tags\n' >"$ord/b.lrc" &&
+      printf '[00:02]d\n[00:01]c\n' >"$ord/c.lrc"
+    want=$([ $mode = -w ] && echo 1 || echo 2)
+    if [ $form = pipe ]; then
+      run "fmt $mode order ($form)" "$want" bash -c "$zolrc fmt $mode '$ord' 2>&1 | cat; exit \${PIPESTATUS[0]}"
+    else
+      run "fmt $mode order ($form)" "$want" bash -c "$zolrc fmt $mode '$ord' >'$work/both.log' 2>&1"
+      out=$(cat "$work/both.log")
+    fi
+    expect "fmt $mode order ($form)" python3 -c '
+import sys
+lines = sys.argv[1].replace(sys.argv[2], "D").splitlines()
+starts = ["D/a.lrc", "zolrc: D/b.lrc: not formatted", "D/c.lrc", "files 3, "]
+assert len(lines) == 4 and all(l.startswith(s) for l, s in zip(lines, starts)), lines
+' "$out" "$ord"
+    rm -rf "$ord"
+  done
+done
 
 # The lenient reading is the program's default; --strict reads by the rules.
 len_lib=$work/len_lib
