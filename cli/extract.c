@@ -70,20 +70,27 @@ int cmd_extract(int argc, char **argv) {
     return status;
   }
   if (list) {
+    if (zolrc_audio_count() == 0) return fprintf(stderr, "zolrc: %s: no lyrics\n", path), 1;
     list_payloads();
     return 0;
   }
   const char *text = NULL;
-  status = payload >= 0 ? zolrc_audio_parse(payload, flags) : zolrc_audio_parse_best(flags);
-  if (status == ZOLRC_OK) {
+  /* Unsynced text, chosen or all there is, is written as it is: it is no LRC to read. */
+  const int unsynced = payload >= 0 ? payload < zolrc_audio_count() && !zolrc_audio_synced(payload)
+                                    : zolrc_audio_count() > 0 && zolrc_audio_best() < 0;
+  status = unsynced ? ZOLRC_OK : payload >= 0 ? zolrc_audio_parse(payload, flags) : zolrc_audio_parse_best(flags);
+  if (unsynced) {
+    const int32_t k = payload >= 0 ? payload : 0;
+    const char *lang = zolrc_audio_lang(k);
+    text = zolrc_audio_text(k);
+    fprintf(stderr, "zolrc: %s: note: %s; the unsynced text of payload %d (%s%s%s) as it is\n", path,
+            payload >= 0 ? "no time tags" : "no synced lyrics", (int)k, zolrc_audio_key(k), lang[0] ? " " : "", lang);
+  } else if (status == ZOLRC_OK) {
     text = zolrc_result_lrc((flags & ZOLRC_PARSE_ROLES) ? ZOLRC_LRC_ROLES : 0);
     if (!text) {
       fprintf(stderr, "zolrc: %s: the lyrics cannot be written as LRC\n", path);
       return 1;
     }
-  } else if (payload < 0 && zolrc_audio_count() > 0 && strcmp(zolrc_audio_error(), "no synced lyrics") == 0) {
-    text = zolrc_audio_text(0);
-    fprintf(stderr, "zolrc: %s: note: no synced lyrics; the unsynced text of %s as it is\n", path, zolrc_audio_key(0));
   } else {
     const char *why = zolrc_audio_error()[0] ? zolrc_audio_error() : zolrc_last_error();
     fprintf(stderr, "zolrc: %s: %s\n", path, why);

@@ -927,6 +927,17 @@ if "${prog[@]}" extract --help >/dev/null 2>&1 && ! "${prog[@]}" extract "$audio
   run "extract unsynced" 0 "${prog[@]}" extract "$audio/uslt-plain.mp3" &&
     expect "extract unsynced" bash -c '[ "$0" = "$(printf "Paper moons\nGlass stars")" ] && grep -qF "note: no synced lyrics" <<<"$1"' "$out" "$err"
   run "extract none" 1 "${prog[@]}" extract "$audio/none.mp3" && expect "extract none" has "$err" "no lyrics"
+  # A payload chosen by its number is written as the automatic choice writes it: unsynced text as it
+  # is, with a note, never read as LRC that fails.
+  for song in "1 lyrics.flac UNSYNCEDLYRICS" "0 uslt-plain.mp3 USLT eng"; do
+    set -- $song
+    run "extract --payload $1 of unsynced text ($2)" 0 "${prog[@]}" extract --payload "$1" -o "$work/unsynced-$2.txt" "$audio/$2" &&
+      expect "extract --payload $1 of unsynced text ($2)" bash -c '[ "$(cat "$0")" = "$(printf "Paper moons\nGlass stars")" ] &&
+        [ "$1" = "zolrc: $2: note: no time tags; the unsynced text of payload $3 ($4) as it is" ]' \
+        "$work/unsynced-$2.txt" "$err" "$audio/$2" "$1" "${*:3}"
+  done
+  run "extract --list without lyrics" 1 "${prog[@]}" extract --list "$audio/none.mp3" &&
+    expect "extract --list without lyrics" bash -c '[ -z "$0" ] && [ "$1" = "zolrc: $2: no lyrics" ]' "$out" "$err" "$audio/none.mp3"
   run "extract -o" 0 "${prog[@]}" extract -o "$work/ex.lrc" "$audio/lyrics.m4a" &&
     expect "extract -o" bash -c 'head -1 "$0" | grep -qxF "[ti:Paper Moons]" && [ -z "$(ls -a "$(dirname "$0")" | grep zolrc-)" ]' "$work/ex.lrc"
   cp "$work/ex.lrc" "$work/ex.keep"
