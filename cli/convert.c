@@ -97,12 +97,59 @@ static void mains_free(MainLine *m, int32_t n) {
 
 static int same_text(const char *a, const char *b) { return (!a && !b) || (a && b && strcmp(a, b) == 0); }
 
-/* Says what reading `written` back as `target` shows the target could not
- * hold of the result `before` (its main lines `mains`). Replaces the store's
- * result. */
-static void report_losses(const char *in_path, enum Target target, const char *written, uint32_t flags,
+/* The length of the word stamp at p as the LRC writer spells one (<mm:ss.xx>
+ * or <mm:ss.xxx>, minutes in two digits or more), or 0. */
+static size_t stamp_at(const char *p) {
+  size_t i = 1, minutes = 0, fraction = 0;
+  if (p[0] != '<') return 0;
+  for (; p[i] >= '0' && p[i] <= '9'; i++) minutes++;
+  if (minutes < 2 || p[i] != ':' || !(p[i + 1] >= '0' && p[i + 1] <= '5') || !(p[i + 2] >= '0' && p[i + 2] <= '9') ||
+      p[i + 3] != '.')
+    return 0;
+  for (i += 4; p[i] >= '0' && p[i] <= '9'; i++) fraction++;
+  return (fraction == 2 || fraction == 3) && p[i] == '>' ? i + 1 : 0;
+}
+
+/* LRC for players that know only lines: what the writer makes of the result
+ * without roles (each line timed on its own, a translation after its line
+ * at its time, a background line at its own start, no voice prefixes),
+ * without the word stamps of its timed lines. A text cannot hold a stamp
+ * of its own (it would have been read as one), so every stamp there is a
+ * word's. A new buffer, NULL when memory runs out. */
+static char *plain_lrc(const char *lrc) {
+  char *out = malloc(strlen(lrc) + 1), *w = out;
+  int timed = 0, at_line_start = 1;
+  for (const char *p = lrc; out && *p;) {
+    if (at_line_start) timed = p[0] == '[' && p[1] >= '0' && p[1] <= '9';
+    const size_t stamp = timed ? stamp_at(p) : 0;
+    if (stamp) {
+      p += stamp;
+      continue;
+    }
+    at_line_start = *p == '\n';
+    *w++ = *p++;
+  }
+  if (out) *w = '\0';
+  return out;
+}
+
+/* The counts of a result whose lines are each a main line of its own, as the
+ * plain form writes them: what is compared when it is read back. */
+static void counts_flatten(Counts *c) {
+  free(c->main_index);
+  c->main_index = malloc(sizeof(int32_t) * (size_t)(c->lines + 1));
+  for (int32_t i = 0; c->main_index && i < c->lines; i++) c->main_index[i] = i;
+  c->mains = c->lines;
+  memset(c->roles, 0, sizeof c->roles);
+  c->roles[ZOLRC_ROLE_MAIN] = c->lines;
+  c->of_background = 0;
+}
+
+/* Says what reading `written` back as `target` shows the target (named T in
+ * the notes) could not hold of the result `before` (its main lines `mains`).
+ * Replaces the store's result. */
+static void report_losses(const char *in_path, enum Target target, const char *T, const char *written, uint32_t flags,
                           const Counts *before, const MainLine *mains) {
-  const char *T = kTargetLabels[target];
   const uint32_t format = target == TO_TTML ? ZOLRC_FORMAT_TTML : target == TO_SRT ? ZOLRC_FORMAT_SRT : ZOLRC_FORMAT_LRC;
   const int status = zolrc_parse_ex(written, strlen(written), (flags & ZOLRC_PARSE_ROLES) | format);
   if (status != ZOLRC_OK && status != ZOLRC_ERR_EMPTY) {
@@ -175,7 +222,7 @@ static void report_losses(const char *in_path, enum Target target, const char *w
 int cmd_convert(int argc, char **argv) {
   const char *path = NULL, *out = NULL, *encoding = "auto";
   enum Target target = TO_NONE;
-  int force = 0, payload = -1;
+  int force = 0, payload = -1, plain = 0;
   uint32_t flags = ZOLRC_PARSE_LENIENT | ZOLRC_PARSE_ROLES | ZOLRC_FORMAT_AUTO;
   Args a = args_start("convert", argc, argv);
   while (args_next(&a)) {
@@ -190,6 +237,8 @@ int cmd_convert(int argc, char **argv) {
       out = a.value;
     } else if (arg_flag(&a, "--force")) {
       force = 1;
+    } else if (arg_flag(&a, "--plain")) {
+      plain = 1;
     } else if (arg_flag(&a, "--strict")) {
       flags &= ~(uint32_t)ZOLRC_PARSE_LENIENT;
     } else if (arg_flag(&a, "--no-roles")) {
@@ -208,11 +257,12 @@ int cmd_convert(int argc, char **argv) {
   if (target == TO_NONE)
     return usage_error("convert", out ? "OUT's extension names no format: give --to lrc, ttml, srt or json"
                                       : "convert needs --to, or an OUT whose extension names the format");
+  if (plain && target != TO_LRC) return usage_error("convert", "--plain is for LRC (--to lrc)");
   int parsed = 0;
   const int status = load_lyrics_payload(path, encoding, flags, payload, &parsed);
   if (status != ZOLRC_OK) return status;
   const int roles = (flags & ZOLRC_PARSE_ROLES) != 0;
-  const char *text = target == TO_LRC    ? zolrc_result_lrc(roles ? ZOLRC_LRC_ROLES : 0)
+  const char *text = target == TO_LRC    ? zolrc_result_lrc(roles && !plain ? ZOLRC_LRC_ROLES : 0)
                      : target == TO_TTML ? zolrc_result_ttml(0)
                      : target == TO_SRT  ? zolrc_result_srt(0)
                                          : zolrc_result_json_ex(ZOLRC_JSON_WORDS | (roles ? ZOLRC_JSON_ROLES : 0));
@@ -223,13 +273,30 @@ int cmd_convert(int argc, char **argv) {
                                : "a time before 0, or text that is not UTF-8 XML can carry");
     return 1;
   }
-  char *written = strdup(text);
+  char *written = plain ? plain_lrc(text) : strdup(text);
   if (!written) return fprintf(stderr, "zolrc: %s: out of memory\n", path), ZOLRC_ERR_NOMEM;
   if (target != TO_JSON) {
     Counts before;
     counts_take(&before);
+    const char *label = kTargetLabels[target];
+    if (plain) {
+      /* Every line is written as a main line of its own: what goes with
+       * another is said here, and the rest is compared line by line. */
+      label = "plain LRC";
+      const int32_t bg = before.roles[ZOLRC_ROLE_BACKGROUND];
+      const int32_t tr = before.roles[ZOLRC_ROLE_TRANSLATION] + before.roles[ZOLRC_ROLE_ROMANIZATION];
+      if (bg)
+        fprintf(stderr, "zolrc: %s: note: plain LRC writes background lines as lines of their own: %d written so\n",
+                path, (int)bg);
+      if (tr)
+        fprintf(stderr,
+                "zolrc: %s: note: plain LRC writes translations and romanizations as lines at their line's time: "
+                "%d written so\n",
+                path, (int)tr);
+      counts_flatten(&before);
+    }
     MainLine *mains = mains_take(&before);
-    report_losses(path, target, written, flags, &before, mains);
+    report_losses(path, target, label, written, plain ? flags & ~(uint32_t)ZOLRC_PARSE_ROLES : flags, &before, mains);
     mains_free(mains, before.mains);
     counts_free(&before);
   }

@@ -27,7 +27,7 @@ const char kHelp[] =
     "                   write LRC files in normal form: print, rewrite, check\n"
     "  extract [--list] [--payload K] [-o OUT.lrc] [--force] SONG\n"
     "                   write the lyrics inside an audio file as LRC\n"
-    "  convert [--to lrc|ttml|srt|json] [-o OUT] [--force] IN\n"
+    "  convert [--to lrc|ttml|srt|json] [-o OUT] [--force] [--plain] IN\n"
     "                   write lyrics in another format, saying what it\n"
     "                   cannot hold\n"
     "  (parse, play, check and convert read LRC, TTML and SRT by content,\n"
@@ -232,8 +232,9 @@ const char kExtractHelp[] =
     "  when it cannot be read.\n";
 
 const char kConvertHelp[] =
-    "usage: zolrc convert [--to lrc|ttml|srt|json] [-o OUT] [--force] [--format F]\n"
-    "                     [--encoding E] [--strict] [--no-roles] [--payload K] IN\n"
+    "usage: zolrc convert [--to lrc|ttml|srt|json] [-o OUT] [--force] [--plain]\n"
+    "                     [--format F] [--encoding E] [--strict] [--no-roles]\n"
+    "                     [--payload K] IN\n"
     "  Reads IN (LRC, TTML or SRT by its content, or as --format says; an audio\n"
     "  file through its tags) and writes it in the format --to names, else the\n"
     "  one OUT's extension names (.lrc, .ttml, .srt, .json). To standard output,\n"
@@ -241,6 +242,9 @@ const char kConvertHelp[] =
     "  file without --force. What the target cannot hold (word timings in SRT,\n"
     "  voice names in LRC, ...) is found by reading the written text back, and\n"
     "  each kind is said once on stderr with its count; nothing is lost silently.\n"
+    "  --plain writes LRC for players that know only lines: line times and plain\n"
+    "  texts, no voices, word stamps, [tr:] or [bg:]; a translation is a line at\n"
+    "  its line's time after it, a background line a line at its own start.\n"
     "  --strict, --no-roles, --encoding and --payload as for parse.\n"
     "  Exit status 0; 1 when the result cannot be written in the target format or\n"
     "  OUT exists; as for parse when IN cannot be read.\n";

@@ -886,6 +886,50 @@ run "convert LRC to TTML" 0 "${prog[@]}" convert "$example" -o "$work/morning.tt
 run "convert TTML to TTML" 0 "${prog[@]}" convert --to ttml "$work/morning.ttml" &&
   expect "convert TTML to TTML loses nothing" bash -c '[ -z "$1" ] && cmp -s <(printf "%s\n" "$0") "$2"' "$out" "$err" "$work/morning.ttml"
 run "convert to JSON" 0 "${prog[@]}" convert --to json "$ttml" && expect "convert to JSON" has "$out" '"role":"translation","parent":0,"lang":"es"'
+# --plain: LRC for players that know only lines (older players, ffmpeg's reader): line times and
+# plain texts, a translation after its line at its time, a background line at its own start, and a
+# note for each thing left out.
+run "convert --plain" 0 "${prog[@]}" convert --to lrc --plain "$ttml" &&
+  expect "convert --plain" bash -c '[ "$0" = "[ti:Paper Moons]
+[00:01.00]Paper moons over the harbour
+[00:01.00]Lunas de papel sobre el puerto
+[00:05.00]Glass stars
+[00:05.00]Estrellas de cristal
+[00:07.00](so far)
+[00:07.00](tan lejos)
+[00:09.50]Hold on, hold on
+[00:09.50]Aguanta, aguanta" ] && [ "$(sed "s/^zolrc: [^:]*: note: //" <<<"$1")" = "plain LRC writes background lines as lines of their own: 1 written so
+plain LRC writes translations and romanizations as lines at their line'"'"'s time: 4 written so
+plain LRC keeps no word timings: 16 words not written
+plain LRC keeps no voices on these lines: 3 lines lose theirs
+plain LRC keeps no voice names or types: 2 voices lose them
+plain LRC keeps no languages on these lines: 4 lines lose theirs
+plain LRC keeps no line ends of their own: 8 lines end otherwise when read back" ]' "$out" "$err"
+# Read back as a player without roles reads it, it has every line of the source at its start, with
+# its plain text; escapes and texts with '<' stay as they were.
+printf '[00:01.00]v1: <00:01.00>a \\[b] <00:01.50>c<d<00:02.00>\n[bg:<00:01.20>(x)<00:01.40>]\n[00:01.00][tr:de]A\n[00:03.00]e\n' >"$work/plain-src.lrc"
+for src in "$ttml" "$work/duet.lrc" "$work/plain-src.lrc" "$example"; do
+  run "convert --plain reads back ($(basename "$src"))" 0 "${prog[@]}" convert --to lrc --plain -o "$work/plain-out.lrc" --force "$src" &&
+    run "convert --plain reads back ($(basename "$src")), source" 0 "${prog[@]}" parse --words "$src" && source=$out &&
+    run "convert --plain reads back ($(basename "$src")), result" 0 "${prog[@]}" parse --words --no-roles --format lrc "$work/plain-out.lrc" &&
+    expect "convert --plain reads back ($(basename "$src"))" python3 -c '
+import json, sys
+src, got = (json.loads(a) for a in sys.argv[1:3])
+line = lambda l: (l["start_ms"], l.get("plain", l["text"]))
+assert [line(l) for l in src["lines"]] == [line(l) for l in got["lines"]], ([line(l) for l in src["lines"]], [line(l) for l in got["lines"]])
+assert not any(l.get("words") for l in got["lines"]) and "<0" not in open(sys.argv[3]).read(), got
+' "$source" "$out" "$work/plain-out.lrc"
+done
+run "convert --plain to SRT" 64 "${prog[@]}" convert --to srt --plain "$ttml" && expect "convert --plain to SRT" has "$err" "--plain is for LRC"
+if command -v ffmpeg >/dev/null; then
+  # ffmpeg's LRC reader, a client that knows only lines, shows the texts and nothing of the conventions.
+  "${prog[@]}" convert --to lrc --plain -o "$work/plain-ff.lrc" --force "$ttml" 2>/dev/null
+  run "ffmpeg reads --plain" 0 ffmpeg -loglevel error -i "$work/plain-ff.lrc" -f srt - &&
+    expect "ffmpeg reads --plain" bash -c 'grep -qxF "Paper moons over the harbour" <<<"$0" && grep -qxF "(so far)" <<<"$0" &&
+      ! grep -qE "<[0-9]|v[12]:|\[(tr|bg):|tr:es" <<<"$0"' "$out"
+else
+  echo "SKIP ffmpeg reads --plain: no ffmpeg (scripts/deps.sh --fixtures installs it)"
+fi
 run "convert without a target" 64 "${prog[@]}" convert "$ttml" && expect "convert without a target" has "$err" "needs --to"
 run "convert to an unknown extension" 64 "${prog[@]}" convert "$ttml" -o "$work/x.txt"
 run "convert a missing file" 4 "${prog[@]}" convert --to srt "$work/none.ttml"
