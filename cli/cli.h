@@ -249,6 +249,12 @@ int temp_beside(const char *target, char *tmp, size_t size);
  * renamed over it. NULL, or what failed with *err its errno (0 for none). */
 const char *write_new(const char *out, const char *text, int force, int *err);
 
+/* Whether OUT already names something (a link to nothing too) and force is
+ * not given, said on stderr as write_new says it: a command that writes a
+ * new file asks first, so that it stops before any other report. write_new
+ * still refuses a name that appears meanwhile. */
+int output_taken(const char *out, int force);
+
 /* Writes all of text to fd, again after an interruption; 0 when it could not. */
 int write_all(int fd, const char *text, size_t len);
 

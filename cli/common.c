@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "cli.h"
 #include "zolrc.h"
@@ -209,6 +210,13 @@ long long parse_time_ms(const char *s) {
   if (!plain_decimal(s, strlen(s))) return -1;
   const double ms = (minutes * 60 + strtod(s, NULL)) * 1000 + 0.5;
   return ms > 2147483647.0 ? -1 : (long long)ms;
+}
+
+int output_taken(const char *out, int force) {
+  struct stat st;
+  if (force || lstat(out, &st) != 0) return 0;
+  fprintf(stderr, "zolrc: %s: not written: it exists (--force replaces it)\n", out);
+  return 1;
 }
 
 int encoding_is_guess(const char *encoding) {

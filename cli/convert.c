@@ -188,12 +188,15 @@ static void report_losses(const char *in_path, enum Target target, const char *T
   if (after.with_lang < before->with_lang)
     SAY("%s keeps no languages on these lines: %d lines lose theirs", T, (int)(before->with_lang - after.with_lang));
   static const char *const keys[] = {"ti", "ar", "al", "by"};
-  char lost[32] = "";
+  char lost[32] = "", empty[32] = "";
   for (int k = 0; k < 4; k++) {
-    if (before->meta[k] && !same_text(before->meta[k], after.meta[k]))
-      snprintf(lost + strlen(lost), sizeof lost - strlen(lost), "%s%s", lost[0] ? ", " : "", keys[k]);
+    if (!before->meta[k] || same_text(before->meta[k], after.meta[k])) continue;
+    /* An empty value may be written as an empty element, or not at all: either way it reads back as none. */
+    char *list = before->meta[k][0] || after.meta[k] ? lost : empty;
+    snprintf(list + strlen(list), sizeof lost - strlen(list), "%s%s", list[0] ? ", " : "", keys[k]);
   }
   if (lost[0]) SAY("%s keeps no such metadata: %s not written", T, lost);
+  if (empty[0]) SAY("%s keeps no empty metadata: %s read back as not set", T, empty);
   if (before->has_offset && !after.has_offset) SAY("%s keeps no offset: the times are written with it applied", T);
   if (after.others < before->others)
     SAY("%s keeps no such tags: %d other tags not written", T, (int)(before->others - after.others));
@@ -258,6 +261,7 @@ int cmd_convert(int argc, char **argv) {
     return usage_error("convert", out ? "OUT's extension names no format: give --to lrc, ttml, srt or json"
                                       : "convert needs --to, or an OUT whose extension names the format");
   if (plain && target != TO_LRC) return usage_error("convert", "--plain is for LRC (--to lrc)");
+  if (out && output_taken(out, force)) return 1;
   int parsed = 0;
   const int status = load_lyrics_payload(path, encoding, flags, payload, &parsed);
   if (status != ZOLRC_OK) return status;

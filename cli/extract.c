@@ -55,6 +55,7 @@ int cmd_extract(int argc, char **argv) {
   }
   if (a.failed) return EXIT_USAGE;
   if (!path) return usage_error("extract", "extract needs a SONG");
+  if (out && !list && output_taken(out, force)) return 1;
 #ifdef ZOLRC_HAVE_AUDIO
   Input in;
   const int read_err = read_input(path, &in);

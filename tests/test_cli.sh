@@ -878,6 +878,25 @@ cp "$work/moons.srt" "$work/moons.before"
 run "convert never overwrites" 1 "${prog[@]}" convert "$work/cues.srt" -o "$work/moons.srt" &&
   expect "convert never overwrites" bash -c 'grep -qF "it exists (--force replaces it)" <<<"$0" && cmp -s "$1" "$2"' "$err" \
     "$work/moons.srt" "$work/moons.before"
+# An OUT that exists is found before anything else: the refusal alone, not the notes of a conversion
+# that is then not written.
+ln -sf "$work/nowhere.srt" "$work/dangling-out.srt"
+for taken in moons.srt dangling-out.srt; do
+  run "convert refuses $taken first" 1 "${prog[@]}" convert "$ttml" -o "$work/$taken" &&
+    expect "convert refuses $taken first" bash -c '[ -z "$0" ] && [ "$1" = "zolrc: $2: not written: it exists (--force replaces it)" ]' \
+      "$out" "$err" "$work/$taken"
+done
+expect "convert refuses first, the file as it was" cmp -s "$work/moons.srt" "$work/moons.before"
+# An empty title or artist reads back from TTML or SRT as none: the note says that, and not that
+# it was not written.
+printf '[ti:]\n[ar:]\n[al:Kept]\n[00:01.00]a\n' >"$work/empty-meta.lrc"
+for to in ttml srt; do
+  run "convert empty metadata to $to" 0 "${prog[@]}" convert --to $to -o "$work/empty-meta.$to" "$work/empty-meta.lrc" && notes=$err &&
+    run "convert empty metadata to $to, read back" 0 "${prog[@]}" parse "$work/empty-meta.$to" && err=$notes &&
+    expect "convert empty metadata to $to" bash -c 'grep -qxF "zolrc: $2: note: ${3^^} keeps no empty metadata: ti, ar read back as not set" <<<"$1" &&
+      ! grep -qF "ti, ar not written" <<<"$1" && ! grep -qF "\"ti\":" <<<"$0" && ! grep -qF "\"ar\":" <<<"$0"' \
+      "$out" "$err" "$work/empty-meta.lrc" "$to"
+done
 run "convert --force" 0 "${prog[@]}" convert --force "$work/cues.srt" -o "$work/moons.srt" &&
   expect "convert --force" bash -c '[ "$(head -3 "$0")" = "$(printf "1\n00:00:01,000 --> 00:00:02,500\nFirst cue")" ]' "$work/moons.srt"
 # LRC with roles through TTML and back: the same lines, nothing said lost.
@@ -987,6 +1006,9 @@ if "${prog[@]}" extract --help >/dev/null 2>&1 && ! "${prog[@]}" extract "$audio
   cp "$work/ex.lrc" "$work/ex.keep"
   run "extract -o never overwrites" 1 "${prog[@]}" extract -o "$work/ex.lrc" "$audio/sylt-frames.mp3" &&
     expect "extract -o never overwrites" bash -c 'grep -qF "it exists (--force replaces it)" <<<"$0" && cmp -s "$1" "$2"' "$err" "$work/ex.lrc" "$work/ex.keep"
+  run "extract -o refuses first" 1 "${prog[@]}" extract -o "$work/ex.lrc" "$audio/uslt-plain.mp3" &&
+    expect "extract -o refuses first" bash -c '[ "$0" = "zolrc: $1: not written: it exists (--force replaces it)" ] && cmp -s "$1" "$2"' \
+      "$err" "$work/ex.lrc" "$work/ex.keep"
   run "extract --force" 0 "${prog[@]}" extract --force -o "$work/ex.lrc" "$audio/sylt-frames.mp3" &&
     expect "extract --force" [ "$(cat "$work/ex.lrc")" = "$(printf '[00:00.72]Eins\n[00:01.44]Zwei')" ]
   run "extract not audio" 1 "${prog[@]}" extract "$example" && expect "extract not audio" has "$err" "not an audio file TagLib reads"
