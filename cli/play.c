@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -157,20 +158,31 @@ static void print_word(const Events *ev, int32_t ms, int32_t line, int32_t word)
   free(trimmed);
 }
 
-/* A line that becomes current is shown with the lines that go with it and
- * those that share its start (a translation under the original). */
-static void print_lines_from(const Events *ev, int32_t ms, int32_t line) {
+/* The lines that go with main line `line` (its translations and background
+ * vocals, which follow it) and those that share its start: each whose start
+ * is in (after, upto], at its start or at ms when that is later. A
+ * translation starts with its line; background vocals start at their own
+ * time, so they come with the line only when they start with it or before. */
+static void print_companions(const Events *ev, int32_t ms, int32_t line, int32_t after, int32_t upto) {
   const int32_t n = zolrc_line_count(), start = zolrc_line_start_ms(line);
-  print_line(ev, ms, line);
-  for (int32_t i = line + 1; i < n && (zolrc_line_role(i) != ZOLRC_ROLE_MAIN || zolrc_line_start_ms(i) == start); i++)
-    print_line(ev, ms, i);
+  for (int32_t i = line + 1; i < n && (zolrc_line_role(i) != ZOLRC_ROLE_MAIN || zolrc_line_start_ms(i) == start); i++) {
+    const int32_t at = zolrc_line_start_ms(i);
+    if (at > after && at <= upto) print_line(ev, at > ms ? at : ms, i);
+  }
 }
 
-/* What lookup makes current at t, printed when it changed from *line, *word. */
-static void print_changes(const Events *ev, int32_t t, int32_t *line, int32_t *word) {
+/* What lookup makes current at t, printed when it changed from *line, *word;
+ * and the lines that go with the current line and start after *last, the
+ * time of the previous call, up to t. */
+static void print_changes(const Events *ev, int32_t t, int32_t *line, int32_t *word, int32_t *last) {
+  if (*line >= 0) print_companions(ev, t, *line, *last, t);
+  *last = t;
   const int32_t now_line = zolrc_line_at(t), now_word = now_line >= 0 ? zolrc_word_at(now_line, t) : -1;
   if (now_line == *line && now_word == *word) return;
-  if (now_line != *line && now_line >= 0) print_lines_from(ev, t, now_line);
+  if (now_line != *line && now_line >= 0) {
+    print_line(ev, t, now_line);
+    print_companions(ev, t, now_line, INT32_MIN, t);
+  }
   if (now_word >= 0) print_word(ev, t, now_line, now_word);
   *line = now_line;
   *word = now_word;
@@ -207,14 +219,15 @@ static int play_events(const Events *ev, int32_t from, double speed, int wait) {
   }
   for (int32_t i = 0; i < n; i++) by_end[i] = i;
   qsort(by_end, (size_t)n, sizeof *by_end, by_end_cmp);
-  int32_t first, last;
-  song_span(&first, &last);
+  int32_t first, song_end;
+  song_span(&first, &song_end);
 
   /* What is on screen at the start position comes first, at its own time. */
-  int32_t line = zolrc_line_at(from), word = line >= 0 ? zolrc_word_at(line, from) : -1;
+  int32_t line = zolrc_line_at(from), word = line >= 0 ? zolrc_word_at(line, from) : -1, last = from;
   if (line >= 0) {
     const int32_t line_start = zolrc_line_start_ms(line);
-    print_lines_from(ev, line_start, line);
+    print_line(ev, line_start, line);
+    print_companions(ev, line_start, line, INT32_MIN, from);
     if (word >= 0) {
       const int32_t word_start = zolrc_line_word_start_ms(line, word);
       print_word(ev, word_start > line_start ? word_start : line_start, line, word);
@@ -231,12 +244,12 @@ static int play_events(const Events *ev, int32_t from, double speed, int wait) {
     for (; ended < n && zolrc_line_end_ms(by_end[ended]) <= t; ended++) {
       if (zolrc_line_end_ms(by_end[ended]) > from) print_event(ev, t, "line-end", by_end[ended], -1, NULL);
     }
-    print_changes(ev, t, &line, &word);
+    print_changes(ev, t, &line, &word, &last);
     fflush(stdout);
   }
-  if (!ferror(stdout) && last >= from) {
-    if (wait) sleep_seconds(t0 + (double)(last - from) / 1000.0 / speed - now_seconds());
-    print_event(ev, last, "song-end", -1, -1, NULL);
+  if (!ferror(stdout) && song_end >= from) {
+    if (wait) sleep_seconds(t0 + (double)(song_end - from) / 1000.0 / speed - now_seconds());
+    print_event(ev, song_end, "song-end", -1, -1, NULL);
   }
   free(times);
   free(by_end);
@@ -246,7 +259,7 @@ static int play_events(const Events *ev, int32_t from, double speed, int wait) {
 /* Events as a followed mpv plays: the changes of lookup at the position mpv
  * reports, seeks included, until mpv closes its socket. */
 static int follow_events(const Events *ev, Clock *clock) {
-  int32_t line = -2, word = -2, last_end = -1, first, last;
+  int32_t line = -2, word = -2, last_end = -1, first, last, previous = INT32_MIN;
   song_span(&first, &last);
   while (!clock->gone && !ferror(stdout)) {
     clock_wait(clock, -1, 20);
@@ -254,7 +267,7 @@ static int follow_events(const Events *ev, Clock *clock) {
     const double now = clock_now(clock);
     const int32_t t = now > INT32_MAX ? INT32_MAX : now < INT32_MIN ? INT32_MIN : (int32_t)now;
     const int32_t before = line;
-    print_changes(ev, t, &line, &word);
+    print_changes(ev, t, &line, &word, &previous);
     if (before >= 0 && line != before) print_event(ev, t, "line-end", before, -1, NULL);
     if (t >= last && last_end != last) {
       print_event(ev, last, "song-end", -1, -1, NULL);

@@ -777,8 +777,8 @@ run "parse --no-roles" 0 "${prog[@]}" parse --no-roles "$work/duet.lrc" &&
 run "play roles events" 0 "${prog[@]}" play --no-wait "$work/duet.lrc" &&
   expect "play roles events" [ "$out" = "00:10.00 line 0 [v1] Paper moons
 00:10.00 line 1 [translation of 0] Lunas de papel
-00:10.00 line 2 [background of 0] (paper moons)
 00:10.00 word 0.0 Paper
+00:10.40 line 2 [background of 0] (paper moons)
 00:10.50 word 0.1 moons
 00:11.40 line-end 2
 00:12.00 line-end 0
@@ -788,6 +788,19 @@ run "play roles events" 0 "${prog[@]}" play --no-wait "$work/duet.lrc" &&
 00:15.00 line-end 3
 00:15.00 line-end 4
 00:15.00 song-end" ]
+# Background vocals come at their own start: from a start after theirs they are on screen already,
+# and ones that start before their line come with it.
+run "play --from after background vocals" 0 "${prog[@]}" play --no-wait --from 10.45 "$work/duet.lrc" &&
+  expect "play --from after background vocals" bash -c '[ "$(head -5 <<<"$0")" = "00:10.00 line 0 [v1] Paper moons
+00:10.00 line 1 [translation of 0] Lunas de papel
+00:10.40 line 2 [background of 0] (paper moons)
+00:10.00 word 0.0 Paper
+00:10.50 word 0.1 moons" ]' "$out"
+printf '[00:10.00]a\n[bg:<00:09.50>early<00:10.50>]\n[00:12.00]b\n' >"$work/bg-early.lrc"
+run "play background vocals before their line" 0 "${prog[@]}" play --no-wait "$work/bg-early.lrc" &&
+  expect "play background vocals before their line" bash -c '[ "$(head -3 <<<"$0")" = "00:10.00 line 0 a
+00:10.00 line 1 [background of 0] early
+00:10.50 line-end 1" ]' "$out"
 run "play roles json" 0 "${prog[@]}" play --no-wait --json "$work/duet.lrc" &&
   expect "play roles json" has "$out" '{"time_ms":12000,"event":"line","line":4,"role":"translation","parent":3,"lang":"de","text":"Gläserne Sterne"}'
 # fmt writes them back in the same conventions, and what it writes reads back the same.
