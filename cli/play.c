@@ -545,33 +545,33 @@ static void draw(const Player *pl) {
   end_row(&f);
   end_row(&f);
 
-  /* The window: the current line in the middle, as many lines around it as
-   * fit, each wrapped over the rows it needs. */
+  /* The window: the current line in the middle, whatever the song's length
+   * and wherever in it, so the eye stays on one row; as many lines around it
+   * as fit, each wrapped over the rows it needs. */
   const int window = rows > 5 ? rows - 5 : 1;
   const int32_t n = zolrc_line_count(), current = zolrc_line_at(ms);
   const int32_t word = current >= 0 ? zolrc_word_at(current, ms) : -1;
   const int32_t middle = current < 0 ? 0 : current;
   int used = n > 0 ? rows_of(f.width, middle, middle == current, word) : 0;
   int32_t top = middle, bottom = middle; /* lines top..bottom are shown */
-  /* Above, up to half of what the current line leaves; below, the rest; and
-   * when the song ends first, more from above. */
-  const int half = (window - used) / 2;
-  for (int above = 0; n > 0 && top > 0;) {
+  /* Above, half of what the current line leaves, blank where the song has
+   * no more lines; below, the rest. */
+  const int half = window > used ? (window - used) / 2 : 0;
+  int above = 0;
+  for (; n > 0 && top > 0;) {
     const int r = rows_of(f.width, top - 1, 0, -1);
     if (above + r > half) break;
-    top--, used += r, above += r;
+    top--, above += r;
   }
+  const int blank = n > 0 ? half - above : 0;
+  used += half;
   for (; n > 0 && bottom + 1 < n;) {
     const int r = rows_of(f.width, bottom + 1, 0, -1);
     if (used + r > window) break;
     bottom++, used += r;
   }
-  for (; n > 0 && top > 0;) {
-    const int r = rows_of(f.width, top - 1, 0, -1);
-    if (used + r > window) break;
-    top--, used += r;
-  }
   int shown = 0;
+  for (; shown < blank; shown++) end_row(&f);
   for (int32_t i = top; n > 0 && i <= bottom; i++) {
     Pen p = {&f, f.width, 2, 0, 0, window - shown, 0, NULL, NULL, 0};
     if (i == current && word >= 0 && rows_of(f.width, i, 1, word) > window) {

@@ -685,18 +685,24 @@ assert any(r.startswith("  one two") for r in rows) and any("twelve" in r and no
 ' "$out"
 tmux -S "$tsock" kill-server 2>/dev/null
 for i in $(seq 0 99); do printf '[%02d:%02d.00]line %d\n' $((i * 2 / 60)) $((i * 2 % 60)) "$i"; done >"$work/long.lrc"
-tsock=$work/play-tall.sock
-tmux -S "$tsock" new-session -d -x 60 -y 50 "bash -c '$zolrc play --from 100.5 $work/long.lrc; sleep 60'"
-wait_for "playing"
-out=$(pane) err=
-expect "play centres the current line" python3 -c '
+# In the middle of a long song, at its end, and in a song shorter than the window.
+for at in "long.lrc 100.5 line 50" "long.lrc 198.5 line 99" "morning.lrc 0.5 Gulls above the water" "morning.lrc 43 朝の港に"; do
+  set -- $at
+  song=$work/$1
+  [ "$1" = morning.lrc ] && song=$example
+  tsock=$work/play-tall.sock
+  tmux -S "$tsock" new-session -d -x 60 -y 50 "bash -c '$zolrc play --from $2 $song; sleep 60'"
+  wait_for "playing"
+  out=$(pane) err=
+  expect "play centres the current line ($1 at $2)" python3 -c '
 import sys
 rows = sys.argv[1].split("\n")
-current = [i for i, r in enumerate(rows) if r.startswith("> ")][0]
-assert rows[current] == "> line 50", rows[current]
-assert abs(current - (2 + 45 // 2)) <= 1, current  # the window: rows 2 to 46
-' "$out"
-tmux -S "$tsock" kill-server 2>/dev/null
+current = [i for i, r in enumerate(rows) if r.startswith("> ")]
+assert len(current) == 1 and rows[current[0]].startswith("> " + sys.argv[2]), current
+assert current[0] == 2 + (45 - 1) // 2, current  # the window: rows 2 to 46
+' "$out" "${*:3}"
+  tmux -S "$tsock" kill-server 2>/dev/null
+done
 
 # Timing work: ] and } nudge the offset (the lines come earlier), and w writes exactly that change.
 printf '[ti:Nudge]\r\n[00:01.00]one\r\n[00:03.00]two\r\n' >"$work/nudge.lrc"
