@@ -293,6 +293,8 @@ void clock_close(Clock *c);
  * replaced, or a tag added before everything else, every other byte as it
  * was, by replace_file. NULL, or what went wrong. UTF-8 files only. */
 const char *write_offset(const char *path, long long offset);
+/* Why write_offset would refuse the file as its bytes are now, or NULL. */
+const char *offset_refusal(const char *path);
 
 /* A file to work on, or an entry that could not be examined, kept as a
  * failure with the reason (err, an errno value) and `what` failed. */

@@ -170,8 +170,9 @@ const char kPlayHelp[] =
     "  Word texts come without their trailing blanks.\n"
     "  TIME is seconds (75, 75.5) or mm:ss (1:15.5); X scales time (2 is twice as\n"
     "  fast). --no-wait prints every event at once. --strict, --no-roles,\n"
-    "  --encoding and --payload (an audio file's lyrics) as for parse; w does not\n"
-    "  write into an audio file.\n"
+    "  --encoding and --payload (an audio file's lyrics) as for parse. w writes\n"
+    "  into UTF-8 LRC files only, not into an audio file, TTML, SRT, a file in\n"
+    "  another encoding or standard input; the status line says so at once.\n"
     "  Exit status as for parse.\n";
 
 const char kFmtHelp[] =

@@ -440,6 +440,7 @@ typedef struct {
   int payload; /* of an audio file, or -1 */
   int audio;   /* the lyrics came from an audio file's tags */
   uint32_t format; /* what the file was read as */
+  const char *refusal; /* why w cannot write the offset into it, or NULL */
   char message[160];
   double message_until;
 } Player;
@@ -591,7 +592,9 @@ static void draw(const Player *pl) {
   const char *state = pl->clock.gone ? "mpv gone" : pos >= pl->last ? "ended" : pl->clock.playing ? "playing" : "paused";
   int n_status = snprintf(status, sizeof status, "%s / %s  %s x%.2g  offset %d ms", now, total, state,
                           pl->clock.speed, (int)(zolrc_offset_ms() + pl->nudge));
-  if (pl->nudge) n_status += snprintf(status + n_status, sizeof status - (size_t)n_status, " (%+d, w writes)", (int)pl->nudge);
+  if (pl->nudge)
+    n_status += snprintf(status + n_status, sizeof status - (size_t)n_status, " (%+d, %s%s)", (int)pl->nudge,
+                         pl->refusal ? "w cannot write it: " : "w writes", pl->refusal ? pl->refusal : "");
   if (pl->loop_a >= 0 && pl->loop_b >= 0)
     n_status += snprintf(status + n_status, sizeof status - (size_t)n_status, "  loop %d-%d", (int)pl->loop_a, (int)pl->loop_b);
   else if (pl->loop_a >= 0)
@@ -611,7 +614,8 @@ static void draw(const Player *pl) {
   if (now_seconds() < pl->message_until)
     emit_text(&f, pl->message);
   else
-    emit_text(&f, "space pause  <- -> 5 s  up/down line  [ ] { } offset  w write  a b loop  + - speed  q quit");
+    emit_text(&f, pl->refusal ? "space pause  <- -> 5 s  up/down line  [ ] { } offset  a b loop  + - speed  q quit"
+                              : "space pause  <- -> 5 s  up/down line  [ ] { } offset  w write  a b loop  + - speed  q quit");
   emit(&f, "\033[0m\033[K\033[J");
   f.buf[f.len] = '\0';
   put(f.buf);
@@ -630,22 +634,24 @@ static void seek_line(Player *pl, int32_t i) {
   clock_seek(&pl->clock, (double)zolrc_line_start_ms(i) - pl->nudge);
 }
 
+/* Why w cannot write the offset into the file the lyrics came from, or
+ * NULL: known before the key is pressed, so the status line can say it. */
+static const char *refusal_of(const Player *pl) {
+  if (strcmp(pl->path, "-") == 0) return "it is standard input";
+  if (pl->audio) return "it is an audio file";
+  if (pl->format == ZOLRC_FORMAT_TTML) return "TTML has no offset tag";
+  if (pl->format == ZOLRC_FORMAT_SRT) return "SRT has no offset tag";
+  return offset_refusal(pl->path);
+}
+
 /* The nudged offset written into the file, then the file read again. */
 static void write_nudge(Player *pl) {
   if (!pl->nudge) {
     say(pl, "%s", "the offset is as the file has it");
     return;
   }
-  if (strcmp(pl->path, "-") == 0) {
-    say(pl, "%s", "standard input cannot be written");
-    return;
-  }
-  if (pl->audio) {
-    say(pl, "%s", "an audio file's tags are not written");
-    return;
-  }
-  if (pl->format != ZOLRC_FORMAT_LRC) {
-    say(pl, "a %s file has no offset tag to write", pl->format == ZOLRC_FORMAT_TTML ? "TTML" : "SRT");
+  if (pl->refusal) {
+    say(pl, "not written: %s", pl->refusal);
     return;
   }
   const long long offset = (long long)zolrc_offset_ms() + pl->nudge;
@@ -666,6 +672,7 @@ static void write_nudge(Player *pl) {
 }
 
 static int play_terminal(Player *pl) {
+  pl->refusal = refusal_of(pl);
   tty_in = open("/dev/tty", O_RDONLY | O_NOCTTY);
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);

@@ -730,6 +730,31 @@ expect "play replaces the [offset:] value alone" bash -c '[ "$(head -c 13 "$0")"
   cmp -s <(tail -c +14 "$0") "$1"' "$work/nudge.lrc" "$work/nudge.orig"
 tmux -S "$tsock" send-keys q
 tmux -S "$tsock" kill-server 2>/dev/null
+# Where w would refuse, the status line says so before the key is pressed, and w leaves the file.
+refusals=("$root/examples/paper-moons.ttml|TTML has no offset tag" "$work/cues.srt|SRT has no offset tag"
+  "$enc_lib/gb18030.lrc|it is not UTF-8" "-|it is standard input")
+"${prog[@]}" parse "$root/tests/audio/sylt-frames.mp3" >/dev/null 2>&1 && refusals+=("$root/tests/audio/sylt-frames.mp3|it is an audio file")
+printf '1\n00:00:01,000 --> 00:00:02,500\nFirst cue\n' >"$work/cues.srt"
+for case in "${refusals[@]}"; do
+  file=${case%%|*} why=${case#*|}
+  tsock=$work/play-refuse.sock
+  if [ "$file" = - ]; then
+    tmux -S "$tsock" new-session -d -x 120 -y 16 "bash -c 'cat $example | $zolrc play -; sleep 60'"
+  else
+    cp "$file" "$work/refused.before"
+    tmux -S "$tsock" new-session -d -x 120 -y 16 "bash -c '$zolrc play $file; sleep 60'"
+  fi
+  wait_for "playing"
+  tmux -S "$tsock" send-keys Space ']'
+  wait_for "(+10, w cannot write it: $why)"
+  out=$(pane) err=
+  expect "play says w cannot write ($why)" bash -c 'grep -qF "(+10, w cannot write it: $1)" <<<"$0" && ! grep -qF "w write" <<<"$0"' "$out" "$why"
+  tmux -S "$tsock" send-keys w
+  wait_for "not written: $why"
+  out=$(pane) err=
+  expect "play w refuses ($why)" bash -c 'grep -qF "not written: $1" <<<"$0" && { [ "$2" = - ] || cmp -s "$2" "$3"; }' "$out" "$why" "$file" "$work/refused.before"
+  tmux -S "$tsock" kill-server 2>/dev/null
+done
 
 # Moving about: up and down go a line back and on; a and b loop from one line to another; at the
 # end, space plays again from the start.
