@@ -273,6 +273,7 @@ typedef struct {
   int playing;
   double pos, at;    /* ms, and when (seconds of the monotonic clock) it was so */
   double speed;
+  double duration;   /* ms of the song mpv plays, -1 when not known (and for the clock of its own) */
   char buf[8192];    /* a part of a line from mpv */
   size_t len;
 } Clock;

@@ -9,6 +9,7 @@
 #define _DEFAULT_SOURCE /* struct winsize, TIOCGWINSZ */
 #include <errno.h>
 #include <fcntl.h>
+#include <math.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdint.h>
@@ -445,6 +446,15 @@ typedef struct {
   double message_until;
 } Player;
 
+static double clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+/* Where playing ends: the song's end as mpv says it (none while it does not),
+ * else the lyrics' end, where the clock of its own stops. */
+static double end_of(const Player *pl) {
+  if (!pl->clock.mpv) return pl->last;
+  return pl->clock.duration >= 0 ? pl->clock.duration : INFINITY;
+}
+
 /* The time the lyrics are looked up at: the nudge shows them earlier. */
 static int32_t lyric_time(const Player *pl) {
   const double t = clock_now(&pl->clock) + pl->nudge;
@@ -587,9 +597,14 @@ static void draw(const Player *pl) {
 
   char now[24], total[24], status[256];
   format_time(now, sizeof now, (int32_t)clock_now(&pl->clock));
-  format_time(total, sizeof total, pl->last);
+  const double end = end_of(pl);
+  /* Following mpv, the length is the song's, which mpv may not know yet. */
+  if (isfinite(end))
+    format_time(total, sizeof total, end > INT32_MAX ? INT32_MAX : (int32_t)end);
+  else
+    snprintf(total, sizeof total, "--:--");
   const double pos = clock_now(&pl->clock);
-  const char *state = pl->clock.gone ? "mpv gone" : pos >= pl->last ? "ended" : pl->clock.playing ? "playing" : "paused";
+  const char *state = pl->clock.gone ? "mpv gone" : pos >= end ? "ended" : pl->clock.playing ? "playing" : "paused";
   int n_status = snprintf(status, sizeof status, "%s / %s  %s x%.2g  offset %d ms", now, total, state,
                           pl->clock.speed, (int)(zolrc_offset_ms() + pl->nudge));
   if (pl->nudge)
@@ -604,8 +619,8 @@ static void draw(const Player *pl) {
   int bar = f.width - f.col - 2;
   if (bar > 40) bar = 40;
   if (bar >= 5) {
-    const double span = (double)pl->last - pl->first;
-    const int filled = span > 0 ? (int)((pos - pl->first) / span * bar) : bar;
+    const double span = end - pl->first;
+    const int filled = !isfinite(end) ? 0 : span > 0 ? (int)(clamp(pos - pl->first, 0, span) / span * bar) : bar;
     emit_text(&f, "[");
     for (int k = 0; k < bar; k++) emit_text(&f, k < filled ? "#" : ".");
     emit_text(&f, "]");
@@ -621,7 +636,6 @@ static void draw(const Player *pl) {
   put(f.buf);
 }
 
-static double clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 static void say(Player *pl, const char *fmt, const char *detail) {
   snprintf(pl->message, sizeof pl->message, fmt, detail);
@@ -718,7 +732,7 @@ static int play_terminal(Player *pl) {
       if (key == 'q' || key == 'Q') {
         quit = 1;
       } else if (key == ' ') {
-        if (clock_now(&pl->clock) >= pl->last) { /* at the end: from the start again */
+        if (clock_now(&pl->clock) >= end_of(pl)) { /* at the end: from the start again */
           clock_seek(&pl->clock, pl->first);
           clock_set_playing(&pl->clock, 1);
         } else {
@@ -728,7 +742,7 @@ static int play_terminal(Player *pl) {
         const unsigned char arrow = keys[k + 2];
         k += 2;
         if (arrow == 'C' || arrow == 'D') {
-          const double to = clamp(clock_now(&pl->clock) + (arrow == 'C' ? 5000 : -5000), pl->first, pl->last);
+          const double to = clamp(clock_now(&pl->clock) + (arrow == 'C' ? 5000 : -5000), pl->first, end_of(pl));
           clock_seek(&pl->clock, to);
           if (!pl->clock.mpv && to < pl->last && arrow == 'D' && !pl->clock.playing && to + 5000 >= pl->last)
             clock_set_playing(&pl->clock, 1);

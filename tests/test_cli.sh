@@ -1155,7 +1155,8 @@ tmux -S "$tsock" new-session -d -x 70 -y 16 "bash -c '$zolrc play --mpv $msock $
 wait_for "playing x1"
 sleep 0.5
 out=$(pane -e) err=
-expect "play --mpv shows mpv's position" bash -c 'grep -qF "$(printf "\033[7m> Hold \033[1;4mon, ")" <<<"$0"' "$out"
+expect "play --mpv shows mpv's position" bash -c 'grep -qF "$(printf "\033[7m> Hold \033[1;4mon, ")" <<<"$0" &&
+  grep -q "^00:1[78]\.[0-9]* / --:--  playing" <<<"$(sed "s/\x1b\[[0-9;]*[mKHJ]//g" <<<"$0")"' "$out"  # a length mpv does not say
 tmux -S "$tsock" send-keys Space
 wait_for "paused x1"
 tmux -S "$tsock" send-keys Right '+' '}'
@@ -1165,6 +1166,24 @@ out=$(pane) err=
 expect "play --mpv sends the keys to mpv" bash -c 'grep -qF "[\"set_property\", \"pause\", true]" "$0" &&
   grep -q "^\[\"seek\", 2[23]\.[0-9]*, \"absolute\"\]$" "$0" && grep -qF "[\"set_property\", \"speed\", 1.1]" "$0" &&
   grep -q "paused x1.1" <<<"$1"' "$work/mpv.log" "$out"
+tmux -S "$tsock" send-keys q
+wait_for "EXIT 0"
+kill "$fake" 2>/dev/null
+wait "$fake" 2>/dev/null
+tmux -S "$tsock" kill-server 2>/dev/null
+# Following mpv, the length shown is the song's, from mpv's duration: past the lyrics' end the song
+# plays on, and a seek goes past the lyrics too.
+python3 "$root/tests/fake_mpv.py" "$msock" "$work/mpv-long.log" 50 30 185 &
+fake=$!
+for _ in $(seq 1 50); do [ -S "$msock" ] && break; sleep 0.1; done
+tsock=$work/play-mpv-long.sock
+tmux -S "$tsock" new-session -d -x 70 -y 16 "bash -c '$zolrc play --mpv $msock $example; echo EXIT \$?; sleep 60'"
+wait_for "/ 03:05.00  playing"
+tmux -S "$tsock" send-keys Right
+sleep 0.3
+out=$(pane) err=
+expect "play --mpv shows the song's length" bash -c 'grep -q "^00:5[0-9]\.[0-9]* / 03:05.00  playing x1" <<<"$0" && ! grep -q ended <<<"$0" &&
+  grep -q "^\[\"seek\", 5[5-9]\.[0-9]*, \"absolute\"\]$" "$1"' "$out" "$work/mpv-long.log"
 tmux -S "$tsock" send-keys q
 wait_for "EXIT 0"
 kill "$fake" 2>/dev/null
@@ -1181,7 +1200,7 @@ if command -v mpv >/dev/null; then
   tmux -S "$tsock" new-session -d -x 70 -y 16 "bash -c '$zolrc play --mpv $rsock $example; echo EXIT \$?; sleep 60'"
   wait_for "> Hold on"
   out=$(pane) err=
-  expect "play follows a real mpv" bash -c 'grep -q "^00:1[78]\.[0-9]* / " <<<"$0" && grep -q "playing" <<<"$0"' "$out"
+  expect "play follows a real mpv" bash -c 'grep -q "^00:1[78]\.[0-9]* / 00:40.00  playing" <<<"$0"' "$out"
   tmux -S "$tsock" send-keys Space
   wait_for "paused"
   out=$(pane) err=
