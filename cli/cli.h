@@ -233,10 +233,11 @@ int unified_diff(FILE *to, const char *name, const char *old, size_t old_len, co
  * take "nan", "inf", hex and exponents. */
 int plain_decimal(const char *s, size_t n);
 
-/* Seconds ("75.5") or minutes and seconds ("1:15.5") into ms; -1 if neither. */
+/* Seconds ("75.5", "75.5s"), milliseconds ("1500ms") or minutes and seconds
+ * ("1:15.5") into ms; -1 if none of these. */
 long long parse_time_ms(const char *s);
 
-/* A signed time: seconds (-1.5) or minutes and seconds (+1:02.5), into ms. */
+/* A signed time in any of those forms (-1.5, -250ms, +1:02.5), into ms. */
 int parse_signed_ms(const char *s, long long *ms);
 
 /* A new temporary file beside `target` (its name in tmp, `size` bytes of

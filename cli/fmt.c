@@ -292,7 +292,8 @@ int cmd_fmt(int argc, char **argv) {
     } else if (arg_flag(&a, "--diff")) {
       f.diff = 1;
     } else if (arg_value(&a, "--shift")) {
-      if (!parse_signed_ms(a.value, &f.shift)) return usage_error("fmt", "--shift takes signed seconds or mm:ss (-1.5, +0:02)");
+      if (!parse_signed_ms(a.value, &f.shift))
+        return usage_error("fmt", "--shift takes signed seconds, mm:ss, or a number and s or ms (-1.5, +0:02, -250ms)");
     } else if (arg_value(&a, "--stretch")) {
       char *end = NULL;
       f.stretch = strtod(a.value, &end);

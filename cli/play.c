@@ -791,7 +791,7 @@ int cmd_play(int argc, char **argv) {
     } else if (arg_value(&a, "--payload")) {
       if ((payload = parse_payload(a.value)) < 0) return usage_error("play", "--payload takes a payload's number (0, 1, ...)");
     } else if (arg_value(&a, "--from")) {
-      if ((from = parse_time_ms(a.value)) < 0) return usage_error("play", "--from takes seconds or mm:ss");
+      if ((from = parse_time_ms(a.value)) < 0) return usage_error("play", "--from takes seconds, mm:ss, or a number and s or ms");
     } else if (arg_value(&a, "--speed")) {
       if ((speed = parse_speed(a.value)) < 0) return usage_error("play", "--speed takes 0.01 to 100");
     } else if (arg_value(&a, "--mpv")) {

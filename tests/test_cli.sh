@@ -489,8 +489,15 @@ cp "$kd/move.lrc" "$work/move.orig"
 run "fmt --shift below 0" 1 "${prog[@]}" fmt -w --shift=-1 "$kd/move.lrc" &&
   expect "fmt --shift below 0" bash -c 'grep -q "move.lrc: not formatted: a time would fall below 0" <<<"$0" && cmp -s "$1" "$2"' \
     "$err" "$kd/move.lrc" "$work/move.orig"
-for bad in "--shift=x" "--shift=nan" "--stretch=0" "--stretch=nan" "--stretch=1e2"; do
-  run "fmt $bad" 64 "${prog[@]}" fmt $bad "$kd/move.lrc"
+# A time is seconds, mm:ss, or a number with its unit: s or ms.
+for shift in -0.2s -200ms -0:00.2 -0.2; do
+  run "fmt --shift=$shift" 0 "${prog[@]}" fmt --shift=$shift "$kd/move.lrc" &&
+    expect "fmt --shift=$shift" [ "$out" = "$(printf '[00:00.30]a\n[00:01.30]<00:01.30>b <00:01.80>c')" ]
+done
+run "fmt --shift=+62s" 0 "${prog[@]}" fmt --shift=+62s "$kd/move.lrc" && expect "fmt --shift=+62s" [ "$out" = "$("${prog[@]}" fmt --shift=+1:02 "$kd/move.lrc")" ]
+for bad in "--shift=x" "--shift=nan" "--stretch=0" "--stretch=nan" "--stretch=1e2" "--shift=1:02s" "--shift=ms" "--shift=s" \
+  "--shift=1.5sec" "--shift=1e3ms" "--shift=-+1s" "--shift=1.5 s"; do
+  run "fmt $bad" 64 "${prog[@]}" fmt "$bad" "$kd/move.lrc"
 done
 
 # --encoding NAME applies only to files that are neither UTF-8 nor marked: one name serves a mixed collection.
@@ -614,6 +621,12 @@ run "play --from" 0 "${prog[@]}" play --no-wait --no-roles --from 1.6 "$work/kar
 00:04.00 line-end 1
 00:05.00 line-end 3
 00:05.00 song-end" ]
+for from in 1.6s 1600ms 0:01.6 1.6; do
+  run "play --from $from" 0 "${prog[@]}" play --no-wait --no-roles --from "$from" "$work/karaoke.lrc" &&
+    expect "play --from $from" [ "$out" = "$("${prog[@]}" play --no-wait --no-roles --from 1.6 "$work/karaoke.lrc")" ]
+done
+run "play --from 1499ms" 0 "${prog[@]}" play --no-wait --no-roles --from 1499ms "$work/karaoke.lrc" &&
+  expect "play --from 1499ms" bash -c '[ "$(sed -n 3,4p <<<"$0")" = "$(printf "00:01.00 word 1.0 two\n00:01.50 word 1.1 words")" ]' "$out"
 run "play --from between words" 0 "${prog[@]}" play --no-wait --from 0:01.2 "$work/karaoke.lrc" &&
   expect "play --from between words" has "$out" "00:01.00 line 2 [translation of 1] translated
 00:01.00 word 1.0 two
@@ -627,7 +640,8 @@ run "play stdin" 0 bash -c "cat '$work/karaoke.lrc' | $zolrc play --no-wait -" &
 run "play nothing timed" 2 "${prog[@]}" play "$work/meta.lrc" && expect "play nothing timed" [ -z "$out" ]
 # Only finite, plain numbers: strtod alone takes nan and inf, and nan as a time is undefined.
 for bad in "--from x" "--from -1" "--speed 0" "--speed fast" "--from nan" "--from nan:00" "--from 1:nan" "--from inf" \
-  "--from 0x10" "--from 1e3" "--speed nan" "--speed inf" "--from"; do
+  "--from 0x10" "--from 1e3" "--speed nan" "--speed inf" "--from" "--from 1:00s" "--from 1e3ms" "--from -5ms" "--from ms" \
+  "--from 1.5m"; do
   run "play $bad" 64 "${prog[@]}" play $bad "$work/karaoke.lrc" && expect "play $bad" has "$err" "see 'zolrc play --help'"
 done
 run "play --speed=2" 0 "${prog[@]}" play --no-wait --speed=2 --from=1:00 "$work/karaoke.lrc"
