@@ -260,6 +260,7 @@ static void song_free(Song *s) {
   s->lyrics_count = 0;
 }
 
+#ifdef ZOLRC_HAVE_AUDIO
 /* The start of the last line of the lyrics in the store, or -1 without lines. */
 static int32_t last_start(void) {
   int32_t last = -1;
@@ -267,6 +268,7 @@ static int32_t last_start(void) {
     if (zolrc_line_start_ms(i) > last) last = zolrc_line_start_ms(i);
   return last;
 }
+#endif
 
 /* The sidecar of a song: its path with .lrc for the extension. */
 static void sidecar_path(const char *path, char *out, size_t size) {
@@ -325,6 +327,7 @@ static void song_read(Song *s, const char *path, const Input *in, int status, co
     input_free(&side);
   }
 #else
+  (void)report;
   s->status = ZOLRC_ERR_INVALID;
   snprintf(s->error, sizeof s->error, "an audio file, and this zolrc was built without the tag reader (TagLib)");
 #endif

@@ -704,7 +704,7 @@ for at in "long.lrc 100.5 line 50" "long.lrc 198.5 line 99" "morning.lrc 0.5 Gul
   set -- $at
   song=$work/$1
   [ "$1" = morning.lrc ] && song=$example
-  tsock=$work/play-tall.sock
+  tsock=$work/play-tall-$1-$2.sock  # a server of its own: the last one may still be on its way out
   tmux -S "$tsock" new-session -d -x 60 -y 50 "bash -c '$zolrc play --from $2 $song; sleep 60'"
   wait_for "playing"
   out=$(pane) err=
@@ -749,9 +749,9 @@ refusals=("$root/examples/paper-moons.ttml|TTML has no offset tag" "$work/cues.s
   "$enc_lib/gb18030.lrc|it is not UTF-8" "-|it is standard input")
 "${prog[@]}" parse "$root/tests/audio/sylt-frames.mp3" >/dev/null 2>&1 && refusals+=("$root/tests/audio/sylt-frames.mp3|it is an audio file")
 printf '1\n00:00:01,000 --> 00:00:02,500\nFirst cue\n' >"$work/cues.srt"
-for case in "${refusals[@]}"; do
-  file=${case%%|*} why=${case#*|}
-  tsock=$work/play-refuse.sock
+for n in "${!refusals[@]}"; do
+  file=${refusals[n]%%|*} why=${refusals[n]#*|}
+  tsock=$work/play-refuse-$n.sock  # a server of its own: the last one may still be on its way out
   if [ "$file" = - ]; then
     tmux -S "$tsock" new-session -d -x 120 -y 16 "bash -c 'cat $example | $zolrc play -; sleep 60'"
   else
