@@ -64,7 +64,7 @@ int cmd_extract(int argc, char **argv) {
     fprintf(stderr, "zolrc: %s: %s: %s\n", path, status_name(ZOLRC_ERR_IO), input_error(&in, read_err, why, sizeof why));
     return ZOLRC_ERR_IO;
   }
-  int status = zolrc_audio_open_bytes(in.data, in.len);
+  const int status = zolrc_audio_open_bytes(in.data, in.len);
   input_free(&in);
   if (status != ZOLRC_OK) {
     fprintf(stderr, "zolrc: %s: %s: %s\n", path, status_name(status), zolrc_audio_error());
@@ -79,14 +79,13 @@ int cmd_extract(int argc, char **argv) {
   /* Unsynced text, chosen or all there is, is written as it is: it is no LRC to read. */
   const int unsynced = payload >= 0 ? payload < zolrc_audio_count() && !zolrc_audio_synced(payload)
                                     : zolrc_audio_count() > 0 && zolrc_audio_best() < 0;
-  status = unsynced ? ZOLRC_OK : payload >= 0 ? zolrc_audio_parse(payload, flags) : zolrc_audio_parse_best(flags);
   if (unsynced) {
     const int32_t k = payload >= 0 ? payload : 0;
     const char *lang = zolrc_audio_lang(k);
     text = zolrc_audio_text(k);
     fprintf(stderr, "zolrc: %s: note: %s; the unsynced text of payload %d (%s%s%s) as it is\n", path,
             payload >= 0 ? "no time tags" : "no synced lyrics", (int)k, zolrc_audio_key(k), lang[0] ? " " : "", lang);
-  } else if (status == ZOLRC_OK) {
+  } else if ((payload >= 0 ? zolrc_audio_parse(payload, flags) : zolrc_audio_parse_best(flags)) == ZOLRC_OK) {
     text = zolrc_result_lrc((flags & ZOLRC_PARSE_ROLES) ? ZOLRC_LRC_ROLES : 0);
     if (!text) {
       fprintf(stderr, "zolrc: %s: the lyrics cannot be written as LRC\n", path);

@@ -636,7 +636,6 @@ static void draw(const Player *pl) {
   put(f.buf);
 }
 
-
 static void say(Player *pl, const char *fmt, const char *detail) {
   snprintf(pl->message, sizeof pl->message, fmt, detail);
   pl->message_until = now_seconds() + 3;
