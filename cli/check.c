@@ -2,6 +2,7 @@
 #define _XOPEN_SOURCE 700
 #define _DEFAULT_SOURCE /* struct winsize and TIOCGWINSZ */
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -372,16 +373,14 @@ static void song_print(const Song *s) {
     const SongLyrics *l = &s->lyrics[k];
     const size_t count = problem_count(&l->problems);
     if (l->status == ZOLRC_OK && count == 0) continue;
-    char payload[96], *name = malloc(strlen(s->path) + sizeof payload + 1);
+    char payload[96], name[PATH_MAX + sizeof payload]; /* the song was read, so its path fits */
     payload_name(payload, sizeof payload, l->index);
-    if (!name) continue;
-    sprintf(name, "%s %s", s->path, payload);
+    snprintf(name, sizeof name, "%s %s", s->path, payload);
     printf("%s: %s", name, status_name(l->status));
     if (l->status != ZOLRC_OK) printf(" (%s)", l->error ? l->error : "");
     if (count) printf(", %zu problem%s", count, count == 1 ? "" : "s");
     printf("\n");
     losses_print(&l->problems, stdout, name, "  ");
-    free(name);
   }
 #else
   printf("; %s\n", s->sidecar ? "sidecar .lrc" : "no sidecar .lrc");
@@ -413,13 +412,11 @@ static void song_print_json(const Song *s) {
       yyjson_mut_obj_add_str(doc, song, "lyrics", song_lyrics_kind(s));
       yyjson_mut_val *list = yyjson_mut_obj_add_arr(doc, song, "payloads");
 #ifdef ZOLRC_HAVE_AUDIO
-      static const char *const kinds[] = {"", "SYLT", "USLT", "Vorbis comment", "MP4 item", "other"};
       for (int32_t k = 0; list && k < s->payloads; k++) {
         yyjson_mut_val *p = yyjson_mut_arr_add_obj(doc, list);
         if (!p) continue;
-        const int32_t kind = zolrc_audio_kind(k);
         yyjson_mut_obj_add_int(doc, p, "payload", k);
-        yyjson_mut_obj_add_str(doc, p, "kind", kind >= 0 && kind <= 5 ? kinds[kind] : "");
+        yyjson_mut_obj_add_str(doc, p, "kind", payload_kind_name(zolrc_audio_kind(k)));
         add_clean(doc, p, "key", zolrc_audio_key(k));
         add_clean(doc, p, "lang", zolrc_audio_lang(k));
         add_clean(doc, p, "desc", zolrc_audio_desc(k));

@@ -106,6 +106,9 @@ uint32_t format_read(const char *text, size_t len, uint32_t flags);
  * WAVE, AIFF, APE, WavPack, ASF, an MPEG frame). */
 int is_audio(const char *data, size_t len);
 
+/* "SYLT", "USLT", "Vorbis comment", "MP4 item" or "other" for a zolrc_audio_kind; "" for none. */
+const char *payload_kind_name(int32_t kind);
+
 /* A --payload number, or -1 for anything else. */
 int parse_payload(const char *s);
 

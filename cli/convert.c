@@ -148,8 +148,8 @@ static void counts_flatten(Counts *c) {
 /* Says what reading `written` back as `target` shows the target (named T in
  * the notes) could not hold of the result `before` (its main lines `mains`).
  * Replaces the store's result. */
-static void report_losses(const char *in_path, enum Target target, const char *T, const char *written, uint32_t flags,
-                          const Counts *before, const MainLine *mains) {
+static void report_losses(const char *in_path, enum Target target, const char *T, const char *written,
+                          uint32_t flags, const Counts *before, const MainLine *mains) {
   const uint32_t format = target == TO_TTML ? ZOLRC_FORMAT_TTML : target == TO_SRT ? ZOLRC_FORMAT_SRT : ZOLRC_FORMAT_LRC;
   const int status = zolrc_parse_ex(written, strlen(written), (flags & ZOLRC_PARSE_ROLES) | format);
   if (status != ZOLRC_OK && status != ZOLRC_ERR_EMPTY) {

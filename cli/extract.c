@@ -15,12 +15,10 @@
 #endif
 
 #ifdef ZOLRC_HAVE_AUDIO
-static const char *const kKinds[] = {"", "SYLT", "USLT", "Vorbis comment", "MP4 item", "other"};
-
 static void list_payloads(void) {
   for (int32_t k = 0; k < zolrc_audio_count(); k++) {
-    printf("%d\t%s\t%s\t%s\t%s\t%s\n", (int)k, kKinds[zolrc_audio_kind(k)], zolrc_audio_key(k), zolrc_audio_lang(k),
-           zolrc_audio_desc(k), zolrc_audio_synced(k) ? "synced" : "unsynced");
+    printf("%d\t%s\t%s\t%s\t%s\t%s\n", (int)k, payload_kind_name(zolrc_audio_kind(k)), zolrc_audio_key(k),
+           zolrc_audio_lang(k), zolrc_audio_desc(k), zolrc_audio_synced(k) ? "synced" : "unsynced");
   }
 }
 

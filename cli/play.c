@@ -629,8 +629,9 @@ static void draw(const Player *pl) {
   if (now_seconds() < pl->message_until)
     emit_text(&f, pl->message);
   else
-    emit_text(&f, pl->refusal ? "space pause  <- -> 5 s  up/down line  [ ] { } offset  a b loop  + - speed  q quit"
-                              : "space pause  <- -> 5 s  up/down line  [ ] { } offset  w write  a b loop  + - speed  q quit");
+    emit_text(&f, pl->refusal
+                      ? "space pause  <- -> 5 s  up/down line  [ ] { } offset  a b loop  + - speed  q quit"
+                      : "space pause  <- -> 5 s  up/down line  [ ] { } offset  w write  a b loop  + - speed  q quit");
   emit(&f, "\033[0m\033[K\033[J");
   f.buf[f.len] = '\0';
   put(f.buf);
@@ -790,7 +791,8 @@ int cmd_play(int argc, char **argv) {
     } else if (arg_value(&a, "--payload")) {
       if ((payload = parse_payload(a.value)) < 0) return usage_error("play", "--payload takes a payload's number (0, 1, ...)");
     } else if (arg_value(&a, "--from")) {
-      if ((from = parse_time_ms(a.value)) < 0) return usage_error("play", "--from takes seconds, mm:ss, or a number and s or ms");
+      if ((from = parse_time_ms(a.value)) < 0)
+        return usage_error("play", "--from takes seconds, mm:ss, or a number and s or ms");
     } else if (arg_value(&a, "--speed")) {
       if ((speed = parse_speed(a.value)) < 0) return usage_error("play", "--speed takes 0.01 to 100");
     } else if (arg_value(&a, "--mpv")) {

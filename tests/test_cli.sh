@@ -1089,7 +1089,7 @@ rows = {r["path"].rsplit("/", 1)[1]: r for r in map(json.loads, sys.argv[1].spli
 assert len(rows) == 10, sorted(rows)
 song = rows["sylt-uslt.mp3"]["song"]
 assert song["lyrics"] == "synced" and not song["sidecar"] and song["past_end"], song
-assert [(p["payload"], p["key"], p["lang"], p["synced"]) for p in song["payloads"]] == [(0, "SYLT", "eng", True), (1, "USLT", "eng", True)], song
+assert [(p["payload"], p["kind"], p["key"], p["lang"], p["desc"], p["synced"]) for p in song["payloads"]] == [(0, "SYLT", "SYLT", "eng", "words", True), (1, "USLT", "USLT", "eng", "lrc", True)], song
 assert [p["text"] for p in rows["sylt-uslt.mp3"]["problems"]] == ["the lyrics\x27 last line starts at 00:12.00, after the song\x27s end at 00:00.288 (lyrics of another version?)"], rows["sylt-uslt.mp3"]
 assert rows["uslt-plain.mp3"]["song"]["lyrics"] == "unsynced" and rows["uslt-plain.mp3"]["song"]["sidecar"], rows["uslt-plain.mp3"]
 assert rows["none.mp3"]["song"] == {"lyrics": "none", "payloads": [], "sidecar": False, "duration_ms": 288, "past_end": False}, rows["none.mp3"]
