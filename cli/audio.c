@@ -58,6 +58,11 @@ int load_audio(const Input *in, const char *path, uint32_t flags, int payload, i
 #endif
 }
 
+const char *payload_kind_name(int32_t kind) {
+  static const char *const kNames[] = {"", "SYLT", "USLT", "Vorbis comment", "MP4 item", "other"};
+  return kind > 0 && kind < (int32_t)(sizeof kNames / sizeof kNames[0]) ? kNames[kind] : "";
+}
+
 int parse_payload(const char *s) {
   if (!s[0] || strlen(s) > 6 || strspn(s, "0123456789") != strlen(s)) return -1;
   return atoi(s);

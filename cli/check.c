@@ -2,6 +2,7 @@
 #define _XOPEN_SOURCE 700
 #define _DEFAULT_SOURCE /* struct winsize and TIOCGWINSZ */
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,34 +16,6 @@
 #ifdef ZOLRC_HAVE_AUDIO
 #include "zolrc_audio.h"
 #endif
-
-const char kCheckHelp[] =
-    "usage: zolrc check [--quiet | --summary] [--json] [--strict] [--no-roles] [--encoding auto|NAME|none]\n"
-    "                   PATH...\n"
-    "  Parses every file named and every .lrc file below the directories named. For\n"
-    "  each file with a problem it prints a line (path, status, number of problems)\n"
-    "  and then every problem as FILE:LINE:COLUMN: TEXT (LINE alone, or neither,\n"
-    "  where the place is not known; COLUMN counts characters): each defect the\n"
-    "  parse tolerated, each lenient reading, each text that no line holds. Inline\n"
-    "  word timings are no problem. Then a summary. --quiet prints only the files\n"
-    "  that failed, and the summary; --summary the summary alone. With --json, one\n"
-    "  JSON object per file instead (\"problems\": line, column, text).\n"
-    "  Files in UTF-16 or a legacy encoding are read as for parse (--encoding,\n"
-    "  default auto); a conversion is a note (FILE: note: converted from X to\n"
-    "  UTF-8), and the summary counts them by encoding; with --encoding none a file\n"
-    "  that is not UTF-8 has the note that its text is shown as bytes. The reading\n"
-    "  is lenient as for parse, and the summary counts the files that needed it, by\n"
-    "  kind; --strict reads by the rules alone and counts a conversion as a problem.\n"
-    "  Roles (voices, background lines, translations) are read as for parse, and a\n"
-    "  [bg:...] with no timed line before it is a problem; --no-roles as for parse.\n"
-    "  Shows progress on stderr when it is a terminal. Exit status 0 when every\n"
-    "  file parsed, 1 when any failed (or could not be read). Only regular files are\n"
-    "  read: a FIFO or device named is a failure.\n"
-    "  Audio files (MP3, FLAC, Ogg, Opus, M4A, WAV, ...) are checked too: what\n"
-    "  lyrics their tags hold, whether a sidecar .lrc of the same name lies beside\n"
-    "  them, and a warning when the lyrics' last line starts after the song's end\n"
-    "  (lyrics of another version); a summary line counts the songs by what they\n"
-    "  hold. (Not with --json.)\n";
 
 enum { kMaxEncodings = 16 };
 
@@ -63,7 +36,8 @@ typedef struct {
   uint32_t flags;
   /* files that needed each kind of lenient reading, in the order of kLenientKinds */
   size_t lenient[4];
-  size_t songs, synced, unsynced, no_lyrics, sidecars; /* audio files, by what their tags hold */
+  /* songs, by what their tags hold; with a sidecar; whose lyrics run past their end */
+  size_t songs, synced, unsynced, no_lyrics, unreadable_songs, sidecars, late;
 } CheckReport;
 
 static const char *const kLenientKinds[] = {"hours", "colon hundredths", "offset blanks", "bracketed text"};
@@ -80,6 +54,29 @@ static void count_encoding(CheckReport *report, const char *name) {
              k == kMaxEncodings - 1 ? "other" : name);
   }
   report->converted[k].files++;
+}
+
+static void add_problems(yyjson_mut_doc *doc, yyjson_mut_val *list, const Losses *problems, int32_t payload) {
+  for (size_t i = 0; list && i < problems->count; i++) {
+    yyjson_mut_val *d = yyjson_mut_arr_add_obj(doc, list);
+    if (!d) continue;
+    if (payload >= 0) yyjson_mut_obj_add_int(doc, d, "payload", payload);
+    if (problems->items[i].line) yyjson_mut_obj_add_uint(doc, d, "line", problems->items[i].line);
+    if (problems->items[i].column) yyjson_mut_obj_add_uint(doc, d, "column", problems->items[i].column);
+    yyjson_mut_obj_add_strcpy(doc, d, "text", problems->items[i].text);
+  }
+  if (list && problems->incomplete) {
+    yyjson_mut_val *d = yyjson_mut_arr_add_obj(doc, list);
+    if (d && payload >= 0) yyjson_mut_obj_add_int(doc, d, "payload", payload);
+    if (d) yyjson_mut_obj_add_str(doc, d, "text", "and more (out of memory to list them)");
+  }
+}
+
+/* Adds a string that may not be UTF-8 (a tag's text as the tag reader gives it, a path). */
+static void add_clean(yyjson_mut_doc *doc, yyjson_mut_val *obj, const char *key, const char *text) {
+  char *clean = utf8_or_replacement(text);
+  if (clean) yyjson_mut_obj_add_strcpy(doc, obj, key, clean);
+  free(clean);
 }
 
 /* One JSON object for a file; `error` is the failure's text, or NULL;
@@ -108,14 +105,7 @@ static void print_json_record(const char *path, int status, const char *error, c
       if (w) yyjson_mut_arr_add_strcpy(doc, warnings, w);
       free(w);
     }
-    yyjson_mut_val *list = yyjson_mut_obj_add_arr(doc, root, "problems");
-    for (size_t i = 0; list && i < problems->count; i++) {
-      yyjson_mut_val *d = yyjson_mut_arr_add_obj(doc, list);
-      if (!d) continue;
-      if (problems->items[i].line) yyjson_mut_obj_add_uint(doc, d, "line", problems->items[i].line);
-      if (problems->items[i].column) yyjson_mut_obj_add_uint(doc, d, "column", problems->items[i].column);
-      yyjson_mut_obj_add_strcpy(doc, d, "text", problems->items[i].text);
-    }
+    add_problems(doc, yyjson_mut_obj_add_arr(doc, root, "problems"), problems, -1);
     if (note && note[0]) yyjson_mut_obj_add_strcpy(doc, root, "note", note);
     json = yyjson_mut_write(doc, 0, NULL);
   }
@@ -169,32 +159,36 @@ static void progress_draw(Progress *p) {
   p->shown = len;
 }
 
-static void count_result(CheckReport *report, int status, int32_t warnings) {
+static void count_result(CheckReport *report, int status, size_t problems) {
   report->files++;
   if (status >= 0 && status < kStatusCount) report->by_status[status]++;
   if (status != ZOLRC_OK)
     report->failed++;
-  else if (warnings > 0)
+  else if (problems > 0)
     report->warned++;
   else
     report->ok++;
 }
 
-/* The problems of the file just parsed: every warning that is a defect (by
- * its place in the file), every text no line holds; and its notes: what it
- * was converted from, or that its bytes are shown as they are. */
+/* The problems of UTF-8 text just parsed: every warning that is a defect
+ * (by its place in the text), every text no line holds. */
+static void text_problems(const char *text, size_t len, uint32_t flags, Losses *problems) {
+  /* TTML and SRT have no LRC tags to look at: their problems are the warnings. */
+  const unsigned kinds = format_read(text, len, flags) == ZOLRC_FORMAT_LRC
+                             ? LOSS_WARNINGS | LOSS_DROPPED | LOSS_LENIENT | LOSS_ROLES
+                             : LOSS_WARNINGS;
+  losses_collect(problems, text, len, flags, kinds);
+}
+
+/* The problems of the file just parsed, and its notes: what it was
+ * converted from, or that its bytes are shown as they are. */
 static void gather(const Input *in, const CheckReport *report, Losses *problems, char *note, size_t note_size) {
   size_t len = 0;
   char *text = input_utf8(in, &len);
-  if (text) {
-    /* TTML and SRT have no LRC tags to look at: their problems are the warnings. */
-    const unsigned kinds = format_read(text, len, report->flags) == ZOLRC_FORMAT_LRC
-                               ? LOSS_WARNINGS | LOSS_DROPPED | LOSS_LENIENT | LOSS_ROLES
-                               : LOSS_WARNINGS;
-    losses_collect(problems, text, len, report->flags, kinds);
-  } else {
+  if (text)
+    text_problems(text, len, report->flags, problems);
+  else
     problems->incomplete = 1;
-  }
   free(text);
   const char *from = converted_from();
   int unicode;
@@ -214,6 +208,59 @@ static void gather(const Input *in, const CheckReport *report, Losses *problems,
   }
 }
 
+static size_t problem_count(const Losses *l) { return l->count + (l->incomplete != 0); }
+
+/* ---- songs ---------------------------------------------------------------
+ * A song is read through its tags, never as text. What check finds of one is
+ * gathered first into a Song, from which both the text report and the JSON
+ * record are made, so that the two say the same. */
+
+/* A synced payload, parsed as a lyrics file is and with the same problems,
+ * placed in the payload's own text. */
+typedef struct {
+  int32_t index;
+  int status;
+  char *error; /* the parse's error text, when it failed */
+  Losses problems;
+} SongLyrics;
+
+typedef struct {
+  const char *path;
+  int status;         /* of reading the tags: ZOLRC_OK, or why they could not be read */
+  char error[256];
+  int sidecar;        /* a .lrc of the same name lies beside it */
+  int32_t payloads;   /* the tag reader's list; its keys and texts are valid until the next song is read */
+  int synced;         /* some payload is synced */
+  SongLyrics *lyrics; /* the synced payloads */
+  int32_t lyrics_count;
+  int32_t duration;   /* ms, -1 when unknown */
+  int32_t last_start; /* of the lyrics compared with the duration (the tags' best, else the sidecar's), -1 without */
+} Song;
+
+static const char *song_lyrics_kind(const Song *s) {
+  return s->status != ZOLRC_OK ? "unreadable" : s->synced ? "synced" : s->payloads ? "unsynced" : "none";
+}
+
+/* The lyrics' last line starts after the song's end: lyrics of another version of it. */
+static int song_late(const Song *s) { return s->duration > 0 && s->last_start > s->duration; }
+
+static size_t song_problems(const Song *s) {
+  size_t n = (size_t)song_late(s);
+  for (int32_t k = 0; k < s->lyrics_count; k++)
+    n += problem_count(&s->lyrics[k].problems) + (s->lyrics[k].status != ZOLRC_OK);
+  return n;
+}
+
+static void song_free(Song *s) {
+  for (int32_t k = 0; k < s->lyrics_count; k++) {
+    free(s->lyrics[k].error);
+    losses_free(&s->lyrics[k].problems);
+  }
+  free(s->lyrics);
+  s->lyrics = NULL;
+  s->lyrics_count = 0;
+}
+
 #ifdef ZOLRC_HAVE_AUDIO
 /* The start of the last line of the lyrics in the store, or -1 without lines. */
 static int32_t last_start(void) {
@@ -222,84 +269,253 @@ static int32_t last_start(void) {
     if (zolrc_line_start_ms(i) > last) last = zolrc_line_start_ms(i);
   return last;
 }
+#endif
 
-/* An audio file: what its tags hold, whether a sidecar .lrc lies beside it,
- * and a warning when lyrics start after the song ends (lyrics of another
- * version of it). */
-static void check_song(const Entry *e, const Input *in, CheckReport *report, Progress *progress) {
-  report->songs++;
-  const int opened = zolrc_audio_open_bytes(in->data, in->len);
+/* The sidecar of a song: its path with .lrc for the extension. */
+static void sidecar_path(const char *path, char *out, size_t size) {
+  const char *dot = strrchr(path, '.'), *slash = strrchr(path, '/');
+  const int stem = dot && (!slash || dot > slash) ? (int)(dot - path) : (int)strlen(path);
+  snprintf(out, size, "%.*s.lrc", stem, path);
+}
+
+/* Reads what check reports of a song: `in` its bytes, or NULL with `reason`
+ * when they could not be read (status `status`). */
+static void song_read(Song *s, const char *path, const Input *in, int status, const char *reason,
+                      const CheckReport *report) {
+  *s = (Song){.path = path, .status = status, .duration = -1, .last_start = -1};
   char sidecar[4096];
-  const char *dot = strrchr(e->path, '.'), *slash = strrchr(e->path, '/');
-  const int stem = dot && (!slash || dot > slash) ? (int)(dot - e->path) : (int)strlen(e->path);
-  snprintf(sidecar, sizeof sidecar, "%.*s.lrc", stem, e->path);
+  sidecar_path(path, sidecar, sizeof sidecar);
   struct stat st;
-  const int has_sidecar = stat(sidecar, &st) == 0 && S_ISREG(st.st_mode);
-  report->sidecars += (size_t)has_sidecar;
-  const int32_t duration = zolrc_audio_duration_ms();
-  char what[512] = "";
-  size_t w = 0;
-  int synced = 0;
-  for (int32_t k = 0; k < zolrc_audio_count() && w < sizeof what - 64; k++) {
-    synced |= zolrc_audio_synced(k);
-    w += (size_t)snprintf(what + w, sizeof what - w, "%s%s%s%s", k ? ", " : "", zolrc_audio_key(k),
-                          zolrc_audio_lang(k)[0] ? " " : "", zolrc_audio_lang(k));
+  s->sidecar = strcmp(path, "-") != 0 && stat(sidecar, &st) == 0 && S_ISREG(st.st_mode);
+  if (!in) {
+    snprintf(s->error, sizeof s->error, "%s", reason);
+    return;
   }
-  const int count = opened == ZOLRC_OK ? zolrc_audio_count() : 0;
-  if (opened != ZOLRC_OK)
-    report->no_lyrics++;
-  else if (synced)
+#ifdef ZOLRC_HAVE_AUDIO
+  s->status = zolrc_audio_open_bytes(in->data, in->len);
+  if (s->status != ZOLRC_OK) {
+    snprintf(s->error, sizeof s->error, "%s", zolrc_audio_error());
+    return;
+  }
+  s->duration = zolrc_audio_duration_ms();
+  s->payloads = zolrc_audio_count();
+  for (int32_t k = 0; k < s->payloads; k++) s->synced |= zolrc_audio_synced(k) != 0;
+  s->lyrics = s->synced ? calloc((size_t)s->payloads, sizeof *s->lyrics) : NULL;
+  if (s->synced && !s->lyrics) {
+    s->status = ZOLRC_ERR_NOMEM;
+    snprintf(s->error, sizeof s->error, "out of memory");
+    return;
+  }
+  for (int32_t k = 0; s->lyrics && k < s->payloads; k++) {
+    if (!zolrc_audio_synced(k)) continue;
+    SongLyrics *l = &s->lyrics[s->lyrics_count++];
+    l->index = k;
+    l->status = zolrc_audio_parse(k, report->flags);
+    if (l->status != ZOLRC_OK) {
+      l->error = strdup(zolrc_last_error());
+      if (!l->error) l->problems.incomplete = 1;
+    }
+    const char *text = zolrc_audio_text(k);
+    if (zolrc_audio_kind(k) == ZOLRC_AUDIO_SYLT) /* no text of its own to place its warnings in */
+      losses_collect(&l->problems, text, strlen(text), report->flags, LOSS_WARNINGS);
+    else
+      text_problems(text, strlen(text), report->flags, &l->problems);
+  }
+  if (s->synced && zolrc_audio_parse_best(report->flags) == ZOLRC_OK) s->last_start = last_start();
+  Input side;
+  if (s->last_start < 0 && s->sidecar && read_input(sidecar, &side) == 0) {
+    if (parse_input(&side, report->encoding, report->flags) == ZOLRC_OK) s->last_start = last_start();
+    input_free(&side);
+  }
+#else
+  (void)report;
+  s->status = ZOLRC_ERR_INVALID;
+  snprintf(s->error, sizeof s->error, "an audio file, and this zolrc was built without the tag reader (TagLib)");
+#endif
+}
+
+static void count_song(CheckReport *report, const Song *s) {
+  count_result(report, s->status, song_problems(s));
+  report->songs++;
+  if (s->status != ZOLRC_OK)
+    report->unreadable_songs++;
+  else if (s->synced)
     report->synced++;
-  else if (count)
+  else if (s->payloads)
     report->unsynced++;
   else
     report->no_lyrics++;
-  /* The lyrics to compare with the song's length: the tags' best, else the sidecar's. */
-  int32_t late = -1;
-  if (synced && zolrc_audio_parse_best(report->flags) == ZOLRC_OK) late = last_start();
-  int parsed = 0;
-  if (late < 0 && has_sidecar && load_lyrics(sidecar, report->encoding, report->flags, &parsed) == ZOLRC_OK) late = last_start();
-  const int warn = duration > 0 && late > duration;
-  if (report->show != SHOW_ALL && !(report->show == SHOW_FAILED && opened != ZOLRC_OK)) return;
-  progress_erase(progress);
-  if (opened != ZOLRC_OK) {
-    printf("%s: audio: %s (%s)\n", e->path, status_name(opened), zolrc_audio_error());
-    return;
-  }
-  printf("%s: audio: %s%s%s%s; %s\n", e->path, synced ? "synced lyrics" : count ? "unsynced lyrics" : "no lyrics",
-         count ? " (" : "", what, count ? ")" : "", has_sidecar ? "sidecar .lrc" : "no sidecar .lrc");
-  if (warn) {
-    char at[24], end[24];
-    format_time(at, sizeof at, late);
-    format_time(end, sizeof end, duration);
-    printf("%s: warning: the lyrics' last line starts at %s, after the song's end at %s (lyrics of another version?)\n",
-           e->path, at, end);
-  }
+  report->sidecars += (size_t)s->sidecar;
+  report->late += (size_t)song_late(s);
+}
+
+#ifdef ZOLRC_HAVE_AUDIO
+/* "[payload 1, USLT eng]": which of the song's payloads a problem is in, as extract --payload numbers them. */
+static void payload_name(char *out, size_t size, int32_t k) {
+  const char *lang = zolrc_audio_lang(k);
+  snprintf(out, size, "[payload %d, %s%s%s]", (int)k, zolrc_audio_key(k), lang[0] ? " " : "", lang);
 }
 #endif
+
+static void song_print(const Song *s) {
+  if (s->status != ZOLRC_OK) {
+    printf("%s: audio: %s (%s)\n", s->path, status_name(s->status), s->error);
+    return;
+  }
+  printf("%s: audio: %s", s->path, s->synced ? "synced lyrics" : s->payloads ? "unsynced lyrics" : "no lyrics");
+#ifdef ZOLRC_HAVE_AUDIO
+  for (int32_t k = 0; k < s->payloads; k++) {
+    const char *lang = zolrc_audio_lang(k);
+    printf("%s%s%s%s", k ? ", " : " (", zolrc_audio_key(k), lang[0] ? " " : "", lang);
+  }
+  printf("%s; %s\n", s->payloads ? ")" : "", s->sidecar ? "sidecar .lrc" : "no sidecar .lrc");
+  for (int32_t k = 0; k < s->lyrics_count; k++) {
+    const SongLyrics *l = &s->lyrics[k];
+    const size_t count = problem_count(&l->problems);
+    if (l->status == ZOLRC_OK && count == 0) continue;
+    char payload[96], name[PATH_MAX + sizeof payload]; /* the song was read, so its path fits */
+    payload_name(payload, sizeof payload, l->index);
+    snprintf(name, sizeof name, "%s %s", s->path, payload);
+    printf("%s: %s", name, status_name(l->status));
+    if (l->status != ZOLRC_OK) printf(" (%s)", l->error ? l->error : "");
+    if (count) printf(", %zu problem%s", count, count == 1 ? "" : "s");
+    printf("\n");
+    losses_print(&l->problems, stdout, name, "  ");
+  }
+#else
+  printf("; %s\n", s->sidecar ? "sidecar .lrc" : "no sidecar .lrc");
+#endif
+  if (song_late(s)) {
+    char at[24], end[24];
+    format_time(at, sizeof at, s->last_start);
+    format_time(end, sizeof end, s->duration);
+    printf("%s: warning: the lyrics' last line starts at %s, after the song's end at %s (lyrics of another version?)\n",
+           s->path, at, end);
+  }
+}
+
+/* One JSON object for a song, with what the text report says of it: the
+ * payloads, the sidecar, the problems of each synced payload (with its
+ * number), and lyrics that run past the song's end. */
+static void song_print_json(const Song *s) {
+  yyjson_mut_doc *doc = yyjson_mut_doc_new(NULL);
+  yyjson_mut_val *root = doc ? yyjson_mut_obj(doc) : NULL;
+  char *json = NULL;
+  if (root) {
+    yyjson_mut_doc_set_root(doc, root);
+    add_clean(doc, root, "path", s->path);
+    yyjson_mut_obj_add_int(doc, root, "status", s->status);
+    yyjson_mut_obj_add_str(doc, root, "status_name", status_name(s->status));
+    if (s->status != ZOLRC_OK) add_clean(doc, root, "error", s->error);
+    yyjson_mut_val *song = yyjson_mut_obj_add_obj(doc, root, "song");
+    if (song) {
+      yyjson_mut_obj_add_str(doc, song, "lyrics", song_lyrics_kind(s));
+      yyjson_mut_val *list = yyjson_mut_obj_add_arr(doc, song, "payloads");
+#ifdef ZOLRC_HAVE_AUDIO
+      for (int32_t k = 0; list && k < s->payloads; k++) {
+        yyjson_mut_val *p = yyjson_mut_arr_add_obj(doc, list);
+        if (!p) continue;
+        yyjson_mut_obj_add_int(doc, p, "payload", k);
+        yyjson_mut_obj_add_str(doc, p, "kind", payload_kind_name(zolrc_audio_kind(k)));
+        add_clean(doc, p, "key", zolrc_audio_key(k));
+        add_clean(doc, p, "lang", zolrc_audio_lang(k));
+        add_clean(doc, p, "desc", zolrc_audio_desc(k));
+        yyjson_mut_obj_add_bool(doc, p, "synced", zolrc_audio_synced(k) != 0);
+        for (int32_t m = 0; m < s->lyrics_count; m++) {
+          if (s->lyrics[m].index != k) continue;
+          yyjson_mut_obj_add_int(doc, p, "status", s->lyrics[m].status);
+          yyjson_mut_obj_add_str(doc, p, "status_name", status_name(s->lyrics[m].status));
+          if (s->lyrics[m].error) add_clean(doc, p, "error", s->lyrics[m].error);
+        }
+      }
+#else
+      (void)list;
+#endif
+      yyjson_mut_obj_add_bool(doc, song, "sidecar", s->sidecar != 0);
+      if (s->duration >= 0) yyjson_mut_obj_add_int(doc, song, "duration_ms", s->duration);
+      if (s->last_start >= 0) yyjson_mut_obj_add_int(doc, song, "last_line_ms", s->last_start);
+      yyjson_mut_obj_add_bool(doc, song, "past_end", song_late(s) != 0);
+    }
+    yyjson_mut_val *problems = yyjson_mut_obj_add_arr(doc, root, "problems");
+    for (int32_t k = 0; k < s->lyrics_count; k++) {
+      const SongLyrics *l = &s->lyrics[k];
+      if (problems && l->status != ZOLRC_OK) {
+        char what[320];
+        snprintf(what, sizeof what, "%s (%s)", status_name(l->status), l->error ? l->error : "");
+        yyjson_mut_val *d = yyjson_mut_arr_add_obj(doc, problems);
+        if (d) yyjson_mut_obj_add_int(doc, d, "payload", l->index);
+        if (d) add_clean(doc, d, "text", what);
+      }
+      add_problems(doc, problems, &l->problems, l->index);
+    }
+    if (problems && song_late(s)) {
+      char at[24], end[24], what[160];
+      format_time(at, sizeof at, s->last_start);
+      format_time(end, sizeof end, s->duration);
+      snprintf(what, sizeof what,
+               "the lyrics' last line starts at %s, after the song's end at %s (lyrics of another version?)", at, end);
+      yyjson_mut_val *d = yyjson_mut_arr_add_obj(doc, problems);
+      if (d) yyjson_mut_obj_add_strcpy(doc, d, "text", what);
+    }
+    json = yyjson_mut_write(doc, 0, NULL);
+  }
+  if (json)
+    puts(json);
+  else
+    fprintf(stderr, "zolrc: %s: out of memory\n", s->path);
+  free(json);
+  yyjson_mut_doc_free(doc);
+}
+
+/* A song: read through its tags, counted, reported. `in` is NULL when its
+ * bytes could not be read, with the reason. */
+static void check_song(const char *path, const Input *in, int status, const char *reason, CheckReport *report,
+                       Progress *progress) {
+  Song s;
+  song_read(&s, path, in, status, reason, report);
+  count_song(report, &s);
+  const int shown = report->json || report->show == SHOW_ALL || (report->show == SHOW_FAILED && s.status != ZOLRC_OK);
+  if (shown) {
+    progress_erase(progress);
+    if (report->json)
+      song_print_json(&s);
+    else
+      song_print(&s);
+  }
+  song_free(&s);
+}
 
 static void check_entry(const Entry *e, CheckReport *report, Progress *progress) {
   zolrc_clear(); /* a file that cannot be read must not show the previous file's result */
   char reason[256] = "", note[96] = "";
   int status;
   Losses problems = {0};
+  /* A name that says audio is a song whatever its bytes are: read through
+   * its tags, or a failure with the reason, never text. */
+  const int named_audio = has_audio_extension(e->path);
   if (e->err) {
     snprintf(reason, sizeof reason, "%s: %s", e->what, strerror(e->err));
     status = ZOLRC_ERR_IO;
+    if (named_audio) {
+      check_song(e->path, NULL, status, reason, report, progress);
+      return;
+    }
   } else {
     Input in;
     const int err = read_input(e->path, &in);
     if (err) {
       input_error(&in, err, reason, sizeof reason);
       status = err == ENOMEM ? ZOLRC_ERR_NOMEM : ZOLRC_ERR_IO;
+      if (named_audio) {
+        check_song(e->path, NULL, status, reason, report, progress);
+        return;
+      }
     } else {
-#ifdef ZOLRC_HAVE_AUDIO
-      if (is_audio(in.data, in.len) && !report->json) {
-        check_song(e, &in, report, progress);
+      if (named_audio || is_audio(in.data, in.len)) {
+        check_song(e->path, &in, ZOLRC_OK, NULL, report, progress);
         input_free(&in);
         return;
       }
-#endif
       status = parse_input(&in, report->encoding, report->flags);
       snprintf(reason, sizeof reason, "%s", zolrc_last_error());
       gather(&in, report, &problems, note, sizeof note);
@@ -314,8 +530,8 @@ static void check_entry(const Entry *e, CheckReport *report, Progress *progress)
     for (int k = 0; kind && k < 4; k++) kinds[k] |= strcmp(kind, kLenientKinds[k]) == 0;
   }
   for (int k = 0; k < 4; k++) report->lenient[k] += (size_t)kinds[k];
-  const size_t count = problems.count + (problems.incomplete != 0);
-  count_result(report, status, (int32_t)(count > INT32_MAX ? INT32_MAX : count));
+  const size_t count = problem_count(&problems);
+  count_result(report, status, count);
   if (report->json) {
     progress_erase(progress);
     print_json_record(e->path, status, reason, from, &problems, note);
@@ -373,7 +589,7 @@ int cmd_check(int argc, char **argv) {
   }
   if (a.failed) return EXIT_USAGE;
   if (paths == 0) return usage_error("check", "check needs at least one PATH");
-  files.audio = audio_available() && !report.json; /* songs are reported in the text form */
+  files.audio = audio_available();
   files.other_formats = 1;
   a = args_start("check", argc, argv);
   while (args_next(&a)) {
@@ -409,8 +625,10 @@ int cmd_check(int argc, char **argv) {
     }
     if (sep_l[0] == ',') printf("\n");
     if (report.songs)
-      printf("songs %zu: synced lyrics %zu, unsynced %zu, none %zu; sidecar .lrc %zu\n", report.songs, report.synced,
-             report.unsynced, report.no_lyrics, report.sidecars);
+      printf("songs %zu: synced lyrics %zu, unsynced %zu, none %zu, unreadable %zu; sidecar .lrc %zu; lyrics past the "
+             "song's end %zu\n",
+             report.songs, report.synced, report.unsynced, report.no_lyrics, report.unreadable_songs, report.sidecars,
+             report.late);
     if (report.encodings) {
       printf("converted to UTF-8:");
       for (size_t k = 0; k < report.encodings; k++)

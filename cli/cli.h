@@ -22,9 +22,9 @@ int cmd_fmt(int argc, char **argv);
 int cmd_extract(int argc, char **argv);
 int cmd_convert(int argc, char **argv);
 
-/* The help texts of the commands. */
-extern const char kParseHelp[], kDetectHelp[], kTitleHelp[], kCheckHelp[], kPlayHelp[], kFmtHelp[], kExtractHelp[],
-    kConvertHelp[];
+/* The help texts: the program's, and each command's (cli/help.c; the manual page is made from them). */
+extern const char kHelp[], kParseHelp[], kDetectHelp[], kTitleHelp[], kCheckHelp[], kPlayHelp[], kFmtHelp[],
+    kExtractHelp[], kConvertHelp[];
 
 /* The help text of a command, or NULL for an unknown name. */
 const char *command_help(const char *cmd);
@@ -113,6 +113,9 @@ uint32_t format_read(const char *text, size_t len, uint32_t flags);
 /* Whether the bytes start as an audio file does (ID3, FLAC, Ogg, MP4, RIFF
  * WAVE, AIFF, APE, WavPack, ASF, an MPEG frame). */
 int is_audio(const char *data, size_t len);
+
+/* "SYLT", "USLT", "Vorbis comment", "MP4 item" or "other" for a zolrc_audio_kind; "" for none. */
+const char *payload_kind_name(int32_t kind);
 
 /* A --payload number, or -1 for anything else. */
 int parse_payload(const char *s);
@@ -241,10 +244,11 @@ int unified_diff(FILE *to, const char *name, const char *old, size_t old_len, co
  * take "nan", "inf", hex and exponents. */
 int plain_decimal(const char *s, size_t n);
 
-/* Seconds ("75.5") or minutes and seconds ("1:15.5") into ms; -1 if neither. */
+/* Seconds ("75.5", "75.5s"), milliseconds ("1500ms") or minutes and seconds
+ * ("1:15.5") into ms; -1 if none of these. */
 long long parse_time_ms(const char *s);
 
-/* A signed time: seconds (-1.5) or minutes and seconds (+1:02.5), into ms. */
+/* A signed time in any of those forms (-1.5, -250ms, +1:02.5), into ms. */
 int parse_signed_ms(const char *s, long long *ms);
 
 /* Writes text to OUT by the one write path (rewrite.h): a new file, or with
@@ -254,6 +258,12 @@ int parse_signed_ms(const char *s, long long *ms);
  * it was not written. */
 int write_output(const char *out, const char *text, int force, int any_owner);
 
+/* Whether OUT already names something (a link to nothing too) and force is
+ * not given, said on stderr as the write path says it: a command that writes
+ * a new file asks first, so that it stops before any other report. The write
+ * path still refuses a name that appears meanwhile. */
+int output_taken(const char *out, int force);
+
 /* The playback clock that play follows: its own, or mpv's over its JSON IPC. */
 typedef struct {
   int fd, mpv;       /* the socket, -1 for the clock of its own; whether it follows mpv */
@@ -261,6 +271,7 @@ typedef struct {
   int playing;
   double pos, at;    /* ms, and when (seconds of the monotonic clock) it was so */
   double speed;
+  double duration;   /* ms of the song mpv plays, -1 when not known (and for the clock of its own) */
   char buf[8192];    /* a part of a line from mpv */
   size_t len;
 } Clock;
@@ -282,6 +293,8 @@ void clock_close(Clock *c);
  * was, by the one write path (rewrite.h). NULL, or what went wrong, with the
  * system's reason. UTF-8 files only. */
 const char *write_offset(const char *path, long long offset);
+/* Why write_offset would refuse the file as its bytes are now, or NULL. */
+const char *offset_refusal(const char *path);
 
 /* A file to work on, or an entry that could not be examined, kept as a
  * failure with the reason (err, an errno value) and `what` failed. */

@@ -1,9 +1,10 @@
 /* The playback clock that play follows: its own, or a running mpv's through
  * mpv's JSON IPC (a UNIX socket, one JSON object a line). From mpv come the
- * position (time-pos), pause and speed, as property-change events; between
- * two of them the position runs on at the speed while playing. The keys that
- * move the clock are sent to mpv as commands, and mpv's answer comes back as
- * the same events, so that zolrc shows what mpv plays. */
+ * position (time-pos), pause, speed and the song's length (duration), as
+ * property-change events; between two of them the position runs on at the
+ * speed while playing. The keys that move the clock are sent to mpv as
+ * commands, and mpv's answer comes back as the same events, so that zolrc
+ * shows what mpv plays. */
 #define _XOPEN_SOURCE 700
 #include <errno.h>
 #include <fcntl.h>
@@ -26,7 +27,7 @@ static double now_s(void) {
 }
 
 void clock_start(Clock *c, double pos, double speed) {
-  *c = (Clock){.fd = -1, .pos = pos, .at = now_s(), .playing = 1, .speed = speed};
+  *c = (Clock){.fd = -1, .pos = pos, .at = now_s(), .playing = 1, .speed = speed, .duration = -1};
 }
 
 static void send_line(Clock *c, const char *json) {
@@ -63,7 +64,8 @@ int clock_follow_mpv(Clock *c, const char *socket_path, double speed, const char
   c->mpv = 1;
   send_line(c, "{\"command\":[\"observe_property\",1,\"time-pos\"]}\n"
                "{\"command\":[\"observe_property\",2,\"pause\"]}\n"
-               "{\"command\":[\"observe_property\",3,\"speed\"]}\n");
+               "{\"command\":[\"observe_property\",3,\"speed\"]}\n"
+               "{\"command\":[\"observe_property\",4,\"duration\"]}\n");
   return !c->gone;
 }
 
@@ -87,6 +89,9 @@ static void take_event(Clock *c, const char *line, size_t n) {
       c->pos = clock_now(c);
       c->at = now_s();
       c->playing = !yyjson_get_bool(data);
+    } else if (strcmp(name, "duration") == 0) {
+      /* null while mpv has no file, or for a stream without an end */
+      c->duration = yyjson_is_num(data) && yyjson_get_num(data) >= 0 ? yyjson_get_num(data) * 1000.0 : -1;
     } else if (strcmp(name, "speed") == 0 && yyjson_is_num(data) && yyjson_get_num(data) > 0) {
       c->pos = clock_now(c);
       c->at = now_s();

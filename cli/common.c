@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "cli.h"
 #include "zolrc.h"
@@ -197,8 +198,16 @@ int plain_decimal(const char *s, size_t n) {
   return digits > 0;
 }
 
-/* Seconds ("75.5") or minutes and seconds ("1:15.5") into ms; -1 if neither. */
+/* Seconds ("75.5", "75.5s"), milliseconds ("1500ms") or minutes and seconds
+ * ("1:15.5") into ms, rounded half up; -1 if none of these. */
 long long parse_time_ms(const char *s) {
+  const size_t n = strlen(s);
+  const size_t unit = n > 2 && strcmp(s + n - 2, "ms") == 0 ? 2 : n > 1 && s[n - 1] == 's' ? 1 : 0;
+  if (unit) { /* a number and its unit, no minutes */
+    if (!plain_decimal(s, n - unit)) return -1;
+    const double ms = strtod(s, NULL) * (unit == 2 ? 1 : 1000) + 0.5;
+    return ms > 2147483647.0 ? -1 : (long long)ms;
+  }
   const char *colon = strchr(s, ':');
   double minutes = 0;
   if (colon) {
@@ -209,6 +218,13 @@ long long parse_time_ms(const char *s) {
   if (!plain_decimal(s, strlen(s))) return -1;
   const double ms = (minutes * 60 + strtod(s, NULL)) * 1000 + 0.5;
   return ms > 2147483647.0 ? -1 : (long long)ms;
+}
+
+int output_taken(const char *out, int force) {
+  struct stat st;
+  if (force || lstat(out, &st) != 0) return 0;
+  fprintf(stderr, "zolrc: %s: not written: it exists (--force replaces it)\n", out);
+  return 1;
 }
 
 int encoding_is_guess(const char *encoding) {

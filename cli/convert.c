@@ -9,24 +9,6 @@
 #include "cli.h"
 #include "zolrc.h"
 
-const char kConvertHelp[] =
-    "usage: zolrc convert [--to FORMAT|json] [-o OUT] [--force] [--any-owner] [--format F]\n"
-    "                     [--encoding E] [--strict] [--no-roles] [--payload K] [--ttml-inline] IN\n"
-    "  Reads IN (LRC, TTML or SRT by its content, or as --format says; an audio\n"
-    "  file through its tags) and writes it in the format --to names, else the\n"
-    "  one OUT's extension names (.lrc, .ttml, .srt, .json). To standard output,\n"
-    "  or to OUT, which is made whole beside it and never replaces an existing\n"
-    "  file without --force; --force replaces it as fmt -w does (its owner, group\n"
-    "  and mode kept, --any-owner as for fmt, a link's target written, a broken\n"
-    "  hard link said). What the target cannot hold (word timings in SRT,\n"
-    "  voice names in LRC, ...) is found by reading the written text back, and\n"
-    "  each kind is said once on stderr with its count; nothing is lost silently.\n"
-    "  --strict, --no-roles, --encoding and --payload as for parse. --ttml-inline\n"
-    "  writes TTML's translations and romanizations as spans in their line, not\n"
-    "  in the head, for players that read only that form.\n"
-    "  Exit status 0; 1 when the result cannot be written in the target format or\n"
-    "  OUT exists; as for parse when IN cannot be read.\n";
-
 /* A target: a format of the engine's table (its ZOLRC_FORMAT_* value), or
  * the JSON text, which no parse reads back. */
 enum { TO_JSON = -2, TO_NONE = -1 };
@@ -117,13 +99,59 @@ static void mains_free(MainLine *m, int32_t n) {
 
 static int same_text(const char *a, const char *b) { return (!a && !b) || (a && b && strcmp(a, b) == 0); }
 
-/* Says what reading `written` back as `target` shows the target could not
- * hold of the result `before` (its main lines `mains`). Replaces the store's
- * result. */
-static void report_losses(const char *in_path, int target, const char *written, uint32_t flags,
+/* The length of the word stamp at p as the LRC writer spells one (<mm:ss.xx>
+ * or <mm:ss.xxx>, minutes in two digits or more), or 0. */
+static size_t stamp_at(const char *p) {
+  size_t i = 1, minutes = 0, fraction = 0;
+  if (p[0] != '<') return 0;
+  for (; p[i] >= '0' && p[i] <= '9'; i++) minutes++;
+  if (minutes < 2 || p[i] != ':' || !(p[i + 1] >= '0' && p[i + 1] <= '5') || !(p[i + 2] >= '0' && p[i + 2] <= '9') ||
+      p[i + 3] != '.')
+    return 0;
+  for (i += 4; p[i] >= '0' && p[i] <= '9'; i++) fraction++;
+  return (fraction == 2 || fraction == 3) && p[i] == '>' ? i + 1 : 0;
+}
+
+/* LRC for players that know only lines: what the writer makes of the result
+ * without roles (each line timed on its own, a translation after its line
+ * at its time, a background line at its own start, no voice prefixes),
+ * without the word stamps of its timed lines. A text cannot hold a stamp
+ * of its own (it would have been read as one), so every stamp there is a
+ * word's. A new buffer, NULL when memory runs out. */
+static char *plain_lrc(const char *lrc) {
+  char *out = malloc(strlen(lrc) + 1), *w = out;
+  int timed = 0, at_line_start = 1;
+  for (const char *p = lrc; out && *p;) {
+    if (at_line_start) timed = p[0] == '[' && p[1] >= '0' && p[1] <= '9';
+    const size_t stamp = timed ? stamp_at(p) : 0;
+    if (stamp) {
+      p += stamp;
+      continue;
+    }
+    at_line_start = *p == '\n';
+    *w++ = *p++;
+  }
+  if (out) *w = '\0';
+  return out;
+}
+
+/* The counts of a result whose lines are each a main line of its own, as the
+ * plain form writes them: what is compared when it is read back. */
+static void counts_flatten(Counts *c) {
+  free(c->main_index);
+  c->main_index = malloc(sizeof(int32_t) * (size_t)(c->lines + 1));
+  for (int32_t i = 0; c->main_index && i < c->lines; i++) c->main_index[i] = i;
+  c->mains = c->lines;
+  memset(c->roles, 0, sizeof c->roles);
+  c->roles[ZOLRC_ROLE_MAIN] = c->lines;
+  c->of_background = 0;
+}
+
+/* Says what reading `written` back as `target` shows the target (named T in
+ * the notes) could not hold of the result `before` (its main lines `mains`).
+ * Replaces the store's result. */
+static void report_losses(const char *in_path, int target, const char *T, const char *written, uint32_t flags,
                           const Counts *before, const MainLine *mains) {
-  char T[16];
-  snprintf(T, sizeof T, "%s", target_label(target));
   const uint32_t format = (uint32_t)target;
   const int status = zolrc_parse_ex(written, strlen(written), (flags & ZOLRC_PARSE_ROLES) | format);
   if (status != ZOLRC_OK && status != ZOLRC_ERR_EMPTY) {
@@ -162,12 +190,15 @@ static void report_losses(const char *in_path, int target, const char *written, 
   if (after.with_lang < before->with_lang)
     SAY("%s keeps no languages on these lines: %d lines lose theirs", T, (int)(before->with_lang - after.with_lang));
   static const char *const keys[] = {"ti", "ar", "al", "by"};
-  char lost[32] = "";
+  char lost[32] = "", empty[32] = "";
   for (int k = 0; k < 4; k++) {
-    if (before->meta[k] && !same_text(before->meta[k], after.meta[k]))
-      snprintf(lost + strlen(lost), sizeof lost - strlen(lost), "%s%s", lost[0] ? ", " : "", keys[k]);
+    if (!before->meta[k] || same_text(before->meta[k], after.meta[k])) continue;
+    /* An empty value may be written as an empty element, or not at all: either way it reads back as none. */
+    char *list = before->meta[k][0] || after.meta[k] ? lost : empty;
+    snprintf(list + strlen(list), sizeof lost - strlen(list), "%s%s", list[0] ? ", " : "", keys[k]);
   }
   if (lost[0]) SAY("%s keeps no such metadata: %s not written", T, lost);
+  if (empty[0]) SAY("%s keeps no empty metadata: %s read back as not set", T, empty);
   if (before->has_offset && !after.has_offset) SAY("%s keeps no offset: the times are written with it applied", T);
   if (after.others < before->others)
     SAY("%s keeps no such tags: %d other tags not written", T, (int)(before->others - after.others));
@@ -212,7 +243,7 @@ static void report_reading(const char *in_path) {
 int cmd_convert(int argc, char **argv) {
   const char *path = NULL, *out = NULL, *encoding = "auto";
   int target = TO_NONE;
-  int force = 0, any_owner = 0, payload = -1, ttml_inline = 0;
+  int force = 0, any_owner = 0, payload = -1, ttml_inline = 0, plain = 0;
   uint32_t flags = ZOLRC_PARSE_LENIENT | ZOLRC_PARSE_ROLES | ZOLRC_FORMAT_AUTO;
   Args a = args_start("convert", argc, argv);
   while (args_next(&a)) {
@@ -233,6 +264,8 @@ int cmd_convert(int argc, char **argv) {
       force = 1;
     } else if (arg_flag(&a, "--any-owner")) {
       any_owner = 1;
+    } else if (arg_flag(&a, "--plain")) {
+      plain = 1;
     } else if (arg_flag(&a, "--strict")) {
       flags &= ~(uint32_t)ZOLRC_PARSE_LENIENT;
     } else if (arg_flag(&a, "--ttml-inline")) {
@@ -254,12 +287,14 @@ int cmd_convert(int argc, char **argv) {
     return usage_error("convert", out ? "OUT's extension names no format: give --to FORMAT"
                                       : "convert needs --to, or an OUT whose extension names the format");
   if (ttml_inline && target != (int)ZOLRC_FORMAT_TTML) return usage_error("convert", "--ttml-inline is for a TTML target");
+  if (plain && target != (int)ZOLRC_FORMAT_LRC) return usage_error("convert", "--plain is for LRC (--to lrc)");
+  if (out && output_taken(out, force)) return 1;
   int parsed = 0;
   const int status = load_lyrics_payload(path, encoding, flags, payload, &parsed);
   if (status != ZOLRC_OK) return status;
   const int roles = (flags & ZOLRC_PARSE_ROLES) != 0;
   const char *text = target == TO_JSON ? zolrc_result_json_ex(ZOLRC_JSON_WORDS | (roles ? ZOLRC_JSON_ROLES : 0))
-                     : target == (int)ZOLRC_FORMAT_LRC ? zolrc_result_lrc(roles ? ZOLRC_LRC_ROLES : 0)
+                     : target == (int)ZOLRC_FORMAT_LRC ? zolrc_result_lrc(roles && !plain ? ZOLRC_LRC_ROLES : 0)
                      : target == (int)ZOLRC_FORMAT_TTML ? zolrc_result_ttml(ttml_inline ? ZOLRC_TTML_INLINE : 0)
                                                         : zolrc_result_format((uint32_t)target, 0);
   if (!text) {
@@ -271,14 +306,33 @@ int cmd_convert(int argc, char **argv) {
                                                : "it holds what this format cannot write");
     return 1;
   }
-  char *written = strdup(text);
+  char *written = plain ? plain_lrc(text) : strdup(text);
   if (!written) return fprintf(stderr, "zolrc: %s: out of memory\n", path), ZOLRC_ERR_NOMEM;
   report_reading(path);
   if (target != TO_JSON) {
     Counts before;
     counts_take(&before);
+    char label_text[16];
+    snprintf(label_text, sizeof label_text, "%s", target_label(target));
+    const char *label = label_text;
+    if (plain) {
+      /* Every line is written as a main line of its own: what goes with
+       * another is said here, and the rest is compared line by line. */
+      label = "plain LRC";
+      const int32_t bg = before.roles[ZOLRC_ROLE_BACKGROUND];
+      const int32_t tr = before.roles[ZOLRC_ROLE_TRANSLATION] + before.roles[ZOLRC_ROLE_ROMANIZATION];
+      if (bg)
+        fprintf(stderr, "zolrc: %s: note: plain LRC writes background lines as lines of their own: %d written so\n",
+                path, (int)bg);
+      if (tr)
+        fprintf(stderr,
+                "zolrc: %s: note: plain LRC writes translations and romanizations as lines at their line's time: "
+                "%d written so\n",
+                path, (int)tr);
+      counts_flatten(&before);
+    }
     MainLine *mains = mains_take(&before);
-    report_losses(path, target, written, flags, &before, mains);
+    report_losses(path, target, label, written, plain ? flags & ~(uint32_t)ZOLRC_PARSE_ROLES : flags, &before, mains);
     mains_free(mains, before.mains);
     counts_free(&before);
   }

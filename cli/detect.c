@@ -8,15 +8,6 @@
 #include "cli.h"
 #include "zolrc.h"
 
-const char kDetectHelp[] =
-    "usage: zolrc detect [--encoding auto|NAME|none] FILE|-\n"
-    "  Prints \"lrc\" when the first 8 KiB of text hold a time tag or a\n"
-    "  ti/ar/al/by/offset tag, else \"not lrc\". Text in UTF-16 with a byte-order\n"
-    "  mark or (with the default auto) a guessed legacy encoding is read as UTF-8\n"
-    "  first; --encoding NAME reads it from NAME, none takes the bytes as they are.\n"
-    "  An audio file is \"lrc\" when its tags hold synced lyrics.\n"
-    "  Exit status 0 for lrc, 1 for not lrc, 4 when unreadable.\n";
-
 /* Enough bytes for 8 KiB of text in any encoding a guess can give (UTF-16 needs
  * two bytes where UTF-8 needs one). */
 enum { kWindow = 8192, kRead = 4 * 8192 };

@@ -14,29 +14,11 @@
 #include "zolrc_audio.h"
 #endif
 
-const char kExtractHelp[] =
-    "usage: zolrc extract [--list] [--payload K] [-o OUT.lrc] [--force] [--any-owner] [--strict]\n"
-    "                     [--no-roles] SONG\n"
-    "  Writes the lyrics inside an audio file (MP3, FLAC, Ogg, Opus, M4A, WAV, ...)\n"
-    "  as LRC: its best synced payload (word-timed first, then the order of the\n"
-    "  file), or --payload K, in the normal form of fmt; when it has only\n"
-    "  unsynced lyrics, their text as it is, with a note on stderr. To standard\n"
-    "  output, or to OUT.lrc with -o, which is made whole beside it and never\n"
-    "  replaces an existing file without --force; --force replaces it as fmt -w\n"
-    "  does (owner, group and mode kept; --any-owner as for fmt). --list prints\n"
-    "  the payloads instead, one a line: number, kind, key, language,\n"
-    "  description, synced.\n"
-    "  --strict and --no-roles as for parse.\n"
-    "  Exit status 0; 1 when the file has no lyrics or OUT exists; as for parse\n"
-    "  when it cannot be read.\n";
-
 #ifdef ZOLRC_HAVE_AUDIO
-static const char *const kKinds[] = {"", "SYLT", "USLT", "Vorbis comment", "MP4 item", "other"};
-
 static void list_payloads(void) {
   for (int32_t k = 0; k < zolrc_audio_count(); k++) {
-    printf("%d\t%s\t%s\t%s\t%s\t%s\n", (int)k, kKinds[zolrc_audio_kind(k)], zolrc_audio_key(k), zolrc_audio_lang(k),
-           zolrc_audio_desc(k), zolrc_audio_synced(k) ? "synced" : "unsynced");
+    printf("%d\t%s\t%s\t%s\t%s\t%s\n", (int)k, payload_kind_name(zolrc_audio_kind(k)), zolrc_audio_key(k),
+           zolrc_audio_lang(k), zolrc_audio_desc(k), zolrc_audio_synced(k) ? "synced" : "unsynced");
   }
 }
 
@@ -73,6 +55,7 @@ int cmd_extract(int argc, char **argv) {
   }
   if (a.failed) return EXIT_USAGE;
   if (!path) return usage_error("extract", "extract needs a SONG");
+  if (out && !list && output_taken(out, force)) return 1;
 #ifdef ZOLRC_HAVE_AUDIO
   Input in;
   const int read_err = read_input(path, &in);
@@ -81,27 +64,33 @@ int cmd_extract(int argc, char **argv) {
     fprintf(stderr, "zolrc: %s: %s: %s\n", path, status_name(ZOLRC_ERR_IO), input_error(&in, read_err, why, sizeof why));
     return ZOLRC_ERR_IO;
   }
-  int status = zolrc_audio_open_bytes(in.data, in.len);
+  const int status = zolrc_audio_open_bytes(in.data, in.len);
   input_free(&in);
   if (status != ZOLRC_OK) {
     fprintf(stderr, "zolrc: %s: %s: %s\n", path, status_name(status), zolrc_audio_error());
     return status;
   }
   if (list) {
+    if (zolrc_audio_count() == 0) return fprintf(stderr, "zolrc: %s: no lyrics\n", path), 1;
     list_payloads();
     return 0;
   }
   const char *text = NULL;
-  status = payload >= 0 ? zolrc_audio_parse(payload, flags) : zolrc_audio_parse_best(flags);
-  if (status == ZOLRC_OK) {
+  /* Unsynced text, chosen or all there is, is written as it is: it is no LRC to read. */
+  const int unsynced = payload >= 0 ? payload < zolrc_audio_count() && !zolrc_audio_synced(payload)
+                                    : zolrc_audio_count() > 0 && zolrc_audio_best() < 0;
+  if (unsynced) {
+    const int32_t k = payload >= 0 ? payload : 0;
+    const char *lang = zolrc_audio_lang(k);
+    text = zolrc_audio_text(k);
+    fprintf(stderr, "zolrc: %s: note: %s; the unsynced text of payload %d (%s%s%s) as it is\n", path,
+            payload >= 0 ? "no time tags" : "no synced lyrics", (int)k, zolrc_audio_key(k), lang[0] ? " " : "", lang);
+  } else if ((payload >= 0 ? zolrc_audio_parse(payload, flags) : zolrc_audio_parse_best(flags)) == ZOLRC_OK) {
     text = zolrc_result_lrc((flags & ZOLRC_PARSE_ROLES) ? ZOLRC_LRC_ROLES : 0);
     if (!text) {
       fprintf(stderr, "zolrc: %s: the lyrics cannot be written as LRC\n", path);
       return 1;
     }
-  } else if (payload < 0 && zolrc_audio_count() > 0 && strcmp(zolrc_audio_error(), "no synced lyrics") == 0) {
-    text = zolrc_audio_text(0);
-    fprintf(stderr, "zolrc: %s: note: no synced lyrics; the unsynced text of %s as it is\n", path, zolrc_audio_key(0));
   } else {
     const char *why = zolrc_audio_error()[0] ? zolrc_audio_error() : zolrc_last_error();
     fprintf(stderr, "zolrc: %s: %s\n", path, why);

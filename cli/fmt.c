@@ -16,53 +16,6 @@
 #include "cli.h"
 #include "zolrc.h"
 
-const char kFmtHelp[] =
-    "usage: zolrc fmt [-w | --check] [--diff] [--lossy] [--merge] [--shift=TIME] [--stretch=FACTOR]\n"
-    "                 [--strict] [--no-roles] [--any-owner] [--encoding E] FILE|DIR|-...\n"
-    "  Writes each file (every .lrc file below a DIR; standard input for -) in\n"
-    "  normal form: metadata (ti, ar, al, by), the other tags, then one line per\n"
-    "  timed line in time order, [mm:ss.xx] times with the offset folded in (word\n"
-    "  stamps too), UTF-8, LF line ends. Prints the result (several files each\n"
-    "  under a line ==> FILE <==); with -w rewrites the files that change, in\n"
-    "  place, and names what changed (time form, tag order, blanks in tags, line\n"
-    "  ends, byte-order mark, encoding, offset folded into times, merged lines);\n"
-    "  with --check writes nothing and lists the files that would change. --diff\n"
-    "  prints a unified diff of each change instead (with -w it also rewrites, and\n"
-    "  the report goes to stderr). -w and --check end with a summary on stderr.\n"
-    "  A file that does not parse is left alone, and so is one whose rewrite would\n"
-    "  lose something, unless --lossy is given: a defect the parse tolerated, a\n"
-    "  conflicting or unreadable metadata tag, text after a tag that is no time tag,\n"
-    "  a NUL byte, a backslash before a character that needs no escape. Every loss\n"
-    "  is listed as FILE:LINE:COLUMN with the text. --merge writes lines with equal\n"
-    "  text on one line with several times.\n"
-    "  --shift=TIME moves every time, lines and words, by signed seconds or mm:ss\n"
-    "  (--shift=-0.25, --shift=+1:02); --stretch=FACTOR scales every time (1.25\n"
-    "  for a version slowed to 80 %); a file where a time would fall below 0 is\n"
-    "  left alone.\n"
-    "  UTF-8 and UTF-16 with a byte-order mark are read as they are. Any other file\n"
-    "  is converted only from an encoding named with --encoding NAME (written as\n"
-    "  UTF-8, and the report says so); with the default auto it is left alone and\n"
-    "  reported with a guess, since a guess is never written back. The reading is\n"
-    "  lenient as for parse (--strict for the rules alone): what it reads leniently\n"
-    "  ([00:05:64], [offset: 500], [Chorus] after a time) is written in standard\n"
-    "  form, and the report names each reading. Roles are read as for parse and\n"
-    "  written back: \"v1: \" before its text, [bg:TEXT] right after the line it\n"
-    "  goes with, a translation at its line's time ([tr:LANG] after it when it has\n"
-    "  a language); --merge then merges only files without roles. A file whose\n"
-    "  roles would read back otherwise is one that would lose something.\n"
-    "  --no-roles reads and writes those as text and tags.\n"
-    "  A link to a file has its target rewritten; links to directories are not\n"
-    "  followed. A rewrite replaces the file, so a hard link to it keeps the old\n"
-    "  text: the report says \"hard link broken\". It keeps the file's owner,\n"
-    "  group and mode, set-ID bits included; a file whose owner or group cannot be\n"
-    "  kept (rewritten by a member of its group who is not its owner) is left\n"
-    "  alone, unless --any-owner, which keeps what it can and names what it could\n"
-    "  not (\"owner not kept\"). A file that changed while its new text was made\n"
-    "  is left alone.\n"
-    "  Exit status 0; 1 when a file could not be formatted. With --check: 0 when\n"
-    "  every file is formatted, 1 when any would change, 2 when any cannot be\n"
-    "  formatted.\n";
-
 enum Mode { PRINT, WRITE, CHECK };
 
 /* Why a file was not formatted, for the summary. */
@@ -353,7 +306,8 @@ int cmd_fmt(int argc, char **argv) {
     } else if (arg_flag(&a, "--diff")) {
       f.diff = 1;
     } else if (arg_value(&a, "--shift")) {
-      if (!parse_signed_ms(a.value, &f.shift)) return usage_error("fmt", "--shift takes signed seconds or mm:ss (-1.5, +0:02)");
+      if (!parse_signed_ms(a.value, &f.shift))
+        return usage_error("fmt", "--shift takes signed seconds, mm:ss, or a number and s or ms (-1.5, +0:02, -250ms)");
     } else if (arg_value(&a, "--stretch")) {
       char *end = NULL;
       f.stretch = strtod(a.value, &end);

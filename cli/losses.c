@@ -78,10 +78,16 @@ static void locate(Locator *at, size_t pos, size_t *line, size_t *column) {
   *column = at->column;
 }
 
-/* The rest of the line from pos, as printable text (at most 60 bytes). */
+/* The rest of the line from pos, as printable text (at most 60 bytes, cut
+ * before a character rather than inside one). */
 static char *rest_of_line(const char *text, size_t len, size_t pos) {
   size_t end = pos;
   while (end < len && end - pos < 60 && text[end] != '\n' && text[end] != '\r') end++;
+  if (end < len && end - pos == 60) {
+    size_t cut = end;
+    while (cut > pos && ((unsigned char)text[cut] & 0xC0) == 0x80) cut--;
+    if (cut > pos) end = cut; /* not UTF-8 at all: the bytes as they come */
+  }
   char *out = malloc(end - pos + 1);
   if (!out) return NULL;
   size_t w = 0;

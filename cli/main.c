@@ -2,51 +2,14 @@
 #define _XOPEN_SOURCE 700
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cli.h"
 
 #ifndef ZOLRC_VERSION
 #define ZOLRC_VERSION "unknown"
 #endif
-
-static const char kHelp[] =
-    "usage: zolrc COMMAND [ARGS]\n"
-    "\n"
-    "Commands (each takes --help):\n"
-    "  parse [--text | --words] FILE|-\n"
-    "                          parse LRC lyrics; print the result as JSON, or as a table\n"
-    "  detect FILE|-           print \"lrc\" or \"not lrc\": does the text look like LRC?\n"
-    "  title TEXT              print the cleaned title and featured artists as JSON\n"
-    "  check [--quiet | --summary] [--json] PATH...\n"
-    "                          parse every .lrc file below the paths and report problems\n"
-    "  play [--from TIME] [--speed X] [--mpv SOCKET] [--no-wait] [--json] FILE|-\n"
-    "                          play the timing: karaoke in a terminal, else timed events\n"
-    "  fmt [-w | --check] [--diff] [--lossy] [--merge] [--shift=T] [--stretch=F] FILE|DIR|-...\n"
-    "                          write LRC files in normal form: print, rewrite or check\n"
-    "  extract [--list] [--payload K] [-o OUT.lrc] [--force] SONG\n"
-    "                          write the lyrics inside an audio file as LRC\n"
-    "  convert [--to lrc|ttml|srt|json] [-o OUT] [--force] [--ttml-inline] IN\n"
-    "                          write lyrics in another format, saying what it cannot hold\n"
-    "  (parse, play, check and convert read LRC, TTML and SRT by content, --format\n"
-    "  to force one; parse, play and detect read an audio file's best synced lyrics too)\n"
-    "\n"
-    "Options: --help, --version; zolrc help COMMAND shows a command's help\n"
-    "\n"
-    "Exit status:\n"
-    "  parse   the parse status: 0 ZOLRC_OK, 1 ZOLRC_ERR_INVALID, 2 ZOLRC_ERR_EMPTY,\n"
-    "          3 ZOLRC_ERR_NULL, 4 ZOLRC_ERR_IO, 5 ZOLRC_ERR_NOMEM; 6 when the lyrics\n"
-    "          parsed but have no JSON form (text that is not UTF-8; try --text)\n"
-    "  detect  0 lrc, 1 not lrc, 4 unreadable input\n"
-    "  title   0, or 1 when the text is not UTF-8\n"
-    "  check   0 when every file parsed, 1 when any failed or could not be read\n"
-    "  play    the parse status; 128 + N when ended by signal N\n"
-    "  fmt     0; 1 when a file could not be formatted; with --check 1 when a file\n"
-    "          would change, 2 when one cannot be formatted\n"
-    "  extract 0; 1 when the file has no lyrics or OUT exists; 4 unreadable input\n"
-    "  convert 0; 1 when the target cannot hold the result or OUT exists; else as parse\n"
-    "  64      a usage error\n"
-    "  74      the output could not be written\n"
-    "Results go to stdout, errors to stderr.\n";
 
 static int run(int argc, char **argv) {
   if (argc < 2) return fprintf(stderr, "zolrc: no command given\n%s", kHelp), EXIT_USAGE;
@@ -70,15 +33,19 @@ static int run(int argc, char **argv) {
   return EXIT_USAGE;
 }
 
-const char *command_help(const char *cmd) {
-  static const struct {
-    const char *name, *help;
-  } helps[] = {{"parse", kParseHelp}, {"detect", kDetectHelp}, {"title", kTitleHelp},
-               {"check", kCheckHelp}, {"play", kPlayHelp},     {"fmt", kFmtHelp},
-               {"extract", kExtractHelp}, {"convert", kConvertHelp}};
-  for (size_t i = 0; i < sizeof helps / sizeof helps[0]; i++)
-    if (strcmp(helps[i].name, cmd) == 0) return helps[i].help;
-  return NULL;
+/* Reports go to stdout line by line and refusals and summaries to stderr,
+ * which has no buffer. Where both reach one log (2>&1 | tee, a CI's capture
+ * of two pipes), a buffered stdout would come out after every message sent
+ * meanwhile; written a line at a time, the log keeps the order they were
+ * made in. A file or a terminal of its own keeps the faster buffer. */
+static void keep_order(void) {
+  struct stat out, err;
+  if (fstat(STDOUT_FILENO, &out) != 0) return;
+  const int shared = fstat(STDERR_FILENO, &err) == 0 && out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+  if (shared || S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode)) setvbuf(stdout, NULL, _IOLBF, 0);
 }
 
-int main(int argc, char **argv) { return finish_output(run(argc, argv)); }
+int main(int argc, char **argv) {
+  keep_order();
+  return finish_output(run(argc, argv));
+}

@@ -27,6 +27,20 @@ static void on_tag(void *ctx, const char *tag, size_t n, int timed, size_t group
   o->found = 1;
 }
 
+/* Only UTF-8 is written into: the offset tag of a file in another encoding
+ * would be the one UTF-8 line in it (zolrc fmt -w --encoding NAME converts it). */
+static const char *bytes_refusal(const Input *in) {
+  return utf16_marked(in->data, in->len) || !utf8_valid_n(in->data, in->len) ? "it is not UTF-8" : NULL;
+}
+
+const char *offset_refusal(const char *path) {
+  Input in;
+  if (read_input(path, &in) != 0) return NULL; /* write_offset says what fails, if it still does */
+  const char *why = bytes_refusal(&in);
+  input_free(&in);
+  return why;
+}
+
 const char *write_offset(const char *path, long long offset) {
   static char message[2 * PATH_MAX];
   Rewrite r;
@@ -36,9 +50,10 @@ const char *write_offset(const char *path, long long offset) {
   if (read_input(r.target, &in) != 0) return "cannot read the file";
   const unsigned char *b = (const unsigned char *)in.data;
   const size_t bom = in.len >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF ? 3 : 0;
-  if (utf16_marked(in.data, in.len) || !utf8_valid_n(in.data, in.len)) {
+  const char *refused = bytes_refusal(&in);
+  if (refused) {
     input_free(&in);
-    return "the file is not UTF-8 (zolrc fmt -w --encoding NAME makes it so)";
+    return refused;
   }
   FirstOffset o = {0};
   const ScanHooks hooks = {on_tag, NULL, &o};

@@ -7,35 +7,6 @@
 #include "cli.h"
 #include "zolrc.h"
 
-const char kParseHelp[] =
-    "usage: zolrc parse [--text | --words] [--strict] [--no-roles] [--encoding auto|NAME|none]\n"
-    "                   [--payload K] FILE|-\n"
-    "  Parses LRC lyrics from FILE or from standard input, and prints the result as\n"
-    "  one JSON text. The text is UTF-8, UTF-16 with a byte-order mark, or, with the\n"
-    "  default --encoding auto, a legacy encoding that is guessed (GB18030, Big5,\n"
-    "  Shift-JIS, EUC-KR, Windows-1252, ...); --encoding NAME converts from NAME, and\n"
-    "  none reads the bytes as they are (both only for text that is neither UTF-8\n"
-    "  nor marked, so one name serves a mixed collection). With --text, prints a\n"
-    "  table instead: index, start and end (mm:ss.cc, or mm:ss.mmm for a time with\n"
-    "  milliseconds), text, and below a line with inline word times its words;\n"
-    "  then metadata, offset, warnings and status.\n"
-    "  With --words, each line in the JSON also has \"plain\" and \"words\".\n"
-    "  The reading is lenient: [1:02:03.45] and [00:05:64] are times, blanks around\n"
-    "  values are dropped, and [Chorus] after a time tag stays in the line, each\n"
-    "  reported with a \"lenient:\" warning; --strict reads by the rules alone.\n"
-    "  It reads roles too: \"v1: \" before a text names its voice, [bg:TEXT] is a\n"
-    "  background line, a line at the time of the one before it (or after\n"
-    "  [tr:LANG]) is its translation. Each JSON line then has \"role\" and \"parent\"\n"
-    "  (\"voice\", \"lang\" when set), and the table the columns role, voice and\n"
-    "  lang; --no-roles reads those as text and tags, as players without roles do.\n"
-    "  An audio file (MP3, FLAC, Ogg, Opus, M4A, WAV, ...) is read through its\n"
-    "  tags: its best synced lyrics (a SYLT frame, or LRC text in USLT, LYRICS,\n"
-    "  ©lyr; word-timed first); --payload K reads payload K of those 'zolrc\n"
-    "  extract --list' shows. Status 2 with \"no synced lyrics\" when it has only\n"
-    "  unsynced ones.\n"
-    "  Exit status: the parse status (0 to 5, see zolrc --help),\n"
-    "  or 6 when the lyrics parsed but are not UTF-8 and so have no JSON form.\n";
-
 /* "main", or what a line is and the line it goes with: "bg of 3". */
 static void role_column(char *out, size_t size, int32_t i) {
   static const char *const names[] = {"main", "bg", "tr", "rom"};

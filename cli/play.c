@@ -9,8 +9,10 @@
 #define _DEFAULT_SOURCE /* struct winsize, TIOCGWINSZ */
 #include <errno.h>
 #include <fcntl.h>
+#include <math.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -21,45 +23,6 @@
 
 #include "cli.h"
 #include "zolrc.h"
-
-const char kPlayHelp[] =
-    "usage: zolrc play [--from TIME] [--speed X] [--mpv SOCKET] [--no-wait] [--json] [--strict]\n"
-    "                  [--no-roles] [--encoding E] [--payload K] FILE|-\n"
-    "  Plays the lyrics' timing. In a terminal: the title and artist (else the\n"
-    "  file's name), the lines around the current one (long lines wrap; the\n"
-    "  current one is centred, in reverse video, its current word bold and\n"
-    "  underlined; a voice before its line, translations in italics under it,\n"
-    "  background vocals dimmed), a clock with milliseconds and a progress bar.\n"
-    "  Keys:\n"
-    "    space      pause; at the end, play again from the start\n"
-    "    left/right seek 5 s         up/down  the previous/next line\n"
-    "    [ ]        offset -/+10 ms  { }      offset -/+100 ms\n"
-    "    w          write the offset into the file ([offset:N], nothing else changes)\n"
-    "    a b        loop from the line at a to the line at b (a again: no loop)\n"
-    "    + -        speed up/down by 0.1   q  quit\n"
-    "  A larger offset shows the lines earlier. --mpv SOCKET follows a running mpv\n"
-    "  started with --input-ipc-server=SOCKET: the position, pause and speed come\n"
-    "  from mpv, and the keys go to it.\n"
-    "  Otherwise prints one line per event as its time comes: the changes of what\n"
-    "  zolrc_line_at and zolrc_word_at make current (a word whose stamp goes back\n"
-    "  is never current; one that starts before its line comes with the line),\n"
-    "  the end of each line and the end of the song:\n"
-    "    00:17.28 line 4 Hold on, hold on\n"
-    "    00:17.28 line 5 [translation of 4, de] Halt, halt\n"
-    "    00:17.98 word 4.1 on,\n"
-    "    00:20.10 line-end 4\n"
-    "    03:12.00 song-end\n"
-    "  A line comes with the lines that go with it (translations, background\n"
-    "  vocals) and those that share its start; a voice shows as [v1].\n"
-    "  --json prints one JSON object per event instead ({\"time_ms\":17280,\n"
-    "  \"event\":\"line\",\"line\":4,\"text\":\"Hold on, hold on\"}, with \"role\" and\n"
-    "  \"parent\" for a line that goes with another, \"voice\" and \"lang\" when set).\n"
-    "  Word texts come without their trailing blanks.\n"
-    "  TIME is seconds (75, 75.5) or mm:ss (1:15.5); X scales time (2 is twice as\n"
-    "  fast). --no-wait prints every event at once. --strict, --no-roles,\n"
-    "  --encoding and --payload (an audio file's lyrics) as for parse; w does not\n"
-    "  write into an audio file.\n"
-    "  Exit status as for parse.\n";
 
 /* ---- options and time ------------------------------------------------- */
 
@@ -196,20 +159,31 @@ static void print_word(const Events *ev, int32_t ms, int32_t line, int32_t word)
   free(trimmed);
 }
 
-/* A line that becomes current is shown with the lines that go with it and
- * those that share its start (a translation under the original). */
-static void print_lines_from(const Events *ev, int32_t ms, int32_t line) {
+/* The lines that go with main line `line` (its translations and background
+ * vocals, which follow it) and those that share its start: each whose start
+ * is in (after, upto], at its start or at ms when that is later. A
+ * translation starts with its line; background vocals start at their own
+ * time, so they come with the line only when they start with it or before. */
+static void print_companions(const Events *ev, int32_t ms, int32_t line, int32_t after, int32_t upto) {
   const int32_t n = zolrc_line_count(), start = zolrc_line_start_ms(line);
-  print_line(ev, ms, line);
-  for (int32_t i = line + 1; i < n && (zolrc_line_role(i) != ZOLRC_ROLE_MAIN || zolrc_line_start_ms(i) == start); i++)
-    print_line(ev, ms, i);
+  for (int32_t i = line + 1; i < n && (zolrc_line_role(i) != ZOLRC_ROLE_MAIN || zolrc_line_start_ms(i) == start); i++) {
+    const int32_t at = zolrc_line_start_ms(i);
+    if (at > after && at <= upto) print_line(ev, at > ms ? at : ms, i);
+  }
 }
 
-/* What lookup makes current at t, printed when it changed from *line, *word. */
-static void print_changes(const Events *ev, int32_t t, int32_t *line, int32_t *word) {
+/* What lookup makes current at t, printed when it changed from *line, *word;
+ * and the lines that go with the current line and start after *last, the
+ * time of the previous call, up to t. */
+static void print_changes(const Events *ev, int32_t t, int32_t *line, int32_t *word, int32_t *last) {
+  if (*line >= 0) print_companions(ev, t, *line, *last, t);
+  *last = t;
   const int32_t now_line = zolrc_line_at(t), now_word = now_line >= 0 ? zolrc_word_at(now_line, t) : -1;
   if (now_line == *line && now_word == *word) return;
-  if (now_line != *line && now_line >= 0) print_lines_from(ev, t, now_line);
+  if (now_line != *line && now_line >= 0) {
+    print_line(ev, t, now_line);
+    print_companions(ev, t, now_line, INT32_MIN, t);
+  }
   if (now_word >= 0) print_word(ev, t, now_line, now_word);
   *line = now_line;
   *word = now_word;
@@ -246,14 +220,15 @@ static int play_events(const Events *ev, int32_t from, double speed, int wait) {
   }
   for (int32_t i = 0; i < n; i++) by_end[i] = i;
   qsort(by_end, (size_t)n, sizeof *by_end, by_end_cmp);
-  int32_t first, last;
-  song_span(&first, &last);
+  int32_t first, song_end;
+  song_span(&first, &song_end);
 
   /* What is on screen at the start position comes first, at its own time. */
-  int32_t line = zolrc_line_at(from), word = line >= 0 ? zolrc_word_at(line, from) : -1;
+  int32_t line = zolrc_line_at(from), word = line >= 0 ? zolrc_word_at(line, from) : -1, last = from;
   if (line >= 0) {
     const int32_t line_start = zolrc_line_start_ms(line);
-    print_lines_from(ev, line_start, line);
+    print_line(ev, line_start, line);
+    print_companions(ev, line_start, line, INT32_MIN, from);
     if (word >= 0) {
       const int32_t word_start = zolrc_line_word_start_ms(line, word);
       print_word(ev, word_start > line_start ? word_start : line_start, line, word);
@@ -270,12 +245,12 @@ static int play_events(const Events *ev, int32_t from, double speed, int wait) {
     for (; ended < n && zolrc_line_end_ms(by_end[ended]) <= t; ended++) {
       if (zolrc_line_end_ms(by_end[ended]) > from) print_event(ev, t, "line-end", by_end[ended], -1, NULL);
     }
-    print_changes(ev, t, &line, &word);
+    print_changes(ev, t, &line, &word, &last);
     fflush(stdout);
   }
-  if (!ferror(stdout) && last >= from) {
-    if (wait) sleep_seconds(t0 + (double)(last - from) / 1000.0 / speed - now_seconds());
-    print_event(ev, last, "song-end", -1, -1, NULL);
+  if (!ferror(stdout) && song_end >= from) {
+    if (wait) sleep_seconds(t0 + (double)(song_end - from) / 1000.0 / speed - now_seconds());
+    print_event(ev, song_end, "song-end", -1, -1, NULL);
   }
   free(times);
   free(by_end);
@@ -285,7 +260,7 @@ static int play_events(const Events *ev, int32_t from, double speed, int wait) {
 /* Events as a followed mpv plays: the changes of lookup at the position mpv
  * reports, seeks included, until mpv closes its socket. */
 static int follow_events(const Events *ev, Clock *clock) {
-  int32_t line = -2, word = -2, last_end = -1, first, last;
+  int32_t line = -2, word = -2, last_end = -1, first, last, previous = INT32_MIN;
   song_span(&first, &last);
   while (!clock->gone && !ferror(stdout)) {
     clock_wait(clock, -1, 20);
@@ -293,7 +268,7 @@ static int follow_events(const Events *ev, Clock *clock) {
     const double now = clock_now(clock);
     const int32_t t = now > INT32_MAX ? INT32_MAX : now < INT32_MIN ? INT32_MIN : (int32_t)now;
     const int32_t before = line;
-    print_changes(ev, t, &line, &word);
+    print_changes(ev, t, &line, &word, &previous);
     if (before >= 0 && line != before) print_event(ev, t, "line-end", before, -1, NULL);
     if (t >= last && last_end != last) {
       print_event(ev, last, "song-end", -1, -1, NULL);
@@ -466,9 +441,19 @@ typedef struct {
   int payload; /* of an audio file, or -1 */
   int audio;   /* the lyrics came from an audio file's tags */
   uint32_t format; /* what the file was read as */
+  const char *refusal; /* why w cannot write the offset into it, or NULL */
   char message[160];
   double message_until;
 } Player;
+
+static double clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+/* Where playing ends: the song's end as mpv says it (none while it does not),
+ * else the lyrics' end, where the clock of its own stops. */
+static double end_of(const Player *pl) {
+  if (!pl->clock.mpv) return pl->last;
+  return pl->clock.duration >= 0 ? pl->clock.duration : INFINITY;
+}
 
 /* The time the lyrics are looked up at: the nudge shows them earlier. */
 static int32_t lyric_time(const Player *pl) {
@@ -571,33 +556,33 @@ static void draw(const Player *pl) {
   end_row(&f);
   end_row(&f);
 
-  /* The window: the current line in the middle, as many lines around it as
-   * fit, each wrapped over the rows it needs. */
+  /* The window: the current line in the middle, whatever the song's length
+   * and wherever in it, so the eye stays on one row; as many lines around it
+   * as fit, each wrapped over the rows it needs. */
   const int window = rows > 5 ? rows - 5 : 1;
   const int32_t n = zolrc_line_count(), current = zolrc_line_at(ms);
   const int32_t word = current >= 0 ? zolrc_word_at(current, ms) : -1;
   const int32_t middle = current < 0 ? 0 : current;
   int used = n > 0 ? rows_of(f.width, middle, middle == current, word) : 0;
   int32_t top = middle, bottom = middle; /* lines top..bottom are shown */
-  /* Above, up to half of what the current line leaves; below, the rest; and
-   * when the song ends first, more from above. */
-  const int half = (window - used) / 2;
-  for (int above = 0; n > 0 && top > 0;) {
+  /* Above, half of what the current line leaves, blank where the song has
+   * no more lines; below, the rest. */
+  const int half = window > used ? (window - used) / 2 : 0;
+  int above = 0;
+  for (; n > 0 && top > 0;) {
     const int r = rows_of(f.width, top - 1, 0, -1);
     if (above + r > half) break;
-    top--, used += r, above += r;
+    top--, above += r;
   }
+  const int blank = n > 0 ? half - above : 0;
+  used += half;
   for (; n > 0 && bottom + 1 < n;) {
     const int r = rows_of(f.width, bottom + 1, 0, -1);
     if (used + r > window) break;
     bottom++, used += r;
   }
-  for (; n > 0 && top > 0;) {
-    const int r = rows_of(f.width, top - 1, 0, -1);
-    if (used + r > window) break;
-    top--, used += r;
-  }
   int shown = 0;
+  for (; shown < blank; shown++) end_row(&f);
   for (int32_t i = top; n > 0 && i <= bottom; i++) {
     Pen p = {&f, f.width, 2, 0, 0, window - shown, 0, NULL, NULL, 0};
     if (i == current && word >= 0 && rows_of(f.width, i, 1, word) > window) {
@@ -612,12 +597,19 @@ static void draw(const Player *pl) {
 
   char now[24], total[24], status[256];
   format_time(now, sizeof now, (int32_t)clock_now(&pl->clock));
-  format_time(total, sizeof total, pl->last);
+  const double end = end_of(pl);
+  /* Following mpv, the length is the song's, which mpv may not know yet. */
+  if (isfinite(end))
+    format_time(total, sizeof total, end > INT32_MAX ? INT32_MAX : (int32_t)end);
+  else
+    snprintf(total, sizeof total, "--:--");
   const double pos = clock_now(&pl->clock);
-  const char *state = pl->clock.gone ? "mpv gone" : pos >= pl->last ? "ended" : pl->clock.playing ? "playing" : "paused";
+  const char *state = pl->clock.gone ? "mpv gone" : pos >= end ? "ended" : pl->clock.playing ? "playing" : "paused";
   int n_status = snprintf(status, sizeof status, "%s / %s  %s x%.2g  offset %d ms", now, total, state,
                           pl->clock.speed, (int)(zolrc_offset_ms() + pl->nudge));
-  if (pl->nudge) n_status += snprintf(status + n_status, sizeof status - (size_t)n_status, " (%+d, w writes)", (int)pl->nudge);
+  if (pl->nudge)
+    n_status += snprintf(status + n_status, sizeof status - (size_t)n_status, " (%+d, %s%s)", (int)pl->nudge,
+                         pl->refusal ? "w cannot write it: " : "w writes", pl->refusal ? pl->refusal : "");
   if (pl->loop_a >= 0 && pl->loop_b >= 0)
     n_status += snprintf(status + n_status, sizeof status - (size_t)n_status, "  loop %d-%d", (int)pl->loop_a, (int)pl->loop_b);
   else if (pl->loop_a >= 0)
@@ -627,8 +619,8 @@ static void draw(const Player *pl) {
   int bar = f.width - f.col - 2;
   if (bar > 40) bar = 40;
   if (bar >= 5) {
-    const double span = (double)pl->last - pl->first;
-    const int filled = span > 0 ? (int)((pos - pl->first) / span * bar) : bar;
+    const double span = end - pl->first;
+    const int filled = !isfinite(end) ? 0 : span > 0 ? (int)(clamp(pos - pl->first, 0, span) / span * bar) : bar;
     emit_text(&f, "[");
     for (int k = 0; k < bar; k++) emit_text(&f, k < filled ? "#" : ".");
     emit_text(&f, "]");
@@ -637,13 +629,13 @@ static void draw(const Player *pl) {
   if (now_seconds() < pl->message_until)
     emit_text(&f, pl->message);
   else
-    emit_text(&f, "space pause  <- -> 5 s  up/down line  [ ] { } offset  w write  a b loop  + - speed  q quit");
+    emit_text(&f, pl->refusal
+                      ? "space pause  <- -> 5 s  up/down line  [ ] { } offset  a b loop  + - speed  q quit"
+                      : "space pause  <- -> 5 s  up/down line  [ ] { } offset  w write  a b loop  + - speed  q quit");
   emit(&f, "\033[0m\033[K\033[J");
   f.buf[f.len] = '\0';
   put(f.buf);
 }
-
-static double clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 static void say(Player *pl, const char *fmt, const char *detail) {
   snprintf(pl->message, sizeof pl->message, fmt, detail);
@@ -656,22 +648,27 @@ static void seek_line(Player *pl, int32_t i) {
   clock_seek(&pl->clock, (double)zolrc_line_start_ms(i) - pl->nudge);
 }
 
+/* Why w cannot write the offset into the file the lyrics came from, or
+ * NULL: known before the key is pressed, so the status line can say it. */
+static const char *refusal_of(const Player *pl) {
+  if (strcmp(pl->path, "-") == 0) return "it is standard input";
+  if (pl->audio) return "it is an audio file";
+  if (pl->format != ZOLRC_FORMAT_LRC) {
+    static char why[48];
+    snprintf(why, sizeof why, "%s has no offset tag", format_label(pl->format));
+    return why;
+  }
+  return offset_refusal(pl->path);
+}
+
 /* The nudged offset written into the file, then the file read again. */
 static void write_nudge(Player *pl) {
   if (!pl->nudge) {
     say(pl, "%s", "the offset is as the file has it");
     return;
   }
-  if (strcmp(pl->path, "-") == 0) {
-    say(pl, "%s", "standard input cannot be written");
-    return;
-  }
-  if (pl->audio) {
-    say(pl, "%s", "an audio file's tags are not written");
-    return;
-  }
-  if (pl->format != ZOLRC_FORMAT_LRC) {
-    say(pl, "a %s file has no offset tag to write", format_label(pl->format));
+  if (pl->refusal) {
+    say(pl, "not written: %s", pl->refusal);
     return;
   }
   const long long offset = (long long)zolrc_offset_ms() + pl->nudge;
@@ -692,6 +689,7 @@ static void write_nudge(Player *pl) {
 }
 
 static int play_terminal(Player *pl) {
+  pl->refusal = refusal_of(pl);
   tty_in = open("/dev/tty", O_RDONLY | O_NOCTTY);
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
@@ -737,7 +735,7 @@ static int play_terminal(Player *pl) {
       if (key == 'q' || key == 'Q') {
         quit = 1;
       } else if (key == ' ') {
-        if (clock_now(&pl->clock) >= pl->last) { /* at the end: from the start again */
+        if (clock_now(&pl->clock) >= end_of(pl)) { /* at the end: from the start again */
           clock_seek(&pl->clock, pl->first);
           clock_set_playing(&pl->clock, 1);
         } else {
@@ -747,7 +745,7 @@ static int play_terminal(Player *pl) {
         const unsigned char arrow = keys[k + 2];
         k += 2;
         if (arrow == 'C' || arrow == 'D') {
-          const double to = clamp(clock_now(&pl->clock) + (arrow == 'C' ? 5000 : -5000), pl->first, pl->last);
+          const double to = clamp(clock_now(&pl->clock) + (arrow == 'C' ? 5000 : -5000), pl->first, end_of(pl));
           clock_seek(&pl->clock, to);
           if (!pl->clock.mpv && to < pl->last && arrow == 'D' && !pl->clock.playing && to + 5000 >= pl->last)
             clock_set_playing(&pl->clock, 1);
@@ -796,7 +794,8 @@ int cmd_play(int argc, char **argv) {
     } else if (arg_value(&a, "--payload")) {
       if ((payload = parse_payload(a.value)) < 0) return usage_error("play", "--payload takes a payload's number (0, 1, ...)");
     } else if (arg_value(&a, "--from")) {
-      if ((from = parse_time_ms(a.value)) < 0) return usage_error("play", "--from takes seconds or mm:ss");
+      if ((from = parse_time_ms(a.value)) < 0)
+        return usage_error("play", "--from takes seconds, mm:ss, or a number and s or ms");
     } else if (arg_value(&a, "--speed")) {
       if ((speed = parse_speed(a.value)) < 0) return usage_error("play", "--speed takes 0.01 to 100");
     } else if (arg_value(&a, "--mpv")) {

@@ -8,11 +8,6 @@
 #include "cli.h"
 #include "zolrc.h"
 
-const char kTitleHelp[] =
-    "usage: zolrc title TEXT\n"
-    "  Prints {\"title\":CLEANED,\"artists\":[NAMES]} for a song title: the title without\n"
-    "  track number, brackets, featuring part or web address, and the names after its\n"
-    "  featuring or joining separator. Exit status 0, or 1 when TEXT is not UTF-8.\n";
 int cmd_title(int argc, char **argv) {
   const char *title = NULL;
   Args a = args_start("title", argc, argv);

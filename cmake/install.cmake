@@ -37,6 +37,7 @@ install(TARGETS zolrc_engine EXPORT zolrcTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS zolrc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_BINARY_DIR}/zolrc.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)  # man zolrc
 # The tag reader: find_package(zolrc COMPONENTS audio) gives zolrc::audio.
 if(TARGET zolrc_audio)
   install(FILES ${PROJECT_SOURCE_DIR}/include/zolrc_audio.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

@@ -9,7 +9,8 @@
 #
 # Usage: scripts/deps.sh [--test | --fixtures] [ARCH...]
 #   --test      also what the test suite needs (clang and its sanitizer runtimes,
-#               GoogleTest, Google Benchmark, a JDK with JNA and JUnit)
+#               GoogleTest, Google Benchmark, a JDK with JNA and JUnit, groff to
+#               render the manual page)
 #   --fixtures  that, and what tests/audio/make_fixtures.py needs to make the
 #               tagged audio fixtures again (ffmpeg, Debian's mutagen)
 #   ARCH    extra Debian architectures to cross-build for, e.g. arm64 armhf
@@ -100,7 +101,7 @@ done
 pkgs=(cmake ninja-build g++ pkg-config libuchardet-dev libexpat1-dev libtag1-dev)
 if [ "$test_deps" = 1 ]; then
   pkgs+=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev python3
-    openjdk-17-jdk-headless junit4 tmux patch mpv)
+    openjdk-17-jdk-headless junit4 tmux patch mpv groff-base)
 fi
 if [ "$fixture_deps" = 1 ]; then
   pkgs+=(ffmpeg python3-mutagen)

@@ -4,11 +4,12 @@
 Listens on a UNIX socket as mpv --input-ipc-server does, plays a clock from
 START seconds at real time (times speed), answers observe_property with the
 current value and sends property-change events for time-pos (every 50 ms
-while playing), pause and speed. Takes the commands zolrc sends (set_property
+while playing), pause and speed; duration is the song's length, DURATION
+seconds (null without). Takes the commands zolrc sends (set_property
 pause/speed, seek absolute/relative, cycle pause), logging each one as a line
 of JSON to LOG. Quits after SECONDS, or at the first client's end.
 
-Usage: fake_mpv.py SOCKET LOG START [SECONDS]
+Usage: fake_mpv.py SOCKET LOG START [SECONDS [DURATION]]
 """
 import json
 import os
@@ -21,6 +22,7 @@ import time
 def main():
     path, log_path, start = sys.argv[1], sys.argv[2], float(sys.argv[3])
     limit = float(sys.argv[4]) if len(sys.argv) > 4 else 60
+    duration = float(sys.argv[5]) if len(sys.argv) > 5 else None
     if os.path.exists(path):
         os.unlink(path)
     server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -65,7 +67,8 @@ def main():
                 if cmd[:1] == ["observe_property"]:
                     ids[cmd[2]] = cmd[1]
                     send({"request_id": 0, "error": "success"})
-                    value = {"time-pos": now(), "pause": state["pause"], "speed": state["speed"]}.get(cmd[2])
+                    value = {"time-pos": now(), "pause": state["pause"], "speed": state["speed"],
+                             "duration": duration}.get(cmd[2])
                     change(cmd[2], value)
                 elif cmd[:2] == ["set_property", "pause"] or cmd == ["cycle", "pause"]:
                     state["pos"], state["at"] = now(), time.monotonic()

@@ -228,6 +228,28 @@ for cmd in parse detect title check play fmt; do
 done
 run "--help" 0 "${prog[@]}" --help && expect "--help" has "$out" "Exit status:"
 run "--version" 0 "${prog[@]}" --version && expect "--version" bash -c 'grep -qE "^zolrc [0-9]+\.[0-9]+\.[0-9]+$" <<<"$0"' "$out"
+# The manual page is made from the help texts: it renders without a warning, fits a terminal of 80
+# columns, and has a section for each command that holds the command's help, word for word.
+page=$(dirname "${prog[-1]}")/zolrc.1
+"${prog[@]}" --help >"$work/help-zolrc.txt"
+for cmd in parse detect title check play fmt extract convert; do "${prog[@]}" "$cmd" --help >"$work/help-$cmd.txt"; done
+run "manual page renders" 0 groff -k -man -Tutf8 -ww -rLL=80n -P-cbou "$page" &&
+  expect "manual page renders" python3 -c '
+import re, sys, unicodedata
+page, work = sys.argv[1], sys.argv[2]
+assert sys.argv[3] == "", sys.argv[3]  # no warning
+width = lambda s: sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in s)
+assert all(width(l) <= 80 for l in page.splitlines()), [l for l in page.splitlines() if width(l) > 80]
+words = lambda s: " ".join(s.split())
+heads = [(m.start(), m.group(1)) for m in re.finditer(r"^ZOLRC ([A-Z]+)$", page, re.M)]
+assert [h[1] for h in heads] == ["PARSE", "DETECT", "TITLE", "CHECK", "PLAY", "FMT", "EXTRACT", "CONVERT"], heads
+for i, (at, name) in enumerate(heads):
+    section = page[at:heads[i + 1][0] if i + 1 < len(heads) else len(page)]
+    help = open("%s/help-%s.txt" % (work, name.lower())).read()
+    assert words(help.replace("usage: ", "", 1)) in words(section), name
+usage, help = open(work + "/help-zolrc.txt").read().replace("usage: ", "", 1).split("\n", 1)
+assert words("SYNOPSIS " + usage + " DESCRIPTION " + help) in words(page[:heads[0][0]]), "the program help"
+' "$out" "$work" "$err"
 
 # fmt: the normal form, printed, checked, rewritten; and every way a rewrite could lose a file.
 fm=$(mktemp -d)  # readable by others, for the run as an unprivileged user below
@@ -314,6 +336,29 @@ run "fmt full disk" 1 bash -c "ulimit -f 1; exec $zolrc fmt -w '$fm/ro/big.lrc'"
   expect "fmt full disk" bash -c 'grep -q "big.lrc: cannot write the new text: File too large" <<<"$0" &&
     cmp -s "$1/ro/big.lrc" "$1/big.orig" && [ -z "$(find "$1" -name "*.zolrc-*")" ]' "$err" "$fm"
 run "fmt usage" 64 "${prog[@]}" fmt -w --check "$fm/fine.lrc" && expect "fmt usage" has "$err" "-w and --check exclude each other (see 'zolrc fmt --help')"
+# A log of both streams (2>&1 | tee, a CI's log) has each line where it was made: the per-file lines
+# of stdout between the refusals of stderr, and the summary last.
+ord=$work/order
+for form in pipe file; do
+  for mode in -w --check; do
+    mkdir -p "$ord" && printf '[00:02]b\n[00:01]a\n' >"$ord/a.lrc" && printf 'no tags\n' >"$ord/b.lrc" &&
+      printf '[00:02]d\n[00:01]c\n' >"$ord/c.lrc"
+    want=$([ $mode = -w ] && echo 1 || echo 2)
+    if [ $form = pipe ]; then
+      run "fmt $mode order ($form)" "$want" bash -c "$zolrc fmt $mode '$ord' 2>&1 | cat; exit \${PIPESTATUS[0]}"
+    else
+      run "fmt $mode order ($form)" "$want" bash -c "$zolrc fmt $mode '$ord' >'$work/both.log' 2>&1"
+      out=$(cat "$work/both.log")
+    fi
+    expect "fmt $mode order ($form)" python3 -c '
+import sys
+lines = sys.argv[1].replace(sys.argv[2], "D").splitlines()
+starts = ["D/a.lrc", "zolrc: D/b.lrc: not formatted", "D/c.lrc", "files 3, "]
+assert len(lines) == 4 and all(l.startswith(s) for l, s in zip(lines, starts)), lines
+' "$out" "$ord"
+    rm -rf "$ord"
+  done
+done
 
 # The lenient reading is the program's default; --strict reads by the rules.
 len_lib=$work/len_lib
@@ -345,6 +390,16 @@ run "check every problem" 1 "${prog[@]}" check "$rep_lib" &&
     grep -q "^  .*/many.lrc:6:9: tag: unterminated$" <<<"$0" &&
     grep -q "^  .*/many.lrc:7:1: bare: skipped text before .\[.:  y$" <<<"$0" &&
     ! grep -q karaoke <<<"$0" && grep -q "^files 3, ok 1, with warnings 1, failed 1" <<<"$0"' "$out"
+# A problem's text is cut before a character, never inside one.
+printf ' \xe9\x9d\x92\xe3\x81\x84\xe7\xa9\xba\xe3\x81\x8c%.0s' 1 2 3 4 5 6 >"$work/cut.lrc"
+printf '\n[00:01]a\n' >>"$work/cut.lrc"
+run "check cuts at a character" 0 "${prog[@]}" check "$work/cut.lrc" &&
+  expect "check cuts at a character" python3 -c '
+import sys
+line = [l for l in sys.argv[1].encode("utf-8", "surrogateescape").split(b"\n") if b"bare:" in l][0].decode()
+text = line.split("before \x27[\x27: ", 1)[1]
+assert len(text.encode()) >= 50 and (" \u9752\u3044\u7a7a\u304c" * 6).startswith(text), text
+' "$out"
 run "check --quiet" 1 "${prog[@]}" check --quiet "$rep_lib" &&
   expect "check --quiet" bash -c '! grep -q many.lrc <<<"$0" && grep -q "bad.lrc: ZOLRC_ERR_INVALID" <<<"$0" &&
     grep -q "^files 3, ok 1, with warnings 1, failed 1" <<<"$0"' "$out"
@@ -434,8 +489,15 @@ cp "$kd/move.lrc" "$work/move.orig"
 run "fmt --shift below 0" 1 "${prog[@]}" fmt -w --shift=-1 "$kd/move.lrc" &&
   expect "fmt --shift below 0" bash -c 'grep -q "move.lrc: not formatted: a time would fall below 0" <<<"$0" && cmp -s "$1" "$2"' \
     "$err" "$kd/move.lrc" "$work/move.orig"
-for bad in "--shift=x" "--shift=nan" "--stretch=0" "--stretch=nan" "--stretch=1e2"; do
-  run "fmt $bad" 64 "${prog[@]}" fmt $bad "$kd/move.lrc"
+# A time is seconds, mm:ss, or a number with its unit: s or ms.
+for shift in -0.2s -200ms -0:00.2 -0.2; do
+  run "fmt --shift=$shift" 0 "${prog[@]}" fmt --shift=$shift "$kd/move.lrc" &&
+    expect "fmt --shift=$shift" [ "$out" = "$(printf '[00:00.30]a\n[00:01.30]<00:01.30>b <00:01.80>c')" ]
+done
+run "fmt --shift=+62s" 0 "${prog[@]}" fmt --shift=+62s "$kd/move.lrc" && expect "fmt --shift=+62s" [ "$out" = "$("${prog[@]}" fmt --shift=+1:02 "$kd/move.lrc")" ]
+for bad in "--shift=x" "--shift=nan" "--stretch=0" "--stretch=nan" "--stretch=1e2" "--shift=1:02s" "--shift=ms" "--shift=s" \
+  "--shift=1.5sec" "--shift=1e3ms" "--shift=-+1s" "--shift=1.5 s"; do
+  run "fmt $bad" 64 "${prog[@]}" fmt "$bad" "$kd/move.lrc"
 done
 
 # --encoding NAME applies only to files that are neither UTF-8 nor marked: one name serves a mixed collection.
@@ -559,6 +621,12 @@ run "play --from" 0 "${prog[@]}" play --no-wait --no-roles --from 1.6 "$work/kar
 00:04.00 line-end 1
 00:05.00 line-end 3
 00:05.00 song-end" ]
+for from in 1.6s 1600ms 0:01.6 1.6; do
+  run "play --from $from" 0 "${prog[@]}" play --no-wait --no-roles --from "$from" "$work/karaoke.lrc" &&
+    expect "play --from $from" [ "$out" = "$("${prog[@]}" play --no-wait --no-roles --from 1.6 "$work/karaoke.lrc")" ]
+done
+run "play --from 1499ms" 0 "${prog[@]}" play --no-wait --no-roles --from 1499ms "$work/karaoke.lrc" &&
+  expect "play --from 1499ms" bash -c '[ "$(sed -n 3,4p <<<"$0")" = "$(printf "00:01.00 word 1.0 two\n00:01.50 word 1.1 words")" ]' "$out"
 run "play --from between words" 0 "${prog[@]}" play --no-wait --from 0:01.2 "$work/karaoke.lrc" &&
   expect "play --from between words" has "$out" "00:01.00 line 2 [translation of 1] translated
 00:01.00 word 1.0 two
@@ -572,7 +640,8 @@ run "play stdin" 0 bash -c "cat '$work/karaoke.lrc' | $zolrc play --no-wait -" &
 run "play nothing timed" 2 "${prog[@]}" play "$work/meta.lrc" && expect "play nothing timed" [ -z "$out" ]
 # Only finite, plain numbers: strtod alone takes nan and inf, and nan as a time is undefined.
 for bad in "--from x" "--from -1" "--speed 0" "--speed fast" "--from nan" "--from nan:00" "--from 1:nan" "--from inf" \
-  "--from 0x10" "--from 1e3" "--speed nan" "--speed inf" "--from"; do
+  "--from 0x10" "--from 1e3" "--speed nan" "--speed inf" "--from" "--from 1:00s" "--from 1e3ms" "--from -5ms" "--from ms" \
+  "--from 1.5m"; do
   run "play $bad" 64 "${prog[@]}" play $bad "$work/karaoke.lrc" && expect "play $bad" has "$err" "see 'zolrc play --help'"
 done
 run "play --speed=2" 0 "${prog[@]}" play --no-wait --speed=2 --from=1:00 "$work/karaoke.lrc"
@@ -630,18 +699,24 @@ assert any(r.startswith("  one two") for r in rows) and any("twelve" in r and no
 ' "$out"
 tmux -S "$tsock" kill-server 2>/dev/null
 for i in $(seq 0 99); do printf '[%02d:%02d.00]line %d\n' $((i * 2 / 60)) $((i * 2 % 60)) "$i"; done >"$work/long.lrc"
-tsock=$work/play-tall.sock
-tmux -S "$tsock" new-session -d -x 60 -y 50 "bash -c '$zolrc play --from 100.5 $work/long.lrc; sleep 60'"
-wait_for "playing"
-out=$(pane) err=
-expect "play centres the current line" python3 -c '
+# In the middle of a long song, at its end, and in a song shorter than the window.
+for at in "long.lrc 100.5 line 50" "long.lrc 198.5 line 99" "morning.lrc 0.5 Gulls above the water" "morning.lrc 43 朝の港に"; do
+  set -- $at
+  song=$work/$1
+  [ "$1" = morning.lrc ] && song=$example
+  tsock=$work/play-tall-$1-$2.sock  # a server of its own: the last one may still be on its way out
+  tmux -S "$tsock" new-session -d -x 60 -y 50 "bash -c '$zolrc play --from $2 $song; sleep 60'"
+  wait_for "playing"
+  out=$(pane) err=
+  expect "play centres the current line ($1 at $2)" python3 -c '
 import sys
 rows = sys.argv[1].split("\n")
-current = [i for i, r in enumerate(rows) if r.startswith("> ")][0]
-assert rows[current] == "> line 50", rows[current]
-assert abs(current - (2 + 45 // 2)) <= 1, current  # the window: rows 2 to 46
-' "$out"
-tmux -S "$tsock" kill-server 2>/dev/null
+current = [i for i, r in enumerate(rows) if r.startswith("> ")]
+assert len(current) == 1 and rows[current[0]].startswith("> " + sys.argv[2]), current
+assert current[0] == 2 + (45 - 1) // 2, current  # the window: rows 2 to 46
+' "$out" "${*:3}"
+  tmux -S "$tsock" kill-server 2>/dev/null
+done
 
 # Timing work: ] and } nudge the offset (the lines come earlier), and w writes exactly that change.
 printf '[ti:Nudge]\r\n[00:01.00]one\r\n[00:03.00]two\r\n' >"$work/nudge.lrc"
@@ -669,6 +744,31 @@ expect "play replaces the [offset:] value alone" bash -c '[ "$(head -c 13 "$0")"
   cmp -s <(tail -c +14 "$0") "$1"' "$work/nudge.lrc" "$work/nudge.orig"
 tmux -S "$tsock" send-keys q
 tmux -S "$tsock" kill-server 2>/dev/null
+# Where w would refuse, the status line says so before the key is pressed, and w leaves the file.
+refusals=("$root/examples/paper-moons.ttml|TTML has no offset tag" "$work/cues.srt|SRT has no offset tag"
+  "$enc_lib/gb18030.lrc|it is not UTF-8" "-|it is standard input")
+"${prog[@]}" parse "$root/tests/audio/sylt-frames.mp3" >/dev/null 2>&1 && refusals+=("$root/tests/audio/sylt-frames.mp3|it is an audio file")
+printf '1\n00:00:01,000 --> 00:00:02,500\nFirst cue\n' >"$work/cues.srt"
+for n in "${!refusals[@]}"; do
+  file=${refusals[n]%%|*} why=${refusals[n]#*|}
+  tsock=$work/play-refuse-$n.sock  # a server of its own: the last one may still be on its way out
+  if [ "$file" = - ]; then
+    tmux -S "$tsock" new-session -d -x 120 -y 16 "bash -c 'cat $example | $zolrc play -; sleep 60'"
+  else
+    cp "$file" "$work/refused.before"
+    tmux -S "$tsock" new-session -d -x 120 -y 16 "bash -c '$zolrc play $file; sleep 60'"
+  fi
+  wait_for "playing"
+  tmux -S "$tsock" send-keys Space ']'
+  wait_for "(+10, w cannot write it: $why)"
+  out=$(pane) err=
+  expect "play says w cannot write ($why)" bash -c 'grep -qF "(+10, w cannot write it: $1)" <<<"$0" && ! grep -qF "w write" <<<"$0"' "$out" "$why"
+  tmux -S "$tsock" send-keys w
+  wait_for "not written: $why"
+  out=$(pane) err=
+  expect "play w refuses ($why)" bash -c 'grep -qF "not written: $1" <<<"$0" && { [ "$2" = - ] || cmp -s "$2" "$3"; }' "$out" "$why" "$file" "$work/refused.before"
+  tmux -S "$tsock" kill-server 2>/dev/null
+done
 
 # Moving about: up and down go a line back and on; a and b loop from one line to another; at the
 # end, space plays again from the start.
@@ -722,8 +822,8 @@ run "parse --no-roles" 0 "${prog[@]}" parse --no-roles "$work/duet.lrc" &&
 run "play roles events" 0 "${prog[@]}" play --no-wait "$work/duet.lrc" &&
   expect "play roles events" [ "$out" = "00:10.00 line 0 [v1] Paper moons
 00:10.00 line 1 [translation of 0] Lunas de papel
-00:10.00 line 2 [background of 0] (paper moons)
 00:10.00 word 0.0 Paper
+00:10.40 line 2 [background of 0] (paper moons)
 00:10.50 word 0.1 moons
 00:11.40 line-end 2
 00:12.00 line-end 0
@@ -733,6 +833,19 @@ run "play roles events" 0 "${prog[@]}" play --no-wait "$work/duet.lrc" &&
 00:15.00 line-end 3
 00:15.00 line-end 4
 00:15.00 song-end" ]
+# Background vocals come at their own start: from a start after theirs they are on screen already,
+# and ones that start before their line come with it.
+run "play --from after background vocals" 0 "${prog[@]}" play --no-wait --from 10.45 "$work/duet.lrc" &&
+  expect "play --from after background vocals" bash -c '[ "$(head -5 <<<"$0")" = "00:10.00 line 0 [v1] Paper moons
+00:10.00 line 1 [translation of 0] Lunas de papel
+00:10.40 line 2 [background of 0] (paper moons)
+00:10.00 word 0.0 Paper
+00:10.50 word 0.1 moons" ]' "$out"
+printf '[00:10.00]a\n[bg:<00:09.50>early<00:10.50>]\n[00:12.00]b\n' >"$work/bg-early.lrc"
+run "play background vocals before their line" 0 "${prog[@]}" play --no-wait "$work/bg-early.lrc" &&
+  expect "play background vocals before their line" bash -c '[ "$(head -3 <<<"$0")" = "00:10.00 line 0 a
+00:10.00 line 1 [background of 0] early
+00:10.50 line-end 1" ]' "$out"
 run "play roles json" 0 "${prog[@]}" play --no-wait --json "$work/duet.lrc" &&
   expect "play roles json" has "$out" '{"time_ms":12000,"event":"line","line":4,"role":"translation","parent":3,"lang":"de","text":"Gläserne Sterne"}'
 # fmt writes them back in the same conventions, and what it writes reads back the same.
@@ -829,6 +942,25 @@ run "convert a time before 0 to SRT" 0 "${prog[@]}" convert --to srt "$work/earl
 run "convert never overwrites" 1 "${prog[@]}" convert "$work/cues.srt" -o "$work/moons.srt" &&
   expect "convert never overwrites" bash -c 'grep -qF "it exists (--force replaces it)" <<<"$0" && cmp -s "$1" "$2"' "$err" \
     "$work/moons.srt" "$work/moons.before"
+# An OUT that exists is found before anything else: the refusal alone, not the notes of a conversion
+# that is then not written.
+ln -sf "$work/nowhere.srt" "$work/dangling-out.srt"
+for taken in moons.srt dangling-out.srt; do
+  run "convert refuses $taken first" 1 "${prog[@]}" convert "$ttml" -o "$work/$taken" &&
+    expect "convert refuses $taken first" bash -c '[ -z "$0" ] && [ "$1" = "zolrc: $2: not written: it exists (--force replaces it)" ]' \
+      "$out" "$err" "$work/$taken"
+done
+expect "convert refuses first, the file as it was" cmp -s "$work/moons.srt" "$work/moons.before"
+# An empty title or artist reads back from TTML or SRT as none: the note says that, and not that
+# it was not written.
+printf '[ti:]\n[ar:]\n[al:Kept]\n[00:01.00]a\n' >"$work/empty-meta.lrc"
+for to in ttml srt; do
+  run "convert empty metadata to $to" 0 "${prog[@]}" convert --to $to -o "$work/empty-meta.$to" "$work/empty-meta.lrc" && notes=$err &&
+    run "convert empty metadata to $to, read back" 0 "${prog[@]}" parse "$work/empty-meta.$to" && err=$notes &&
+    expect "convert empty metadata to $to" bash -c 'grep -qxF "zolrc: $2: note: ${3^^} keeps no empty metadata: ti, ar read back as not set" <<<"$1" &&
+      ! grep -qF "ti, ar not written" <<<"$1" && ! grep -qF "\"ti\":" <<<"$0" && ! grep -qF "\"ar\":" <<<"$0"' \
+      "$out" "$err" "$work/empty-meta.lrc" "$to"
+done
 run "convert --force" 0 "${prog[@]}" convert --force "$work/cues.srt" -o "$work/moons.srt" &&
   expect "convert --force" bash -c '[ "$(head -3 "$0")" = "$(printf "1\n00:00:01,000 --> 00:00:02,500\nFirst cue")" ]' "$work/moons.srt"
 # LRC with roles through TTML and back: the same lines, nothing said lost.
@@ -856,6 +988,50 @@ run "convert keeps every metadata value in LRC" 0 "${prog[@]}" convert --to lrc 
 run "convert counts the metadata SRT cannot hold" 0 "${prog[@]}" convert --to srt "$work/meta.ttml" &&
   expect "convert counts the metadata SRT cannot hold" has "$err" "note: SRT keeps no such tags: 4 other tags not written"
 run "convert to JSON" 0 "${prog[@]}" convert --to json "$ttml" && expect "convert to JSON" has "$out" '"role":"translation","parent":0,"lang":"es"'
+# --plain: LRC for players that know only lines (older players, ffmpeg's reader): line times and
+# plain texts, a translation after its line at its time, a background line at its own start, and a
+# note for each thing left out.
+run "convert --plain" 0 "${prog[@]}" convert --to lrc --plain "$ttml" &&
+  expect "convert --plain" bash -c '[ "$0" = "[ti:Paper Moons]
+[00:01.00]Paper moons over the harbour
+[00:01.00]Lunas de papel sobre el puerto
+[00:05.00]Glass stars
+[00:05.00]Estrellas de cristal
+[00:07.00](so far)
+[00:07.00](tan lejos)
+[00:09.50]Hold on, hold on
+[00:09.50]Aguanta, aguanta" ] && [ "$(sed "s/^zolrc: [^:]*: note: //" <<<"$1")" = "plain LRC writes background lines as lines of their own: 1 written so
+plain LRC writes translations and romanizations as lines at their line'"'"'s time: 4 written so
+plain LRC keeps no word timings: 16 words not written
+plain LRC keeps no voices on these lines: 3 lines lose theirs
+plain LRC keeps no voice names or types: 2 voices lose them
+plain LRC keeps no languages on these lines: 4 lines lose theirs
+plain LRC keeps no line ends of their own: 8 lines end otherwise when read back" ]' "$out" "$err"
+# Read back as a player without roles reads it, it has every line of the source at its start, with
+# its plain text; escapes and texts with '<' stay as they were.
+printf '[00:01.00]v1: <00:01.00>a \\[b] <00:01.50>c<d<00:02.00>\n[bg:<00:01.20>(x)<00:01.40>]\n[00:01.00][tr:de]A\n[00:03.00]e\n' >"$work/plain-src.lrc"
+for src in "$ttml" "$work/duet.lrc" "$work/plain-src.lrc" "$example"; do
+  run "convert --plain reads back ($(basename "$src"))" 0 "${prog[@]}" convert --to lrc --plain -o "$work/plain-out.lrc" --force "$src" &&
+    run "convert --plain reads back ($(basename "$src")), source" 0 "${prog[@]}" parse --words "$src" && source=$out &&
+    run "convert --plain reads back ($(basename "$src")), result" 0 "${prog[@]}" parse --words --no-roles --format lrc "$work/plain-out.lrc" &&
+    expect "convert --plain reads back ($(basename "$src"))" python3 -c '
+import json, sys
+src, got = (json.loads(a) for a in sys.argv[1:3])
+line = lambda l: (l["start_ms"], l.get("plain", l["text"]))
+assert [line(l) for l in src["lines"]] == [line(l) for l in got["lines"]], ([line(l) for l in src["lines"]], [line(l) for l in got["lines"]])
+assert not any(l.get("words") for l in got["lines"]) and "<0" not in open(sys.argv[3]).read(), got
+' "$source" "$out" "$work/plain-out.lrc"
+done
+run "convert --plain to SRT" 64 "${prog[@]}" convert --to srt --plain "$ttml" && expect "convert --plain to SRT" has "$err" "--plain is for LRC"
+if command -v ffmpeg >/dev/null; then
+  # ffmpeg's LRC reader, a client that knows only lines, shows the texts and nothing of the conventions.
+  "${prog[@]}" convert --to lrc --plain -o "$work/plain-ff.lrc" --force "$ttml" 2>/dev/null
+  run "ffmpeg reads --plain" 0 ffmpeg -loglevel error -i "$work/plain-ff.lrc" -f srt - &&
+    expect "ffmpeg reads --plain" bash -c 'grep -qxF "Paper moons over the harbour" <<<"$0" && grep -qxF "(so far)" <<<"$0" &&
+      ! grep -qE "<[0-9]|v[12]:|\[(tr|bg):|tr:es" <<<"$0"' "$out"
+else
+  echo "SKIP ffmpeg reads --plain: no ffmpeg (scripts/deps.sh --fixtures installs it)"
+fi
 run "convert without a target" 64 "${prog[@]}" convert "$ttml" && expect "convert without a target" has "$err" "needs --to"
 run "convert to an unknown extension" 64 "${prog[@]}" convert "$ttml" -o "$work/x.docx" &&
   expect "convert to an unknown extension" has "$err" "OUT's extension names no format"
@@ -904,11 +1080,25 @@ if "${prog[@]}" extract --help >/dev/null 2>&1 && ! "${prog[@]}" extract "$audio
   run "extract unsynced" 0 "${prog[@]}" extract "$audio/uslt-plain.mp3" &&
     expect "extract unsynced" bash -c '[ "$0" = "$(printf "Paper moons\nGlass stars")" ] && grep -qF "note: no synced lyrics" <<<"$1"' "$out" "$err"
   run "extract none" 1 "${prog[@]}" extract "$audio/none.mp3" && expect "extract none" has "$err" "no lyrics"
+  # A payload chosen by its number is written as the automatic choice writes it: unsynced text as it
+  # is, with a note, never read as LRC that fails.
+  for song in "1 lyrics.flac UNSYNCEDLYRICS" "0 uslt-plain.mp3 USLT eng"; do
+    set -- $song
+    run "extract --payload $1 of unsynced text ($2)" 0 "${prog[@]}" extract --payload "$1" -o "$work/unsynced-$2.txt" "$audio/$2" &&
+      expect "extract --payload $1 of unsynced text ($2)" bash -c '[ "$(cat "$0")" = "$(printf "Paper moons\nGlass stars")" ] &&
+        [ "$1" = "zolrc: $2: note: no time tags; the unsynced text of payload $3 ($4) as it is" ]' \
+        "$work/unsynced-$2.txt" "$err" "$audio/$2" "$1" "${*:3}"
+  done
+  run "extract --list without lyrics" 1 "${prog[@]}" extract --list "$audio/none.mp3" &&
+    expect "extract --list without lyrics" bash -c '[ -z "$0" ] && [ "$1" = "zolrc: $2: no lyrics" ]' "$out" "$err" "$audio/none.mp3"
   run "extract -o" 0 "${prog[@]}" extract -o "$work/ex.lrc" "$audio/lyrics.m4a" &&
     expect "extract -o" bash -c 'head -1 "$0" | grep -qxF "[ti:Paper Moons]" && [ -z "$(ls -a "$(dirname "$0")" | grep zolrc-)" ]' "$work/ex.lrc"
   cp "$work/ex.lrc" "$work/ex.keep"
   run "extract -o never overwrites" 1 "${prog[@]}" extract -o "$work/ex.lrc" "$audio/sylt-frames.mp3" &&
     expect "extract -o never overwrites" bash -c 'grep -qF "it exists (--force replaces it)" <<<"$0" && cmp -s "$1" "$2"' "$err" "$work/ex.lrc" "$work/ex.keep"
+  run "extract -o refuses first" 1 "${prog[@]}" extract -o "$work/ex.lrc" "$audio/uslt-plain.mp3" &&
+    expect "extract -o refuses first" bash -c '[ "$0" = "zolrc: $1: not written: it exists (--force replaces it)" ] && cmp -s "$1" "$2"' \
+      "$err" "$work/ex.lrc" "$work/ex.keep"
   run "extract --force" 0 "${prog[@]}" extract --force -o "$work/ex.lrc" "$audio/sylt-frames.mp3" &&
     expect "extract --force" [ "$(cat "$work/ex.lrc")" = "$(printf '[00:00.72]Eins\n[00:01.44]Zwei')" ]
   run "extract not audio" 1 "${prog[@]}" extract "$example" && expect "extract not audio" has "$err" "not an audio file TagLib reads"
@@ -921,9 +1111,83 @@ if "${prog[@]}" extract --help >/dev/null 2>&1 && ! "${prog[@]}" extract "$audio
       grep -qxF "$1/uslt-plain.mp3: audio: unsynced lyrics (USLT eng); sidecar .lrc" <<<"$0" &&
       grep -qF "$1/lyrics.flac: warning: the lyrics'"'"' last line starts at 00:12.00, after the song'"'"'s end at 00:00.10" <<<"$0" &&
       ! grep -qF "uslt-plain.mp3: warning" <<<"$0" &&
-      grep -qxF "songs 9: synced lyrics 7, unsynced 1, none 1; sidecar .lrc 1" <<<"$0" && grep -q "^files 1, ok 1" <<<"$0"' "$out" "$music"
+      grep -qxF "songs 9: synced lyrics 7, unsynced 1, none 1, unreadable 0; sidecar .lrc 1; lyrics past the song'"'"'s end 7" <<<"$0" &&
+      grep -qxF "files 10, ok 3, with warnings 7, failed 0" <<<"$0"' "$out" "$music"
+  # The JSON says of each song what the text says: its payloads, its sidecar, its late lyrics.
+  run "check music json" 0 "${prog[@]}" check --json "$music" &&
+    expect "check music json" python3 -c '
+import json, sys
+rows = {r["path"].rsplit("/", 1)[1]: r for r in map(json.loads, sys.argv[1].splitlines())}
+assert len(rows) == 10, sorted(rows)
+song = rows["sylt-uslt.mp3"]["song"]
+assert song["lyrics"] == "synced" and not song["sidecar"] and song["past_end"], song
+assert [(p["payload"], p["kind"], p["key"], p["lang"], p["desc"], p["synced"]) for p in song["payloads"]] == [(0, "SYLT", "SYLT", "eng", "words", True), (1, "USLT", "USLT", "eng", "lrc", True)], song
+assert [p["text"] for p in rows["sylt-uslt.mp3"]["problems"]] == ["the lyrics\x27 last line starts at 00:12.00, after the song\x27s end at 00:00.288 (lyrics of another version?)"], rows["sylt-uslt.mp3"]
+assert rows["uslt-plain.mp3"]["song"]["lyrics"] == "unsynced" and rows["uslt-plain.mp3"]["song"]["sidecar"], rows["uslt-plain.mp3"]
+assert rows["none.mp3"]["song"] == {"lyrics": "none", "payloads": [], "sidecar": False, "duration_ms": 288, "past_end": False}, rows["none.mp3"]
+assert rows["uslt-plain.lrc"]["line_count"] == 1, rows["uslt-plain.lrc"]
+' "$out"
+  # A song is read through its tags, never as text: a file whose name says audio and whose bytes
+  # are not, or a song cut short, is a failed file with the reason, and the summary counts it.
+  bad_music=$work/bad-music
+  mkdir -p "$bad_music"
+  head -c 3000 /dev/urandom >"$bad_music/random.mp3"
+  printf 'Paper moons\n[00:01]over the harbour\n' >"$bad_music/text.mp3"
+  : >"$bad_music/empty.ogg"
+  head -c 200 "$audio/lyrics.flac" >"$bad_music/cut.flac"
+  run "check songs that are not" 1 "${prog[@]}" check "$bad_music" &&
+    expect "check songs that are not" bash -c 'for f in cut.flac empty.ogg random.mp3 text.mp3; do
+        grep -qxF "$1/$f: audio: ZOLRC_ERR_INVALID (not an audio file TagLib reads)" <<<"$0" || exit 1; done &&
+      ! grep -qF "bare:" <<<"$0" && [ "$(wc -l <<<"$0")" = 6 ] &&
+      grep -qxF "files 4, ok 0, with warnings 0, failed 4 (ZOLRC_ERR_INVALID 4)" <<<"$0" &&
+      grep -qxF "songs 4: synced lyrics 0, unsynced 0, none 0, unreadable 4; sidecar .lrc 0; lyrics past the song'"'"'s end 0" <<<"$0"' \
+      "$out" "$bad_music"
+  run "check songs that are not, json" 1 "${prog[@]}" check --json "$bad_music" "$bad_music/text.mp3" &&
+    expect "check songs that are not, json" python3 -c '
+import json, sys
+rows = [json.loads(l) for l in sys.argv[1].splitlines()]
+assert len(rows) == 5, rows
+for r in rows:
+    assert r["status_name"] == "ZOLRC_ERR_INVALID" and r["error"] == "not an audio file TagLib reads", r
+    assert r["song"]["lyrics"] == "unreadable" and r["problems"] == [], r
+' "$out"
+  run "check --quiet a song that is not" 1 "${prog[@]}" check --quiet "$bad_music/text.mp3" "$music/none.mp3" &&
+    expect "check --quiet a song that is not" bash -c '[ "$(head -1 <<<"$0")" = "$1/text.mp3: audio: ZOLRC_ERR_INVALID (not an audio file TagLib reads)" ] &&
+      ! grep -qF none.mp3 <<<"$0"' "$out" "$bad_music"
+  # Lyrics inside a song have the problems that the same lyrics have in a file, in the same places,
+  # named by their payload.
+  printf ' x\n[00:01]a\n[ti:a]\n[ti:b]\n[00:02]b\n[bad tag\n y\n' >"$work/inside.lrc"
+  python3 - "$audio/none.mp3" "$work/inside.mp3" "$work/inside.lrc" <<'PY'
+import sys
+src, dst, lyrics = sys.argv[1:]
+data = open(src, "rb").read()
+size = (data[6] & 127) << 21 | (data[7] & 127) << 14 | (data[8] & 127) << 7 | (data[9] & 127)
+syncsafe = lambda n: bytes([n >> 21 & 127, n >> 14 & 127, n >> 7 & 127, n & 127])
+body = b"\x03eng\x00" + open(lyrics, "rb").read()  # UTF-8, English, no description
+frame = b"USLT" + syncsafe(len(body)) + b"\x00\x00" + body
+open(dst, "wb").write(b"ID3\x04\x00\x00" + syncsafe(len(frame)) + frame + data[10 + size:])
+PY
+  run "check lyrics in a file" 0 "${prog[@]}" check "$work/inside.lrc" && as_file=$out
+  run "check lyrics in a song" 0 "${prog[@]}" check "$work/inside.mp3" &&
+    expect "check lyrics in a song" bash -c 'want=$(grep "^  " <<<"$0" | sed "s|inside.lrc|inside.mp3 [payload 0, USLT eng]|") &&
+      [ "$(grep -c "^  " <<<"$0")" = 4 ] && [ "$(grep "^  " <<<"$1")" = "$want" ] &&
+      grep -qxF "$2/inside.mp3 [payload 0, USLT eng]: ZOLRC_OK, 4 problems" <<<"$1" &&
+      grep -qxF "files 1, ok 0, with warnings 1, failed 0" <<<"$1"' "$as_file" "$out" "$work"
+  run "check lyrics in a file, json" 0 "${prog[@]}" check --json "$work/inside.lrc" && as_file=$out
+  run "check lyrics in a song, json" 0 "${prog[@]}" check --json "$work/inside.mp3" &&
+    expect "check lyrics in a song, json" python3 -c '
+import json, sys
+file, song = json.loads(sys.argv[1]), json.loads(sys.argv[2])
+inside = [p for p in song["problems"] if p.pop("payload", None) == 0]
+assert len(inside) == 4 and inside == file["problems"], (inside, file["problems"])
+' "$as_file" "$out"
   # fmt leaves audio files alone: they are not among the files it walks.
   run "fmt skips audio" 0 "${prog[@]}" fmt --check "$music" && expect "fmt skips audio" bash -c '! grep -q "mp3" <<<"$0$1"' "$out" "$err"
+else
+  # Without the tag reader a song named is a failed file that says why, never text read as LRC.
+  printf '[00:01]not a song\n' >"$work/named.mp3"
+  run "check a song without the tag reader" 1 "${prog[@]}" check "$work/named.mp3" &&
+    expect "check a song without the tag reader" bash -c 'grep -qxF "$1: audio: ZOLRC_ERR_INVALID (an audio file, and this zolrc was built without the tag reader (TagLib))" <<<"$0"' "$out" "$work/named.mp3"
 fi
 
 # --mpv follows a player over mpv's JSON IPC: first a stand-in that speaks the protocol and logs
@@ -937,7 +1201,8 @@ tmux -S "$tsock" new-session -d -x 70 -y 16 "bash -c '$zolrc play --mpv $msock $
 wait_for "playing x1"
 sleep 0.5
 out=$(pane -e) err=
-expect "play --mpv shows mpv's position" bash -c 'grep -qF "$(printf "\033[7m> Hold \033[1;4mon, ")" <<<"$0"' "$out"
+expect "play --mpv shows mpv's position" bash -c 'grep -qF "$(printf "\033[7m> Hold \033[1;4mon, ")" <<<"$0" &&
+  grep -q "^00:1[78]\.[0-9]* / --:--  playing" <<<"$(sed "s/\x1b\[[0-9;]*[mKHJ]//g" <<<"$0")"' "$out"  # a length mpv does not say
 tmux -S "$tsock" send-keys Space
 wait_for "paused x1"
 tmux -S "$tsock" send-keys Right '+' '}'
@@ -947,6 +1212,24 @@ out=$(pane) err=
 expect "play --mpv sends the keys to mpv" bash -c 'grep -qF "[\"set_property\", \"pause\", true]" "$0" &&
   grep -q "^\[\"seek\", 2[23]\.[0-9]*, \"absolute\"\]$" "$0" && grep -qF "[\"set_property\", \"speed\", 1.1]" "$0" &&
   grep -q "paused x1.1" <<<"$1"' "$work/mpv.log" "$out"
+tmux -S "$tsock" send-keys q
+wait_for "EXIT 0"
+kill "$fake" 2>/dev/null
+wait "$fake" 2>/dev/null
+tmux -S "$tsock" kill-server 2>/dev/null
+# Following mpv, the length shown is the song's, from mpv's duration: past the lyrics' end the song
+# plays on, and a seek goes past the lyrics too.
+python3 "$root/tests/fake_mpv.py" "$msock" "$work/mpv-long.log" 50 30 185 &
+fake=$!
+for _ in $(seq 1 50); do [ -S "$msock" ] && break; sleep 0.1; done
+tsock=$work/play-mpv-long.sock
+tmux -S "$tsock" new-session -d -x 70 -y 16 "bash -c '$zolrc play --mpv $msock $example; echo EXIT \$?; sleep 60'"
+wait_for "/ 03:05.00  playing"
+tmux -S "$tsock" send-keys Right
+sleep 0.3
+out=$(pane) err=
+expect "play --mpv shows the song's length" bash -c 'grep -q "^00:5[0-9]\.[0-9]* / 03:05.00  playing x1" <<<"$0" && ! grep -q ended <<<"$0" &&
+  grep -q "^\[\"seek\", 5[5-9]\.[0-9]*, \"absolute\"\]$" "$1"' "$out" "$work/mpv-long.log"
 tmux -S "$tsock" send-keys q
 wait_for "EXIT 0"
 kill "$fake" 2>/dev/null
@@ -963,7 +1246,7 @@ if command -v mpv >/dev/null; then
   tmux -S "$tsock" new-session -d -x 70 -y 16 "bash -c '$zolrc play --mpv $rsock $example; echo EXIT \$?; sleep 60'"
   wait_for "> Hold on"
   out=$(pane) err=
-  expect "play follows a real mpv" bash -c 'grep -q "^00:1[78]\.[0-9]* / " <<<"$0" && grep -q "playing" <<<"$0"' "$out"
+  expect "play follows a real mpv" bash -c 'grep -q "^00:1[78]\.[0-9]* / 00:40.00  playing" <<<"$0"' "$out"
   tmux -S "$tsock" send-keys Space
   wait_for "paused"
   out=$(pane) err=
