@@ -65,7 +65,10 @@ mv "$prefix" "$work/moved"
 prefix=$work/moved
 [ "$(env -i "$prefix/bin/zolrc" --version)" = "zolrc $(sed -n 's/^project(zolrc VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")" ]
 if [ -f "$prefix/include/zolrc_audio.h" ]; then
-  env -i "$prefix/bin/zolrc" extract "$song" | grep -qx '\[00:10.00\]Paper <00:10.50>moons'
+  # Read whole, then matched: grep -q would end the pipe early, and the
+  # program's next line would meet a closed pipe.
+  extracted=$(env -i "$prefix/bin/zolrc" extract "$song")
+  grep -qx '\[00:10.00\]Paper <00:10.50>moons' <<<"$extracted"
 fi
 echo "installed program: ok"
 
@@ -80,7 +83,8 @@ if [ -n "$jar" ] && [ -n "$jni" ] && command -v javac >/dev/null; then
   needed=$(readelf -d "$jni" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -vx libm.so.6 | sort | tr '\n' ' ')
   [ "$needed" = "libc.so.6 libyyjson.so.0 " ] || { echo "libzolrc_jni.so needs: $needed"; exit 1; }
   # yyjson resolves to the copy beside it, not to the system's.
-  env -i ldd "$jni" | grep -q "libyyjson.so.0 => $(dirname "$jni")/libyyjson.so.0" || { env -i ldd "$jni"; exit 1; }
+  linked=$(env -i ldd "$jni")
+  grep -q "libyyjson.so.0 => $(dirname "$jni")/libyyjson.so.0" <<<"$linked" || { echo "$linked"; exit 1; }
   java=$(readlink -f "$(command -v java)")
   run_java() { env -i "$java" -Djava.library.path="$(dirname "$jni")" -cp "$jar:$work/java" "$@"; }
   mkdir -p "$work/java"
