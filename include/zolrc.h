@@ -681,9 +681,9 @@ ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
  * (<1:00> comes back as <01:00.00>). LRC read with roles reads back with its
  * ends made explicit.
  * What TTML cannot hold is not written: by, an offset (the times have it
- * applied), other tags without "key:" and the "artists:", "musicName:" and
- * "album:" ones above that would read back otherwise, and blanks at either
- * end of a text.
+ * applied), an empty ti, ar or al (which TTML reads back as none), other tags
+ * without "key:" and the "artists:", "musicName:" and "album:" ones above
+ * that would read back otherwise, and blanks at either end of a text.
  * NULL when memory runs out, a time is below 0, or a string is not UTF-8
  * that XML can carry (a control character, U+FFFE, U+FFFF). The same
  * lifetime as zolrc_result_lrc.

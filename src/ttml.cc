@@ -1453,13 +1453,18 @@ char *write_ttml(uint32_t flags) {
         " xmlns:itunes=\"http://music.apple.com/lyric-ttml-internal\" xmlns:amll=\"http://www.example.com/ns/amll\"");
   o.put(words ? " itunes:timing=\"Word\">\n" : " itunes:timing=\"Line\">\n");
   o.put("<head>\n<metadata>\n");
+  // An empty value reads back as none (amll's meta and ttm:title with
+  // nothing in them say nothing), so it is not written.
+  const char *const ti = g_ti && g_ti[0] ? g_ti : nullptr;
+  const char *const ar = g_ar && g_ar[0] ? g_ar : nullptr;
+  const char *const al = g_al && g_al[0] ? g_al : nullptr;
   // ttm:title, as players read it; its text reads back trimmed, so a title
   // with blanks at an end goes as amll's musicName, an attribute that keeps them.
-  const size_t ti_len = g_ti ? strlen(g_ti) : 0;
-  const bool ti_padded = ti_len > 0 && (is_space(g_ti[0]) || is_space(g_ti[ti_len - 1]));
-  if (g_ti && !ti_padded) {
+  const size_t ti_len = ti ? strlen(ti) : 0;
+  const bool ti_padded = ti_len > 0 && (is_space(ti[0]) || is_space(ti[ti_len - 1]));
+  if (ti && !ti_padded) {
     o.put("<ttm:title>");
-    put_escaped(o, g_ti);
+    put_escaped(o, ti);
     o.put("</ttm:title>\n");
   }
   for (int32_t v = 0; v < g_voices.count; ++v) {
@@ -1486,9 +1491,9 @@ char *write_ttml(uint32_t flags) {
   bool colon_names = false;
   const bool artists = artists_in_tags(&colon_names);
   ArtistTags artist_tags{g_ar, g_ar ? strlen(g_ar) : 0, colon_names};
-  if (g_ti && ti_padded) meta("musicName", 9, g_ti);
-  if (g_ar && !artists) meta("artists", 7, g_ar);
-  if (g_al) meta("album", 5, g_al);
+  if (ti && ti_padded) meta("musicName", 9, ti);
+  if (ar && !artists) meta("artists", 7, ar);
+  if (al) meta("album", 5, al);
   // Other tags of the form key:value, as amll's metadata, which reads back
   // as key ':' value: ar's artists as such, the others split at the first
   // colon that leaves a value and a key that reads back as an other tag. A
@@ -1501,9 +1506,9 @@ char *write_ttml(uint32_t flags) {
     }
     for (const char *colon = strchr(tag, ':'); colon && colon[1]; colon = strchr(colon + 1, ':')) {
       const size_t k = static_cast<size_t>(colon - tag);
-      const bool reserved = (k == 9 && memcmp(tag, "musicName", 9) == 0 && !g_ti) ||
+      const bool reserved = (k == 9 && memcmp(tag, "musicName", 9) == 0 && !ti) ||
                             (k == 7 && memcmp(tag, "artists", 7) == 0) ||
-                            (k == 5 && memcmp(tag, "album", 5) == 0 && !g_al);
+                            (k == 5 && memcmp(tag, "album", 5) == 0 && !al);
       if (reserved) continue;
       meta(tag, k, colon + 1);
       break;

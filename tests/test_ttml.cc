@@ -433,6 +433,9 @@ TEST(TtmlWriter, MetadataOfOtherFormats) {
        "[ar:A/B]\n[artists:A]\n[00:01.00]x\n", {"artists=A/B"}, {}},
       {"a later title or album needs a first one", "[musicName:T]\n[album:X]\n[al:Y]\n[00:01.00]x\n", {"album=Y", "album=X"},
        {"album:X"}},
+      // TTML reads an empty value back as none: nothing is written for one,
+      // and a later value of the key still cannot stand in for it.
+      {"empty values are not written", "[ti:]\n[ar:]\n[al:]\n[musicName:T]\n[00:01.00]x\n", {}, {}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -445,6 +448,7 @@ TEST(TtmlWriter, MetadataOfOtherFormats) {
                       ttml.substr(value + 8, ttml.find('"', value + 8) - value - 8));
     }
     EXPECT_EQ(metas, c.metas) << ttml;
+    EXPECT_EQ(ttml.find("<ttm:title></ttm:title>"), std::string::npos) << ttml;
     ASSERT_EQ(parse(ttml), ZOLRC_OK);
     EXPECT_EQ(other_tags(), c.others);
   }
