@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <type_traits>
 
@@ -92,6 +93,36 @@ inline void block_free(Block &b) {
   void *p = malloc(need > 0 ? need : 1);
   if (!p) return false;
   b = Block{p, need};
+  return true;
+}
+
+// Bytes that grow, addressed by offset (a reader's pool of strings, a
+// writer's output): the list's doubling, with size_t sizes, since a text may
+// pass what an int32 count holds.
+struct Chars {
+  char *data = nullptr;
+  size_t size = 0;
+  size_t capacity = 0;
+};
+
+// Room for n more bytes. False when memory runs out: c is as it was.
+[[nodiscard]] inline bool chars_reserve(Chars &c, size_t n) {
+  if (n > SIZE_MAX / 2 - c.size) return false;
+  if (c.size + n <= c.capacity) return true;
+  size_t cap = c.capacity ? c.capacity : 256;
+  while (cap < c.size + n) cap *= 2;
+  void *grown = realloc(c.data, cap);
+  if (!grown) return false;
+  c.data = static_cast<char *>(grown);
+  c.capacity = cap;
+  return true;
+}
+
+// s must not point into c: growing may move it.
+[[nodiscard]] inline bool chars_append(Chars &c, const char *s, size_t n) {
+  if (!chars_reserve(c, n)) return false;
+  if (n) memcpy(c.data + c.size, s, n);
+  c.size += n;
   return true;
 }
 

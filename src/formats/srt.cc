@@ -108,6 +108,35 @@ bool timing(const Line &l, int32_t *start, int32_t *end) {
 
 }  // namespace
 
+namespace {
+
+// The line at *at (its end left out), and *at moved past its line end.
+size_t line_at(const char *t, size_t len, size_t *at) {
+  const size_t from = *at;
+  size_t i = from;
+  while (i < len && t[i] != '\n' && t[i] != '\r') ++i;
+  size_t next = i;
+  if (next < len && t[next] == '\r' && next + 1 < len && t[next + 1] == '\n') ++next;
+  *at = next < len ? next + 1 : len;
+  return i - from;
+}
+
+}  // namespace
+
+// A cue number then a timing line, or a timing line first.
+bool detect_srt(const char *t, size_t n) {
+  size_t at = 0;
+  const char *first = t;
+  const size_t first_len = line_at(t, n, &at);
+  if (srt_timing_line(first, first_len)) return true;
+  if (srt_cue_number(first, first_len) && at < n) {
+    const char *second = t + at;
+    const size_t second_len = line_at(t, n, &at);
+    if (srt_timing_line(second, second_len)) return true;
+  }
+  return false;
+}
+
 bool srt_timing_line(const char *p, size_t n) {
   int32_t start = 0, end = 0;
   return timing(Line{p, n}, &start, &end);
