@@ -17,7 +17,7 @@ const META_KEYS = ['ti', 'ar', 'al', 'by'];
 const PARSE_LENIENT = 1;
 const PARSE_ROLES = 2;
 const FORMAT_AUTO = 15 << 8;
-const HEADER = 12;
+const HEADER = 14;
 const LINE_INTS = 7;
 // Detection reads 8 KiB after a byte-order mark: no more is copied for it.
 const DETECT_WINDOW = 8195;
@@ -26,6 +26,7 @@ const encoder = new TextEncoder();
 // ignoreBOM: a string that starts with U+FEFF keeps it, and every length
 // counted in the module stays true.
 const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
+const utf16 = new TextDecoder('utf-16le', { ignoreBOM: true });
 
 let engine = null; // the instance's exports, views and tables once loaded
 let loading = null;
@@ -394,6 +395,15 @@ export class Lyrics {
   }
 }
 
+// The text of an area whose offset and size (in bytes, from the block's
+// start) are at word k.
+function areaText(state, block, k, dec) {
+  const size = state.i32[k + 1];
+  if (!size) return '';
+  const at = block + state.i32[k];
+  return dec.decode(state.u8.subarray(at, at + size));
+}
+
 function readResult(state, block) {
   const i32 = state.i32;
   const u8 = state.u8;
@@ -403,13 +413,16 @@ function readResult(state, block) {
   const nWarnings = i32[h + 3];
   const nOther = i32[h + 4];
   const nVoices = i32[h + 7];
-  const bytesAt = block + i32[h + 9];
-  const all = decoder.decode(u8.subarray(bytesAt, bytesAt + i32[h + 10]));
-  let L = h + HEADER + LINE_INTS * n + 2 * nWords; // the string lengths
-  let pos = 0;
+  // The two areas, each one string; every string of the result is a slice.
+  const A = areaText(state, block, h + 9, decoder);
+  const U = areaText(state, block, h + 11, utf16);
+  let L = h + HEADER + LINE_INTS * n + 2 * nWords; // the string codes
+  let a = 0;
+  let u = 0;
   const next = () => {
-    const len = i32[L++];
-    return len < 0 ? null : all.slice(pos, (pos += len));
+    const code = i32[L++];
+    if (code < 0) return null;
+    return code & 1 ? U.slice(u, (u += code >> 1)) : A.slice(a, (a += code >> 1));
   };
   const r = new Lyrics(i32[h], next());
   r.offset = i32[h + 5];
@@ -433,33 +446,41 @@ function readResult(state, block) {
   let wi = h + HEADER + LINE_INTS * n;
   let text = '';
   for (let i = 0; i < n; i++, li += LINE_INTS) {
-    const len = i32[L++];
-    if (len !== -2) text = len < 0 ? null : all.slice(pos, (pos += len));
-    let plain = text;
-    if (i32[li + 3]) {
-      const plen = i32[L++];
-      plain = all.slice(pos, (pos += plen));
-    }
+    if (i32[L] === -2) L++;
+    else text = next();
+    const plain = i32[li + 3] ? next() : text;
     const count = i32[li + 2];
     let words = NONE;
     if (count) {
       words = new Array(count);
-      for (let w = 0; w < count; w++, wi += 2) {
-        const wlen = i32[L++];
-        words[w] = new Word(i32[wi], i32[wi + 1], all.slice(pos, (pos += wlen)));
-      }
+      for (let w = 0; w < count; w++, wi += 2) words[w] = new Word(i32[wi], i32[wi + 1], next());
     }
-    let lang = null;
-    if (roles) {
-      const glen = i32[L++];
-      if (glen >= 0) lang = all.slice(pos, (pos += glen));
-    }
+    const lang = roles ? next() : null;
     const voice = i32[li + 6];
     lines[i] = new Line(i32[li], i32[li + 1], text, plain, words, ROLES[i32[li + 4]], i32[li + 5],
       voice >= 0 ? voices[voice].id : null, lang);
   }
   r.lines = lines;
   return r;
+}
+
+// Copies of inputs, cut from shared slabs: one allocation serves many songs,
+// and a slab goes once no result holds a part of it.
+const SLAB = 1 << 20;
+let slab = null;
+let slabUsed = 0;
+
+function keep(bytes) {
+  const n = bytes.length;
+  if (n > SLAB / 8) return bytes.slice();
+  if (!slab || slabUsed + n > SLAB) {
+    slab = new Uint8Array(SLAB);
+    slabUsed = 0;
+  }
+  const kept = slab.subarray(slabUsed, slabUsed + n);
+  kept.set(bytes);
+  slabUsed += n;
+  return kept;
 }
 
 /**
@@ -486,7 +507,7 @@ export function parse(input, options) {
     state.x.zw_free(block);
   }
   // The writers parse the input again: kept as given (a string), or copied.
-  r[SOURCE] = { input: typeof input === 'string' ? input : bytes.slice(), encoding, flags: o.flags };
+  r[SOURCE] = { input: typeof input === 'string' ? input : keep(bytes), encoding, flags: o.flags };
   return r;
 }
 
@@ -520,15 +541,19 @@ function titleCall(state, title, fn) {
   if (typeof title !== 'string') throw new TypeError('zolrc: a title is a string');
   const block = withInput(state, encoder.encode(title), null, (ptr) => fn(ptr));
   if (!block) throw new RangeError('zolrc: out of memory');
-  const u8 = heap(state);
+  heap(state);
   const i32 = state.i32;
   const h = block >> 2;
   const count = i32[h];
-  const at = block + 4 * (2 + count);
-  const s = decoder.decode(u8.subarray(at, at + i32[h + 1]));
+  const A = areaText(state, block, h + 1, decoder);
+  const U = areaText(state, block, h + 3, utf16);
   const all = new Array(count);
-  let pos = 0;
-  for (let k = 0; k < count; k++) all[k] = s.slice(pos, (pos += i32[h + 2 + k]));
+  let a = 0;
+  let u = 0;
+  for (let k = 0; k < count; k++) {
+    const code = i32[h + 5 + k];
+    all[k] = code & 1 ? U.slice(u, (u += code >> 1)) : A.slice(a, (a += code >> 1));
+  }
   state.x.zw_free(block);
   return all;
 }

@@ -77,6 +77,9 @@ bool is_utf8(const unsigned char *p, size_t n) {
     const unsigned char c = p[i];
     if (c < 0x80) {
       ++i;
+      // Runs of ASCII, most of any lyrics file, eight bytes at a time.
+      uint64_t w;
+      while (n - i >= 8 && (memcpy(&w, p + i, 8), (w & 0x8080808080808080ull) == 0)) i += 8;
       continue;
     }
     size_t len;

@@ -1,28 +1,29 @@
 /* The WebAssembly module's side of the npm package: one call per parse lays
  * the whole result out in linear memory, where the JavaScript glue reads it
- * in one pass: the numbers as 32-bit integers, every string's UTF-8 bytes one
- * after another, each with its length in UTF-16 units, so that one
- * TextDecoder call makes one JavaScript string of them all and each string
- * is a slice of it. The engine's store is emptied before the glue returns,
- * so that the module's memory holds nothing of a song once it is read.
+ * in one pass: the numbers as 32-bit integers, the strings one after another
+ * in two areas (ASCII strings as their bytes, the others in UTF-16), so that
+ * one TextDecoder call per area makes one JavaScript string of them all and
+ * each string is a slice of it. The engine's store is emptied before the
+ * glue returns, so that the module's memory holds nothing of a song once it
+ * is read.
  *
  * The layout, in int32 words from the block's start:
  *   header (kHeader words): status, lines, words, warnings, other tags,
  *     offset, dropped texts, voices (-1 for a result without roles), strings,
- *     byte offset of the string bytes, their length;
+ *     then the byte offset and size of the ASCII area and of the UTF-16 area;
  *   per line (kLineInts): start, end, word count, has a plain text of its
  *     own, role, parent, voice index (-1 for none);
  *   per word: start, end;
- *   per string: its length in UTF-16 units, -1 for a null string, -2 for a
- *     line text that is the text of the line before it;
- *   then the bytes.
+ *   per string a code: 2 * its length in UTF-16 units + its area (0 ASCII,
+ *     1 UTF-16), -1 for a null string, -2 for a line text that is the text
+ *     of the line before it;
+ *   then the two areas.
  * Strings come in the order error; ti, ar, al, by; warnings; other tags;
  * per voice its id, name and type; per line its text, its plain text when it
  * has one of its own, its words' texts and, with roles, its language.
  *
  * Text that is not well-formed UTF-8 crosses with each maximal ill-formed
- * subsequence replaced by U+FFFD, the rule of TextDecoder itself, so that the
- * lengths counted here are those of the string it makes. */
+ * subsequence replaced by U+FFFD, the rule of TextDecoder itself. */
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -32,14 +33,7 @@
 
 #define EXPORT(name) __attribute__((export_name(#name), used))
 
-/* The format table, where the engine has it: until then the three formats
- * whose writers it has. */
-#pragma weak zolrc_format_name
-#pragma weak zolrc_result_format
-const char *zolrc_format_name(uint32_t format);
-const char *zolrc_result_format(uint32_t format, uint32_t flags);
-
-enum { kHeader = 12, kLineInts = 7 };
+enum { kHeader = 14, kLineInts = 7 };
 
 /* expat's hash salt (against inputs made to collide in its tables) from the
  * host's random source: emscripten's libc has no getrandom. */
@@ -54,103 +48,149 @@ ssize_t getrandom(void *buf, size_t len, unsigned flags) {
 EXPORT(zw_alloc) void *zw_alloc(size_t n) { return malloc(n ? n : 1); }
 EXPORT(zw_free) void zw_free(void *p) { free(p); }
 
-/* The name of format number n (its value n << 8), or NULL. */
-EXPORT(zw_format_name) const char *zw_format_name(uint32_t n) {
-  if (zolrc_format_name) return zolrc_format_name(n << 8);
-  static const char *const known[] = {"lrc", "ttml", "srt"};
-  return n < 3 ? known[n] : NULL;
+/* The name of format number n (its value n << 8), or NULL: the engine's
+ * table, so that a format it gains reaches JavaScript with no change here. */
+EXPORT(zw_format_name) const char *zw_format_name(uint32_t n) { return zolrc_format_name(n << 8); }
+
+/* The format of a file name's extension (a number n, as above), -1 for none. */
+EXPORT(zw_format_of_name) int zw_format_of_name(const char *file_name) {
+  const int format = zolrc_format_of_name(file_name);
+  return format < 0 ? -1 : format >> 8;
 }
 
 /* ---- strings ------------------------------------------------------------ */
 
+/* A string crosses in one of two areas: ASCII as its bytes, which
+ * TextDecoder turns into a one-byte string at memcpy speed; anything else
+ * transcoded here to UTF-16, which TextDecoder("utf-16le") takes about three
+ * times faster than it decodes UTF-8 with characters beyond ASCII. */
 typedef struct {
   const char *text;
-  uint32_t in_len;  /* bytes in the engine's string */
-  uint32_t out_len; /* bytes written: more when replacements are */
-  int32_t units;    /* UTF-16 units, or -1 / -2 as in the layout */
+  uint32_t bytes; /* the engine's string's length */
+  int32_t code;   /* what the layout records: 2 * units + area, -1 null, -2 repeat */
 } Str;
 
-/* Scans one maximal well-formed or ill-formed piece at s (n > 0 bytes
- * left, s[0] >= 0x80): the bytes it takes, with *units its UTF-16 units, or
- * 0 units for an ill-formed piece (which becomes one U+FFFD). */
-static uint32_t piece(const unsigned char *s, uint32_t n, int32_t *units) {
+/* Decodes one piece at s (s[0] >= 0x80; the string's NUL ends any sequence,
+ * as it is no continuation byte): the bytes it takes, with the code point in
+ * *cp, or U+FFFD for a maximal ill-formed subsequence (TextDecoder's rule). */
+static uint32_t piece(const unsigned char *s, uint32_t *cp) {
   const unsigned c = s[0];
-  uint32_t need;
+  uint32_t need, v;
   unsigned lo = 0x80, hi = 0xBF;
   if (c >= 0xC2 && c <= 0xDF)
-    need = 1;
+    need = 1, v = c & 0x1Fu;
   else if (c >= 0xE0 && c <= 0xEF)
-    need = 2, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    need = 2, v = c & 0x0Fu, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
   else if (c >= 0xF0 && c <= 0xF4)
-    need = 3, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    need = 3, v = c & 0x07u, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
   else {
-    *units = 0;
+    *cp = 0xFFFD;
     return 1;
   }
   uint32_t i = 1;
   for (; i <= need; i++) {
-    if (i >= n || s[i] < lo || s[i] > hi) {
-      *units = 0;
+    if (s[i] < lo || s[i] > hi) {
+      *cp = 0xFFFD;
       return i;
     }
+    v = (v << 6) | (s[i] & 0x3Fu);
     lo = 0x80, hi = 0xBF;
   }
-  *units = need == 3 ? 2 : 1;
+  *cp = v;
   return i;
 }
 
-/* Measures a string: its bytes, the bytes it crosses as, its units. */
+#define HIGH_OR_NUL(w) ((((w) - 0x0101010101010101ull) | (w)) & 0x8080808080808080ull)
+#define HAS_NUL(w) (((w) - 0x0101010101010101ull) & ~(w) & 0x8080808080808080ull)
+
+/* Measures a string: its length, and whether it is ASCII (its code then
+ * final). Words are read at 8-byte boundaries only, so that a read never
+ * crosses the end of memory. A string beyond ASCII is decoded once, as it
+ * is written (put_all), which sets its code. */
 static void measure(Str *st, const char *text) {
   st->text = text;
   if (!text) {
-    st->in_len = st->out_len = 0;
-    st->units = -1;
+    st->bytes = 0, st->code = -1;
     return;
   }
-  const unsigned char *s = (const unsigned char *)text;
-  /* Linear memory is at most 2 GiB: every count fits in 32 bits. */
-  const uint32_t n = (uint32_t)strlen(text);
-  uint32_t i = 0, out = 0;
-  int32_t units = 0;
-  while (i < n) {
-    /* ASCII eight bytes at a time. */
-    uint64_t w;
-    while (n - i >= 8 && (memcpy(&w, s + i, 8), (w & 0x8080808080808080ull) == 0)) i += 8, out += 8, units += 8;
-    while (i < n && s[i] < 0x80) i++, out++, units++;
-    if (i == n) break;
-    int32_t u;
-    const uint32_t took = piece(s + i, n - i, &u);
-    i += took;
-    out += u ? took : 3;
-    units += u ? u : 1;
+  const unsigned char *s = (const unsigned char *)text, *p = s;
+  uint64_t w;
+  while (((uintptr_t)p & 7) && *p && *p < 0x80) p++;
+  if (!((uintptr_t)p & 7)) {
+    while (memcpy(&w, p, 8), !HIGH_OR_NUL(w)) p += 8;
+    while (*p && *p < 0x80) p++;
   }
-  st->in_len = n;
-  st->out_len = out;
-  st->units = units;
+  if (!*p) {
+    /* Linear memory is at most 2 GiB: every count fits in 32 bits. */
+    st->bytes = (uint32_t)(p - s), st->code = 2 * (int32_t)(p - s);
+    return;
+  }
+  while (((uintptr_t)p & 7) && *p) p++;
+  if (*p) {
+    while (memcpy(&w, p, 8), !HAS_NUL(w)) p += 8;
+    while (*p) p++;
+  }
+  /* At most one unit a byte: the area is sized by the bytes. */
+  st->bytes = (uint32_t)(p - s), st->code = 1;
 }
 
-/* Writes a measured string at out. */
-static void put(const Str *st, unsigned char *out) {
-  if (st->out_len == st->in_len) {
-    memcpy(out, st->text, st->in_len);
-    return;
-  }
-  const unsigned char *s = (const unsigned char *)st->text;
-  for (uint32_t i = 0; i < st->in_len;) {
-    if (s[i] < 0x80) {
-      *out++ = s[i++];
+/* Writes a string of the UTF-16 area at out; returns the end. */
+static uint16_t *put_utf16(const Str *st, uint16_t *out) {
+  const unsigned char *s = (const unsigned char *)st->text, *end = s + st->bytes;
+  while (s < end) {
+    if (*s < 0x80) {
+      *out++ = *s++;
       continue;
     }
-    int32_t u;
-    const uint32_t took = piece(s + i, st->in_len - i, &u);
-    if (u) {
-      memcpy(out, s + i, took);
-      out += took;
-    } else {
-      *out++ = 0xEF, *out++ = 0xBF, *out++ = 0xBD;
+    /* The common case, three bytes (CJK), without the general decoder. */
+    const unsigned c = s[0];
+    if (c >= 0xE1 && c <= 0xEC && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80) {
+      *out++ = (uint16_t)(((c & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu));
+      s += 3;
+      continue;
     }
-    i += took;
+    uint32_t cp;
+    s += piece(s, &cp);
+    if (cp >= 0x10000) {
+      *out++ = (uint16_t)(0xD800 + ((cp - 0x10000) >> 10));
+      *out++ = (uint16_t)(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      *out++ = (uint16_t)cp;
+    }
   }
+  return out;
+}
+
+/* The two areas' room in bytes, for strings measured. */
+static int sizes(const Str *strs, size_t count, uint64_t *ascii, uint64_t *utf16) {
+  *ascii = *utf16 = 0;
+  for (size_t k = 0; k < count; k++) {
+    if (strs[k].code < 0) continue;
+    if (strs[k].code & 1)
+      *utf16 += 2 * (uint64_t)strs[k].bytes;
+    else
+      *ascii += strs[k].bytes;
+  }
+  return *ascii + *utf16 <= INT32_MAX / 2;
+}
+
+/* Writes every string into its area, ASCII at a and UTF-16 at u (2-aligned),
+ * and its code into codes; returns the UTF-16 area's length in bytes. */
+static size_t put_all(Str *strs, size_t count, int32_t *codes, unsigned char *a, uint16_t *u) {
+  uint16_t *const u0 = u;
+  for (size_t k = 0; k < count; k++) {
+    Str *st = &strs[k];
+    if (st->code >= 0 && (st->code & 1)) {
+      uint16_t *end = put_utf16(st, u);
+      st->code = 2 * (int32_t)(end - u) + 1;
+      u = end;
+    } else if (st->code >= 0) {
+      memcpy(a, st->text, st->bytes);
+      a += st->bytes;
+    }
+    codes[k] = st->code;
+  }
+  return 2 * (size_t)(u - u0);
 }
 
 /* ---- voices ---------------------------------------------------------------- */
@@ -202,7 +242,6 @@ static int32_t *collect(int status, uint32_t flags) {
   qsort(voices, (size_t)nv, sizeof *voices, voice_cmp);
 
   size_t s = 0;
-  uint64_t bytes = 0;
   measure(&strs[s++], zolrc_last_error());
   for (int k = 0; k < 4; k++) measure(&strs[s++], zolrc_meta(kMetaKeys[k]));
   for (int32_t i = 0; i < nw; i++) measure(&strs[s++], zolrc_warning(i));
@@ -216,7 +255,7 @@ static int32_t *collect(int status, uint32_t flags) {
   for (int32_t i = 0; i < n; i++) {
     const char *text = zolrc_line_text(i), *plain = zolrc_line_plain_text(i);
     if (text == previous) {
-      strs[s++] = (Str){text, 0, 0, -2};
+      strs[s++] = (Str){text, 0, -2};
     } else {
       measure(&strs[s++], text);
       previous = text;
@@ -226,15 +265,16 @@ static int32_t *collect(int status, uint32_t flags) {
     for (int32_t w = 0; w < count; w++) measure(&strs[s++], zolrc_line_word_text(i, w));
     if (roles) measure(&strs[s++], zolrc_line_lang(i));
   }
-  for (size_t k = 0; k < s; k++) bytes += strs[k].out_len;
-  if (bytes > INT32_MAX - 4 * n_ints) goto done;
-  block = malloc(4 * (size_t)n_ints + (size_t)bytes);
+  uint64_t ascii, utf16;
+  if (!sizes(strs, s, &ascii, &utf16) || 4 * n_ints > INT32_MAX / 2) goto done;
+  const size_t ints_bytes = 4 * (size_t)n_ints, ascii_at = ints_bytes, utf16_at = (ascii_at + (size_t)ascii + 1) & ~(size_t)1;
+  block = malloc(utf16_at + (size_t)utf16);
   if (!block) goto done;
 
   int32_t *h = block;
   h[0] = status, h[1] = n, h[2] = (int32_t)words, h[3] = nw, h[4] = no, h[5] = zolrc_offset_ms();
   h[6] = zolrc_dropped_text_count(), h[7] = roles ? nv : -1, h[8] = (int32_t)s;
-  h[9] = (int32_t)(4 * n_ints), h[10] = (int32_t)bytes, h[11] = 0;
+  h[9] = (int32_t)ascii_at, h[10] = (int32_t)ascii, h[11] = (int32_t)utf16_at, h[13] = 0;
   int32_t *line = block + kHeader, *word = line + (size_t)kLineInts * (size_t)n, *len = word + 2 * words;
   for (int32_t i = 0; i < n; i++, line += kLineInts) {
     const int32_t count = zolrc_line_word_count(i);
@@ -250,12 +290,7 @@ static int32_t *collect(int status, uint32_t flags) {
       word[1] = zolrc_line_word_end_ms(i, w);
     }
   }
-  unsigned char *out = (unsigned char *)block + 4 * n_ints;
-  for (size_t k = 0; k < s; k++) {
-    len[k] = strs[k].units;
-    put(&strs[k], out);
-    out += strs[k].out_len;
-  }
+  h[12] = (int32_t)put_all(strs, s, len, (unsigned char *)block + ascii_at, (uint16_t *)((unsigned char *)block + utf16_at));
 done:
   free(strs);
   free(voices);
@@ -285,17 +320,9 @@ EXPORT(zw_write) char *zw_write(const char *bytes, size_t len, const char *encod
   int roles = (flags & ZOLRC_PARSE_ROLES) != 0 || zolrc_voice_count() > 0;
   for (int32_t i = 0; !roles && i < zolrc_line_count(); i++) roles = zolrc_line_role(i) != ZOLRC_ROLE_MAIN;
   const uint32_t lrc_flags = roles ? ZOLRC_LRC_ROLES : 0;
-  const char *text;
-  if (zolrc_result_format)
-    text = zolrc_result_format(format, format == ZOLRC_FORMAT_LRC ? lrc_flags : 0);
-  else if (format == ZOLRC_FORMAT_LRC)
-    text = zolrc_result_lrc(lrc_flags);
-  else if (format == ZOLRC_FORMAT_TTML)
-    text = zolrc_result_ttml(0);
-  else if (format == ZOLRC_FORMAT_SRT)
-    text = zolrc_result_srt(0);
-  else
-    text = NULL;
+  /* Roles are written in LRC's conventions when the result has them; the
+   * other writers have no flags. */
+  const char *text = zolrc_result_format(format, format == ZOLRC_FORMAT_LRC ? lrc_flags : 0);
   char *copy = NULL;
   const size_t n = text ? strlen(text) : 0;
   if (text && n <= INT32_MAX && (copy = malloc(4 + n))) {
@@ -313,26 +340,24 @@ EXPORT(zw_guess_encoding) const char *zw_guess_encoding(const char *bytes, size_
   return zolrc_guess_encoding(bytes, len);
 }
 
-/* The title functions: each returns a block of a count, the bytes of the
- * strings, their lengths in UTF-16 units, then the bytes; NULL when memory
- * runs out. */
+/* The title functions: each returns a block laid out as the strings of a
+ * parse: a count, the areas' offsets and sizes (as header words 9 to 12),
+ * the codes, then the areas; NULL when memory runs out. */
 static int32_t *strings_block(const char *const *texts, int32_t count) {
   Str *strs = malloc(((size_t)count + 1) * sizeof *strs);
   if (!strs) return NULL;
-  uint64_t bytes = 0;
-  for (int32_t k = 0; k < count; k++) {
-    measure(&strs[k], texts[k]);
-    bytes += strs[k].out_len;
-  }
-  int32_t *block = bytes <= INT32_MAX / 2 ? malloc(4 * (2 + (size_t)count) + (size_t)bytes) : NULL;
-  if (block) {
-    block[0] = count;
-    block[1] = (int32_t)bytes;
-    unsigned char *out = (unsigned char *)(block + 2 + count);
-    for (int32_t k = 0; k < count; k++) {
-      block[2 + k] = strs[k].units;
-      put(&strs[k], out);
-      out += strs[k].out_len;
+  for (int32_t k = 0; k < count; k++) measure(&strs[k], texts[k]);
+  uint64_t ascii, utf16;
+  int32_t *block = NULL;
+  const size_t ascii_at = 4 * (5 + (size_t)count);
+  if (sizes(strs, (size_t)count, &ascii, &utf16)) {
+    const size_t utf16_at = (ascii_at + (size_t)ascii + 1) & ~(size_t)1;
+    block = malloc(utf16_at + (size_t)utf16);
+    if (block) {
+      block[0] = count;
+      block[1] = (int32_t)ascii_at, block[2] = (int32_t)ascii, block[3] = (int32_t)utf16_at;
+      block[4] = (int32_t)put_all(strs, (size_t)count, block + 5, (unsigned char *)block + ascii_at,
+                                  (uint16_t *)((unsigned char *)block + utf16_at));
     }
   }
   free(strs);
@@ -358,3 +383,23 @@ EXPORT(zw_clean_title) int32_t *zw_clean_title(const char *title) {
   zolrc_parse("", 0); /* the cleaned copy goes with the store */
   return block;
 }
+
+#if defined(ZOLRC_WASM_JSON)
+/* The other crossing, for the benchmark that chose between them
+ * (js/bench/crossing.mjs): the engine's JSON text with words and roles, in a
+ * new buffer whose first four bytes hold its length; NULL when it has none. */
+EXPORT(zw_parse_json) char *zw_parse_json(const char *bytes, size_t len, const char *encoding, uint32_t flags) {
+  const int status = parse_into_store(bytes, len, encoding, flags);
+  (void)status;
+  const char *json = zolrc_result_json_ex(ZOLRC_JSON_WORDS | ZOLRC_JSON_ROLES);
+  char *copy = NULL;
+  const size_t n = json ? strlen(json) : 0;
+  if (json && (copy = malloc(4 + n))) {
+    const uint32_t n32 = (uint32_t)n;
+    memcpy(copy, &n32, 4);
+    memcpy(copy + 4, json, n);
+  }
+  zolrc_parse("", 0);
+  return copy;
+}
+#endif
