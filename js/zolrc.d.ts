@@ -102,6 +102,10 @@ export declare function titleArtists(title: string): string[];
 export declare function cleanTitle(title: string): string;
 /** The names of the formats the engine reads and writes. */
 export declare function formats(): FormatName[];
+/** The format a file name's extension stands for ("song.ttml" gives "ttml"), or null. */
+export declare function formatOfName(fileName: string): FormatName | null;
+/** The module's linear memory and the bytes its allocator holds now: both stay level parse after parse. */
+export declare function memoryUsage(): { wasm: number; heap: number };
 
 declare const zolrc: {
   load: typeof load;
@@ -111,6 +115,8 @@ declare const zolrc: {
   titleArtists: typeof titleArtists;
   cleanTitle: typeof cleanTitle;
   formats: typeof formats;
+  formatOfName: typeof formatOfName;
+  memoryUsage: typeof memoryUsage;
   Status: typeof Status;
   Lyrics: typeof Lyrics;
   Line: typeof Line;

@@ -23,8 +23,8 @@ const LINE_INTS = 7;
 const DETECT_WINDOW = 8195;
 
 const encoder = new TextEncoder();
-// ignoreBOM: a string that starts with U+FEFF keeps it, and every length
-// counted in the module stays true.
+// ignoreBOM: a text that starts with U+FEFF keeps it; in the UTF-16 area
+// that is what keeps every length counted in the module true.
 const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
 const utf16 = new TextDecoder('utf-16le', { ignoreBOM: true });
 
@@ -225,6 +225,14 @@ function readFormats(state) {
     names.push(name);
   }
   return { byName, names };
+}
+
+/** The format a file name's extension stands for ("song.ttml" gives "ttml"), or null. */
+export function formatOfName(fileName) {
+  const state = need();
+  if (typeof fileName !== 'string') throw new TypeError('zolrc: a file name is a string');
+  const n = withInput(state, encoder.encode(fileName), null, (ptr) => state.x.zw_format_of_name(ptr) + 2) - 2;
+  return n < 0 ? null : (state.formats.names.find((name) => state.formats.byName.get(name) === n << 8) ?? null);
 }
 
 /** The names of the formats the engine reads and writes ("lrc", "ttml", "srt", ...). */
@@ -570,5 +578,15 @@ export function cleanTitle(title) {
   return titleCall(state, title, (ptr) => state.x.zw_clean_title(ptr))[0];
 }
 
-const api = Object.freeze({ load, parse, detectFormat, guessEncoding, titleArtists, cleanTitle, formats, Status, Lyrics, Line, Word });
+/**
+ * The module's memory: `wasm`, the bytes of its linear memory (which never
+ * shrinks), and `heap`, the bytes its allocator holds for the engine now. A
+ * parse gives back all it takes: both stay level song after song.
+ */
+export function memoryUsage() {
+  const state = need();
+  return { wasm: state.memory.buffer.byteLength, heap: state.x.zw_heap_used() };
+}
+
+const api = Object.freeze({ load, parse, formatOfName, memoryUsage, detectFormat, guessEncoding, titleArtists, cleanTitle, formats, Status, Lyrics, Line, Word });
 export default api;

@@ -24,6 +24,7 @@
  *
  * Text that is not well-formed UTF-8 crosses with each maximal ill-formed
  * subsequence replaced by U+FFFD, the rule of TextDecoder itself. */
+#include <malloc.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -403,3 +404,6 @@ EXPORT(zw_parse_json) char *zw_parse_json(const char *bytes, size_t len, const c
   return copy;
 }
 #endif
+
+/* Bytes the module's allocator has handed out and not had back. */
+EXPORT(zw_heap_used) size_t zw_heap_used(void) { return mallinfo().uordblks; }
