@@ -116,7 +116,7 @@ async function instantiate(options) {
   }
   const instance = await WebAssembly.instantiate(module, imports);
   const x = instance.exports;
-  state = { x, memory: x.memory, buffer: null, u8: null, i32: null, formats: null };
+  state = { x, memory: x.memory, buffer: null, u8: null, i32: null, formats: null, names: null };
   x._initialize?.();
   state.formats = readFormats(state);
   engine = state;
@@ -276,15 +276,29 @@ function parseOptions(state, options) {
   return { flags, encoding };
 }
 
+// The encoding names asked for, each copied into the module once: a page
+// asks for one or two, "auto" nearly always.
+const NAMES_KEPT = 16;
+
+function encodingName(state, encoding) {
+  state.names ??= new Map();
+  let ptr = state.names.get(encoding);
+  if (ptr === undefined) {
+    ptr = copyIn(state, encoder.encode(encoding));
+    if (ptr && state.names.size < NAMES_KEPT) state.names.set(encoding, ptr);
+  }
+  return ptr;
+}
+
 // Calls fn(bytesPtr, len, encodingPtr) with the input in the module's memory.
 function withInput(state, bytes, encoding, fn) {
   const x = state.x;
   const ptr = copyIn(state, bytes);
-  const enc = ptr && encoding !== null ? copyIn(state, encoder.encode(encoding)) : 0;
+  const enc = ptr && encoding !== null ? encodingName(state, encoding) : 0;
   try {
     return ptr && (encoding === null || enc) ? fn(ptr, bytes.length, enc) : 0;
   } finally {
-    if (enc) x.zw_free(enc);
+    if (enc && state.names.get(encoding) !== enc) x.zw_free(enc);
     if (ptr) x.zw_free(ptr);
   }
 }

@@ -34,6 +34,8 @@ const readers = {
   lrc: [
     ['zolrc (bytes)', 'bytes', (b) => zolrc.parse(b, { format: 'lrc' }).lines],
     ['zolrc (string)', 'text', (t) => zolrc.parse(t, { format: 'lrc' }).lines],
+    // What the peers read: no roles, no lenient forms, no encoding guess.
+    ['zolrc (bytes, exact reading)', 'bytes', (b) => zolrc.parse(b, { format: 'lrc', roles: false, lenient: false, encoding: null }).lines],
     ['lrc-kit', 'text', (t) => Lrc.parse(t).lyrics],
     ['clrc', 'text', (t) => clrcParse(t).filter((l) => l.type === 'lyric')],
     ['lyric-parser', 'text', (t) => new Lyric(t).lines],

@@ -105,10 +105,11 @@ static uint32_t piece(const unsigned char *s, uint32_t *cp) {
 #define HAS_NUL(w) (((w) - 0x0101010101010101ull) & ~(w) & 0x8080808080808080ull)
 
 /* Measures a string: its length, and whether it is ASCII (its code then
- * final). Words are read at 8-byte boundaries only, so that a read never
- * crosses the end of memory. A string beyond ASCII is decoded once, as it
- * is written (put_all), which sets its code. */
-static void measure(Str *st, const char *text) {
+ * final). Eight bytes at a time while eight more are inside linear memory
+ * (wasm loads need no alignment, and no read may pass the memory's end). A
+ * string beyond ASCII is decoded once, as it is written (put_all), which
+ * sets its code. */
+static void measure(Str *st, const char *text, const unsigned char *memory_end) {
   st->text = text;
   if (!text) {
     st->bytes = 0, st->code = -1;
@@ -116,23 +117,26 @@ static void measure(Str *st, const char *text) {
   }
   const unsigned char *s = (const unsigned char *)text, *p = s;
   uint64_t w;
-  while (((uintptr_t)p & 7) && *p && *p < 0x80) p++;
-  if (!((uintptr_t)p & 7)) {
-    while (memcpy(&w, p, 8), !HIGH_OR_NUL(w)) p += 8;
-    while (*p && *p < 0x80) p++;
-  }
+  while (memory_end - p >= 8 && (memcpy(&w, p, 8), !HIGH_OR_NUL(w))) p += 8;
+  while (*p && *p < 0x80) p++;
   if (!*p) {
     /* Linear memory is at most 2 GiB: every count fits in 32 bits. */
     st->bytes = (uint32_t)(p - s), st->code = 2 * (int32_t)(p - s);
     return;
   }
-  while (((uintptr_t)p & 7) && *p) p++;
-  if (*p) {
-    while (memcpy(&w, p, 8), !HAS_NUL(w)) p += 8;
-    while (*p) p++;
-  }
+  while (memory_end - p >= 8 && (memcpy(&w, p, 8), !HAS_NUL(w))) p += 8;
+  while (*p) p++;
   /* At most one unit a byte: the area is sized by the bytes. */
   st->bytes = (uint32_t)(p - s), st->code = 1;
+}
+
+/* The end of linear memory, past which no read may go. */
+static const unsigned char *memory_end(void) {
+#if defined(__wasm__)
+  return (const unsigned char *)(uintptr_t)(__builtin_wasm_memory_size(0) * 65536u);
+#else
+  return (const unsigned char *)UINTPTR_MAX;
+#endif
 }
 
 /* Writes a string of the UTF-16 area at out; returns the end. */
@@ -243,14 +247,15 @@ static int32_t *collect(int status, uint32_t flags) {
   qsort(voices, (size_t)nv, sizeof *voices, voice_cmp);
 
   size_t s = 0;
-  measure(&strs[s++], zolrc_last_error());
-  for (int k = 0; k < 4; k++) measure(&strs[s++], zolrc_meta(kMetaKeys[k]));
-  for (int32_t i = 0; i < nw; i++) measure(&strs[s++], zolrc_warning(i));
-  for (int32_t i = 0; i < no; i++) measure(&strs[s++], zolrc_other_tag(i));
+  const unsigned char *end = memory_end();
+  measure(&strs[s++], zolrc_last_error(), end);
+  for (int k = 0; k < 4; k++) measure(&strs[s++], zolrc_meta(kMetaKeys[k]), end);
+  for (int32_t i = 0; i < nw; i++) measure(&strs[s++], zolrc_warning(i), end);
+  for (int32_t i = 0; i < no; i++) measure(&strs[s++], zolrc_other_tag(i), end);
   for (int32_t k = 0; k < nv; k++) {
-    measure(&strs[s++], zolrc_voice_id(k));
-    measure(&strs[s++], zolrc_voice_name(k));
-    measure(&strs[s++], zolrc_voice_type(k));
+    measure(&strs[s++], zolrc_voice_id(k), end);
+    measure(&strs[s++], zolrc_voice_name(k), end);
+    measure(&strs[s++], zolrc_voice_type(k), end);
   }
   const char *previous = NULL;
   for (int32_t i = 0; i < n; i++) {
@@ -258,13 +263,13 @@ static int32_t *collect(int status, uint32_t flags) {
     if (text == previous) {
       strs[s++] = (Str){text, 0, -2};
     } else {
-      measure(&strs[s++], text);
+      measure(&strs[s++], text, end);
       previous = text;
     }
-    if (plain != text) measure(&strs[s++], plain);
+    if (plain != text) measure(&strs[s++], plain, end);
     const int32_t count = zolrc_line_word_count(i);
-    for (int32_t w = 0; w < count; w++) measure(&strs[s++], zolrc_line_word_text(i, w));
-    if (roles) measure(&strs[s++], zolrc_line_lang(i));
+    for (int32_t w = 0; w < count; w++) measure(&strs[s++], zolrc_line_word_text(i, w), end);
+    if (roles) measure(&strs[s++], zolrc_line_lang(i), end);
   }
   uint64_t ascii, utf16;
   if (!sizes(strs, s, &ascii, &utf16) || 4 * n_ints > INT32_MAX / 2) goto done;
@@ -347,7 +352,8 @@ EXPORT(zw_guess_encoding) const char *zw_guess_encoding(const char *bytes, size_
 static int32_t *strings_block(const char *const *texts, int32_t count) {
   Str *strs = malloc(((size_t)count + 1) * sizeof *strs);
   if (!strs) return NULL;
-  for (int32_t k = 0; k < count; k++) measure(&strs[k], texts[k]);
+  const unsigned char *end = memory_end();
+  for (int32_t k = 0; k < count; k++) measure(&strs[k], texts[k], end);
   uint64_t ascii, utf16;
   int32_t *block = NULL;
   const size_t ascii_at = 4 * (5 + (size_t)count);
