@@ -87,7 +87,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # lrc (the writer's round trip), lenient and roles read LRC as parse does, from its corpus.
 # audio (the tag reader, TagLib underneath) starts from the fixtures of its tests.
-for target in parse lrc lenient roles parse_file detect title encoding sylt srt ttml audio; do
+for target in parse lrc lenient roles parse_file detect title encoding sylt srt ttml audio wasm_glue; do
   mkdir -p "$work/$target" "$work/crash-$target"
   case $target in lrc | lenient | roles) seeds=parse ;; *) seeds=$target ;; esac
   if [ "$target" = audio ]; then cp "$root/tests/audio/"* "$work/$target/"; else cp "$root/fuzz/corpus/$seeds/"* "$work/$target/"; fi

@@ -24,7 +24,9 @@
  *
  * Text that is not well-formed UTF-8 crosses with each maximal ill-formed
  * subsequence replaced by U+FFFD, the rule of TextDecoder itself. */
+#if defined(__wasm__)
 #include <malloc.h>
+#endif
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -32,10 +34,18 @@
 
 #include "zolrc.h"
 
+/* Also built natively, for the fuzz target that checks the layout against
+ * the engine (fuzz/fuzz_wasm_glue.cc): only the module has exports, imports
+ * and the random source. */
+#if defined(__wasm__)
 #define EXPORT(name) __attribute__((export_name(#name), used))
+#else
+#define EXPORT(name)
+#endif
 
 enum { kHeader = 14, kLineInts = 7 };
 
+#if defined(__wasm__)
 /* expat's hash salt (against inputs made to collide in its tables) from the
  * host's random source: emscripten's libc has no getrandom. */
 __attribute__((import_module("zolrc"), import_name("random"))) void zolrc_host_random(void *buf, size_t len);
@@ -45,6 +55,7 @@ ssize_t getrandom(void *buf, size_t len, unsigned flags) {
   zolrc_host_random(buf, len);
   return (ssize_t)len;
 }
+#endif
 
 EXPORT(zw_alloc) void *zw_alloc(size_t n) { return malloc(n ? n : 1); }
 EXPORT(zw_free) void zw_free(void *p) { free(p); }
@@ -411,5 +422,7 @@ EXPORT(zw_parse_json) char *zw_parse_json(const char *bytes, size_t len, const c
 }
 #endif
 
+#if defined(__wasm__)
 /* Bytes the module's allocator has handed out and not had back. */
 EXPORT(zw_heap_used) size_t zw_heap_used(void) { return mallinfo().uordblks; }
+#endif
