@@ -394,7 +394,7 @@ export class Lyrics {
     return best;
   }
 
-  /** The result written in a format of the table ("lrc", "ttml", "srt", ...) by the engine's writer; null when it cannot be written exactly. */
+  /** The result written in a format of the table ("lrc", "ttml", "srt", ...) by the engine's writer; null when it cannot be written exactly (or memory runs out). */
   to(format) {
     const state = need();
     const value = formatValue(state, format, false);
@@ -412,7 +412,8 @@ export class Lyrics {
         state.x.zw_free(block);
       }
     }
-    this[WRITTEN].set(value, text);
+    // A null from memory running out may not come again: only texts are kept.
+    if (text !== null) this[WRITTEN].set(value, text);
     return text;
   }
 }

@@ -331,9 +331,15 @@ EXPORT(zw_parse) int32_t *zw_parse(const char *bytes, size_t len, const char *en
 
 /* The result of the same parse written in format `format` (a ZOLRC_FORMAT_*
  * value) into a new buffer (freed with zw_free) whose first four bytes hold
- * the text's length; NULL when the writer cannot write it or memory runs out. */
+ * the text's length; NULL when the writer cannot write it or memory runs out
+ * (in the parse too). */
 EXPORT(zw_write) char *zw_write(const char *bytes, size_t len, const char *encoding, uint32_t flags, uint32_t format) {
-  parse_into_store(bytes, len, encoding, flags);
+  /* A parse that ran out of memory left a result that is not the input's:
+   * its text would be wrong, not short. */
+  if (parse_into_store(bytes, len, encoding, flags) == ZOLRC_ERR_NOMEM) {
+    zolrc_parse("", 0);
+    return NULL;
+  }
   int roles = (flags & ZOLRC_PARSE_ROLES) != 0 || zolrc_voice_count() > 0;
   for (int32_t i = 0; !roles && i < zolrc_line_count(); i++) roles = zolrc_line_role(i) != ZOLRC_ROLE_MAIN;
   const uint32_t lrc_flags = roles ? ZOLRC_LRC_ROLES : 0;
