@@ -1,11 +1,11 @@
 // zolrc for JavaScript: the lyrics engine compiled to WebAssembly, behind
 // an API of plain objects. One call into the module per parse: the module
-// lays the whole result out in its memory (numbers as 32-bit integers, every
-// string's UTF-8 bytes one after another with their lengths in UTF-16 units,
-// js/src/zolrc_wasm.c), one TextDecoder pass makes one string of all the
-// text, and every line, word and tag is a slice of it. The engine's store is
-// emptied before the call returns, so parsing song after song never grows
-// the module's memory; the writers parse a kept copy of the input again.
+// lays the whole result out in its memory (js/src/zolrc_wasm.c: the numbers
+// as 32-bit integers, the strings in two areas, ASCII as bytes and the rest
+// as UTF-16), one TextDecoder call per area makes one string of it, and
+// every line, word and tag is a slice of those. The engine's store is emptied
+// before the call returns, so parsing song after song never grows the
+// module's memory; the writers parse a kept copy of the input again.
 
 const WASM_URL = new URL('./zolrc.wasm', import.meta.url);
 

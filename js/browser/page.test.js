@@ -131,6 +131,13 @@ test('the karaoke page follows the song', { skip, timeout: 120000 }, async () =>
     assert.equal(download.suggestedFilename(), 'fixture.srt');
     const saved = readFileSync(await download.path(), 'utf8');
     assert.match(saved, /^1\n00:00:01,000 --> 00:00:04,000\nHold on tight\nHalt dich fest\n/);
+    // The module in the page reads TTML too (expat, salted from the page's crypto).
+    const ttml = await page.evaluate(async () => {
+      const z = await import('../zolrc.js');
+      const r = z.parse('<tt xmlns="http://www.w3.org/ns/ttml"><body><div><p begin="1s" end="2s">夢 <span begin="1.5s" end="2s">x</span></p></div></body></tt>');
+      return [r.status, r.lines.map((l) => [l.start, l.end, l.plainText])];
+    });
+    assert.deepEqual(ttml, [0, [[1000, 2000, '夢 x']]]);
     assert.deepEqual(errors, []);
   } finally {
     await browser.close();
