@@ -19,6 +19,7 @@ int32_t *zw_title_artists(const char *title);
 int32_t *zw_clean_title(const char *title);
 char *zw_write(const char *bytes, size_t len, const char *encoding, uint32_t flags, uint32_t format);
 void zw_free(void *p);
+const void *zw_area(int which);
 }
 
 namespace {
@@ -137,11 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FUZZ_CHECK(h[4] == zolrc_other_tag_count() && h[5] == zolrc_offset_ms() && h[6] == zolrc_dropped_text_count());
   FUZZ_CHECK(!roles || h[7] == zolrc_voice_count());
   if (!roles) FUZZ_CHECK(zolrc_voice_count() == 0);
-  const int32_t *line = h + 14, *word = line + 7 * n;
-  const unsigned char *base = reinterpret_cast<const unsigned char *>(block);
-  FUZZ_CHECK(h[11] % 2 == 0 && h[9] + h[10] <= h[11]);
+  const int32_t *line = h + 12, *word = line + 7 * n;
   const int32_t *const codes = word + 2 * words;
-  Strings st{codes, base + h[9], reinterpret_cast<const char16_t *>(base + h[11])};
+  Strings st{codes, static_cast<const unsigned char *>(zw_area(0)), static_cast<const char16_t *>(zw_area(1))};
   st.expect(zolrc_last_error());
   for (const char *k : kMeta) st.expect(zolrc_meta(k));
   for (int32_t i = 0; i < zolrc_warning_count(); ++i) st.expect(zolrc_warning(i));
@@ -173,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   // Every string read, and the areas hold nothing else.
   FUZZ_CHECK(st.code - codes == h[8]);
-  FUZZ_CHECK(static_cast<size_t>(h[10]) == st.ascii_used && static_cast<size_t>(h[12]) == 2 * st.utf16_used);
+  FUZZ_CHECK(static_cast<size_t>(h[9]) == st.ascii_used && static_cast<size_t>(h[10]) == 2 * st.utf16_used);
   zw_free(block);
 
   // The writers: what zw_write gives is the engine's own writer's text.
@@ -198,9 +197,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FUZZ_CHECK(names);
   zolrc_tag_parse_title(title.c_str());
   FUZZ_CHECK(names[0] == zolrc_tag_artist_count());
-  Strings ns{names + 5, reinterpret_cast<const unsigned char *>(names) + names[1],
-             reinterpret_cast<const char16_t *>(reinterpret_cast<const unsigned char *>(names) + names[3])};
+  Strings ns{names + 3, static_cast<const unsigned char *>(zw_area(0)), static_cast<const char16_t *>(zw_area(1))};
   for (int32_t k = 0; k < names[0]; ++k) ns.expect(zolrc_tag_artist(k));
+  FUZZ_CHECK(static_cast<size_t>(names[1]) == ns.ascii_used && static_cast<size_t>(names[2]) == 2 * ns.utf16_used);
   zw_free(names);
   return 0;
 }

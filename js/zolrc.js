@@ -17,7 +17,7 @@ const META_KEYS = ['ti', 'ar', 'al', 'by'];
 const PARSE_LENIENT = 1;
 const PARSE_ROLES = 2;
 const FORMAT_AUTO = 15 << 8;
-const HEADER = 14;
+const HEADER = 12;
 const LINE_INTS = 7;
 // Detection reads 8 KiB after a byte-order mark: no more is copied for it.
 const DETECT_WINDOW = 8195;
@@ -418,13 +418,22 @@ export class Lyrics {
   }
 }
 
-// The text of an area whose offset and size (in bytes, from the block's
-// start) are at word k.
-function areaText(state, block, k, dec) {
-  const size = state.i32[k + 1];
-  if (!size) return '';
-  const at = block + state.i32[k];
-  return dec.decode(state.u8.subarray(at, at + size));
+// The strings of the last call, as two strings: the ASCII area and the
+// UTF-16 area, whose lengths in bytes are given.
+function areas(state, asciiBytes, utf16Bytes) {
+  const x = state.x;
+  const u8 = state.u8;
+  let a = '';
+  let u = '';
+  if (asciiBytes) {
+    const at = x.zw_area(0);
+    a = decoder.decode(u8.subarray(at, at + asciiBytes));
+  }
+  if (utf16Bytes) {
+    const at = x.zw_area(1);
+    u = utf16.decode(u8.subarray(at, at + utf16Bytes));
+  }
+  return [a, u];
 }
 
 function readResult(state, block) {
@@ -437,8 +446,7 @@ function readResult(state, block) {
   const nOther = i32[h + 4];
   const nVoices = i32[h + 7];
   // The two areas, each one string; every string of the result is a slice.
-  const A = areaText(state, block, h + 9, decoder);
-  const U = areaText(state, block, h + 11, utf16);
+  const [A, U] = areas(state, i32[h + 9], i32[h + 10]);
   let L = h + HEADER + LINE_INTS * n + 2 * nWords; // the string codes
   let a = 0;
   let u = 0;
@@ -568,13 +576,12 @@ function titleCall(state, title, fn) {
   const i32 = state.i32;
   const h = block >> 2;
   const count = i32[h];
-  const A = areaText(state, block, h + 1, decoder);
-  const U = areaText(state, block, h + 3, utf16);
+  const [A, U] = areas(state, i32[h + 1], i32[h + 2]);
   const all = new Array(count);
   let a = 0;
   let u = 0;
   for (let k = 0; k < count; k++) {
-    const code = i32[h + 5 + k];
+    const code = i32[h + 3 + k];
     all[k] = code & 1 ? U.slice(u, (u += code >> 1)) : A.slice(a, (a += code >> 1));
   }
   state.x.zw_free(block);

@@ -594,17 +594,25 @@ int32_t *zw_parse(const char *bytes, size_t len, const char *encoding, uint32_t 
 char *zw_write(const char *bytes, size_t len, const char *encoding, uint32_t flags, uint32_t format);
 int32_t *zw_title_artists(const char *title);
 void zw_free(void *p);
+const void *zw_area(int which);
 }
 
 // Whether a glue block's string codes account for its two areas exactly.
 bool consistent(const int32_t *h) {
   const int32_t n = h[1], words = h[2], strings = h[8];
-  const int32_t *code = h + 14 + 7 * n + 2 * words;
+  const int32_t *code = h + 12 + 7 * n + 2 * words;
   int64_t ascii = 0, utf16 = 0;
   for (int32_t k = 0; k < strings; ++k) {
     if (code[k] >= 0) (code[k] & 1 ? utf16 : ascii) += code[k] >> 1;
   }
-  return ascii == h[10] && 2 * utf16 == h[12];
+  return ascii == h[9] && 2 * utf16 == h[10];
+}
+
+// A glue block and its two areas, as bytes.
+std::string block_bytes(const int32_t *h) {
+  const char *p = reinterpret_cast<const char *>(h);
+  const char *a = static_cast<const char *>(zw_area(0)), *u = static_cast<const char *>(zw_area(1));
+  return std::string(p, p + 4 * (12 + 7 * h[1] + 2 * h[2] + h[8])) + std::string(a, a + h[9]) + std::string(u, u + h[10]);
 }
 
 // The npm package's module glue (js/src/zolrc_wasm.c), built natively: a
@@ -615,10 +623,7 @@ bool consistent(const int32_t *h) {
 TEST(AllocFail, WasmGlue) {
   const std::string in = "[ti:\xe5\xa4\xa2]\n[offset:-100]\n" + roles_fixture() + "[00:09.00]bad \xff\xfe bytes\n";
   const uint32_t flags = ZOLRC_PARSE_ROLES | ZOLRC_PARSE_LENIENT;
-  auto bytes = [](const int32_t *block) {
-    const char *p = reinterpret_cast<const char *>(block);
-    return std::string(p, p + block[11] + block[12]);  // the UTF-16 area comes last
-  };
+  auto bytes = block_bytes;
   int32_t *first = zw_parse(in.data(), in.size(), nullptr, flags);
   ASSERT_NE(first, nullptr);
   ASSERT_EQ(first[0], ZOLRC_OK);

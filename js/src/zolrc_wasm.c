@@ -10,14 +10,14 @@
  * The layout, in int32 words from the block's start:
  *   header (kHeader words): status, lines, words, warnings, other tags,
  *     offset, dropped texts, voices (-1 for a result without roles), strings,
- *     then the byte offset and size of the ASCII area and of the UTF-16 area;
+ *     then the lengths in bytes of the ASCII area and of the UTF-16 area
+ *     (zw_area gives where they are);
  *   per line (kLineInts): start, end, word count, has a plain text of its
  *     own, role, parent, voice index (-1 for none);
  *   per word: start, end;
  *   per string a code: 2 * its length in UTF-16 units + its area (0 ASCII,
  *     1 UTF-16), -1 for a null string, -2 for a line text that is the text
- *     of the line before it;
- *   then the two areas.
+ *     of the line before it.
  * Strings come in the order error; ti, ar, al, by; warnings; other tags;
  * per voice its id, name and type; per line its text, its plain text when it
  * has one of its own, its words' texts and, with roles, its language.
@@ -43,7 +43,7 @@
 #define EXPORT(name)
 #endif
 
-enum { kHeader = 14, kLineInts = 7 };
+enum { kHeader = 12, kLineInts = 7 };
 
 #if defined(__wasm__)
 /* expat's hash salt (against inputs made to collide in its tables) from the
@@ -75,12 +75,41 @@ EXPORT(zw_format_of_name) int zw_format_of_name(const char *file_name) {
 /* A string crosses in one of two areas: ASCII as its bytes, which
  * TextDecoder turns into a one-byte string at memcpy speed; anything else
  * transcoded here to UTF-16, which TextDecoder("utf-16le") takes about three
- * times faster than it decodes UTF-8 with characters beyond ASCII. */
+ * times faster than it decodes UTF-8 with characters beyond ASCII. The areas
+ * are the glue's own, kept from one call to the next (and given back when a
+ * large song made them large), valid until the next call. */
 typedef struct {
-  const char *text;
-  uint32_t bytes; /* the engine's string's length */
-  int32_t code;   /* what the layout records: 2 * units + area, -1 null, -2 repeat */
-} Str;
+  unsigned char *buf;
+  size_t used, cap;
+} Area;
+
+static Area g_ascii, g_utf16;
+
+enum { kAreaKept = 1 << 20 };
+
+/* Room for `more` bytes after what is used; false when memory runs out. */
+static int reserve(Area *a, size_t more) {
+  if (a->cap - a->used >= more) return 1;
+  size_t cap = a->cap ? a->cap : 4096;
+  while (cap - a->used < more) {
+    if (cap > INT32_MAX / 4) return 0; /* the layout's 32-bit offsets */
+    cap *= 2;
+  }
+  unsigned char *buf = realloc(a->buf, cap);
+  if (!buf) return 0;
+  a->buf = buf, a->cap = cap;
+  return 1;
+}
+
+static void areas_reset(void) {
+  for (Area *a = &g_ascii; a; a = a == &g_ascii ? &g_utf16 : NULL) {
+    a->used = 0;
+    if (a->cap > kAreaKept) {
+      free(a->buf);
+      *a = (Area){NULL, 0, 0};
+    }
+  }
+}
 
 /* Decodes one piece at s (s[0] >= 0x80; the string's NUL ends any sequence,
  * as it is no continuation byte): the bytes it takes, with the code point in
@@ -112,34 +141,8 @@ static uint32_t piece(const unsigned char *s, uint32_t *cp) {
   return i;
 }
 
-#define HIGH_OR_NUL(w) ((((w) - 0x0101010101010101ull) | (w)) & 0x8080808080808080ull)
-#define HAS_NUL(w) (((w) - 0x0101010101010101ull) & ~(w) & 0x8080808080808080ull)
-
-/* Measures a string: its length, and whether it is ASCII (its code then
- * final). Eight bytes at a time while eight more are inside linear memory
- * (wasm loads need no alignment, and no read may pass the memory's end). A
- * string beyond ASCII is decoded once, as it is written (put_all), which
- * sets its code. */
-static void measure(Str *st, const char *text, const unsigned char *memory_end) {
-  st->text = text;
-  if (!text) {
-    st->bytes = 0, st->code = -1;
-    return;
-  }
-  const unsigned char *s = (const unsigned char *)text, *p = s;
-  uint64_t w;
-  while (memory_end - p >= 8 && (memcpy(&w, p, 8), !HIGH_OR_NUL(w))) p += 8;
-  while (*p && *p < 0x80) p++;
-  if (!*p) {
-    /* Linear memory is at most 2 GiB: every count fits in 32 bits. */
-    st->bytes = (uint32_t)(p - s), st->code = 2 * (int32_t)(p - s);
-    return;
-  }
-  while (memory_end - p >= 8 && (memcpy(&w, p, 8), !HAS_NUL(w))) p += 8;
-  while (*p) p++;
-  /* At most one unit a byte: the area is sized by the bytes. */
-  st->bytes = (uint32_t)(p - s), st->code = 1;
-}
+#define HIGH_BYTES 0x8080808080808080ull
+#define HIGH_OR_NUL(w) ((((w) - 0x0101010101010101ull) | (w)) & HIGH_BYTES)
 
 /* The end of linear memory, past which no read may go. */
 static const unsigned char *memory_end(void) {
@@ -150,12 +153,18 @@ static const unsigned char *memory_end(void) {
 #endif
 }
 
-/* Writes a string of the UTF-16 area at out; returns the end. */
-static uint16_t *put_utf16(const Str *st, uint16_t *out) {
-  const unsigned char *s = (const unsigned char *)st->text, *end = s + st->bytes;
+/* Transcodes the n bytes at s to UTF-16 at out; returns the end. */
+static uint16_t *put_utf16(const unsigned char *s, size_t n, uint16_t *out) {
+  const unsigned char *end = s + n;
   while (s < end) {
     if (*s < 0x80) {
-      *out++ = *s++;
+      /* ASCII, eight at a time while eight are left. */
+      uint64_t w;
+      while (end - s >= 8 && (memcpy(&w, s, 8), (w & HIGH_BYTES) == 0)) {
+        for (int k = 0; k < 8; k++) out[k] = s[k];
+        s += 8, out += 8;
+      }
+      while (s < end && *s < 0x80) *out++ = *s++;
       continue;
     }
     /* The common case, three bytes (CJK), without the general decoder. */
@@ -177,36 +186,44 @@ static uint16_t *put_utf16(const Str *st, uint16_t *out) {
   return out;
 }
 
-/* The two areas' room in bytes, for strings measured. */
-static int sizes(const Str *strs, size_t count, uint64_t *ascii, uint64_t *utf16) {
-  *ascii = *utf16 = 0;
-  for (size_t k = 0; k < count; k++) {
-    if (strs[k].code < 0) continue;
-    if (strs[k].code & 1)
-      *utf16 += 2 * (uint64_t)strs[k].bytes;
-    else
-      *ascii += strs[k].bytes;
+/* Writes a string into its area and its code at *code (2 * its length in
+ * UTF-16 units + its area, -1 for a null string); false when memory runs
+ * out. ASCII is copied as it is scanned, eight bytes at a time while eight
+ * more are inside linear memory (wasm loads need no alignment, and no read
+ * may pass the memory's end); a string with a byte beyond ASCII leaves what
+ * was copied of it and goes to the UTF-16 area whole. */
+static int emit(const char *text, const unsigned char *memory, int32_t *code) {
+  if (!text) {
+    *code = -1;
+    return 1;
   }
-  return *ascii + *utf16 <= INT32_MAX / 2;
-}
-
-/* Writes every string into its area, ASCII at a and UTF-16 at u (2-aligned),
- * and its code into codes; returns the UTF-16 area's length in bytes. */
-static size_t put_all(Str *strs, size_t count, int32_t *codes, unsigned char *a, uint16_t *u) {
-  uint16_t *const u0 = u;
-  for (size_t k = 0; k < count; k++) {
-    Str *st = &strs[k];
-    if (st->code >= 0 && (st->code & 1)) {
-      uint16_t *end = put_utf16(st, u);
-      st->code = 2 * (int32_t)(end - u) + 1;
-      u = end;
-    } else if (st->code >= 0) {
-      memcpy(a, st->text, st->bytes);
-      a += st->bytes;
+  const unsigned char *s = (const unsigned char *)text, *p = s;
+  for (;;) {
+    if (!reserve(&g_ascii, (size_t)(p - s) + 64)) return 0;
+    unsigned char *out = g_ascii.buf + g_ascii.used + (p - s);
+    const unsigned char *room_end = g_ascii.buf + g_ascii.cap;
+    uint64_t w;
+    while (memory - p >= 8 && room_end - out >= 8 && (memcpy(&w, p, 8), !HIGH_OR_NUL(w))) {
+      memcpy(out, &w, 8);
+      p += 8, out += 8;
     }
-    codes[k] = st->code;
+    while (*p && *p < 0x80 && out < room_end) *out++ = *p++;
+    if (!*p) {
+      const size_t len = (size_t)(p - s);
+      g_ascii.used += len;
+      *code = 2 * (int32_t)len;
+      return 1;
+    }
+    if (*p >= 0x80) break;
+    /* Out of room: more, and on. */
   }
-  return 2 * (size_t)(u - u0);
+  const size_t n = (size_t)(p - s) + strlen((const char *)p);
+  /* At most one unit a byte. */
+  if (n > INT32_MAX / 4 || !reserve(&g_utf16, 2 * n)) return 0;
+  uint16_t *u = (uint16_t *)(void *)(g_utf16.buf + g_utf16.used), *e = put_utf16(s, n, u);
+  g_utf16.used += 2 * (size_t)(e - u);
+  *code = 2 * (int32_t)(e - u) + 1;
+  return 1;
 }
 
 /* ---- voices ---------------------------------------------------------------- */
@@ -234,84 +251,82 @@ static int32_t voice_index(const VoiceAt *at, int32_t count, const char *id) {
 
 static const char *const kMetaKeys[] = {"ti", "ar", "al", "by"};
 
+/* What the first pass over the lines learns, for the second. */
+typedef struct {
+  const char *text, *plain;
+  int32_t words;
+} LineAt;
+
 /* The current result as one block, or NULL when memory runs out (or the
- * result is too large for the layout's 32-bit lengths). */
+ * result is too large for the layout's 32-bit offsets). */
 static int32_t *collect(int status, uint32_t flags) {
   const int32_t n = zolrc_line_count(), nw = zolrc_warning_count(), no = zolrc_other_tag_count();
   int roles = (flags & ZOLRC_PARSE_ROLES) != 0 || zolrc_voice_count() > 0;
   for (int32_t i = 0; !roles && i < n; i++) roles = zolrc_line_role(i) != ZOLRC_ROLE_MAIN;
   const int32_t nv = roles ? zolrc_voice_count() : 0;
-  uint64_t words = 0, plains = 0;
-  for (int32_t i = 0; i < n; i++) {
-    words += (uint64_t)zolrc_line_word_count(i);
-    plains += zolrc_line_plain_text(i) != zolrc_line_text(i);
-  }
-  const uint64_t n_strings = 1 + 4 + (uint64_t)nw + (uint64_t)no + (uint64_t)n + plains + words +
-                             (roles ? (uint64_t)n : 0) + 3 * (uint64_t)nv;
-  const uint64_t n_ints = kHeader + (uint64_t)kLineInts * (uint64_t)n + 2 * words + n_strings;
-  if (n_ints > INT32_MAX / 4) return NULL;
-  Str *strs = malloc((size_t)n_strings * sizeof *strs);
+  LineAt *at = malloc(((size_t)n + 1) * sizeof *at);
   VoiceAt *voices = malloc(((size_t)nv + 1) * sizeof *voices);
   int32_t *block = NULL;
-  if (!strs || !voices) goto done;
+  if (!at || !voices) goto fail;
+  uint64_t words = 0, plains = 0;
+  for (int32_t i = 0; i < n; i++) {
+    at[i] = (LineAt){zolrc_line_text(i), zolrc_line_plain_text(i), zolrc_line_word_count(i)};
+    words += (uint64_t)at[i].words;
+    plains += at[i].plain != at[i].text;
+  }
+  const uint64_t n_strings = 1 + 4 + (uint64_t)nw + (uint64_t)no + 3 * (uint64_t)nv + (uint64_t)n + plains + words +
+                             (roles ? (uint64_t)n : 0);
+  const uint64_t n_ints = kHeader + (uint64_t)kLineInts * (uint64_t)n + 2 * words + n_strings;
+  if (n_ints > INT32_MAX / 8 || !(block = malloc(4 * (size_t)n_ints))) goto fail;
   for (int32_t k = 0; k < nv; k++) voices[k] = (VoiceAt){zolrc_voice_id(k), k};
   qsort(voices, (size_t)nv, sizeof *voices, voice_cmp);
 
-  size_t s = 0;
-  const unsigned char *end = memory_end();
-  measure(&strs[s++], zolrc_last_error(), end);
-  for (int k = 0; k < 4; k++) measure(&strs[s++], zolrc_meta(kMetaKeys[k]), end);
-  for (int32_t i = 0; i < nw; i++) measure(&strs[s++], zolrc_warning(i), end);
-  for (int32_t i = 0; i < no; i++) measure(&strs[s++], zolrc_other_tag(i), end);
-  for (int32_t k = 0; k < nv; k++) {
-    measure(&strs[s++], zolrc_voice_id(k), end);
-    measure(&strs[s++], zolrc_voice_name(k), end);
-    measure(&strs[s++], zolrc_voice_type(k), end);
+  areas_reset();
+  const unsigned char *memory = memory_end();
+  int32_t *h = block, *line = block + kHeader, *word = line + (size_t)kLineInts * (size_t)n;
+  int32_t *code = word + 2 * words;
+  int ok = emit(zolrc_last_error(), memory, code++);
+  for (int k = 0; ok && k < 4; k++) ok = emit(zolrc_meta(kMetaKeys[k]), memory, code++);
+  for (int32_t i = 0; ok && i < nw; i++) ok = emit(zolrc_warning(i), memory, code++);
+  for (int32_t i = 0; ok && i < no; i++) ok = emit(zolrc_other_tag(i), memory, code++);
+  for (int32_t k = 0; ok && k < nv; k++) {
+    ok = emit(zolrc_voice_id(k), memory, code++) && emit(zolrc_voice_name(k), memory, code++) &&
+         emit(zolrc_voice_type(k), memory, code++);
   }
-  const char *previous = NULL;
-  for (int32_t i = 0; i < n; i++) {
-    const char *text = zolrc_line_text(i), *plain = zolrc_line_plain_text(i);
-    if (text == previous) {
-      strs[s++] = (Str){text, 0, -2};
-    } else {
-      measure(&strs[s++], text, end);
-      previous = text;
-    }
-    if (plain != text) measure(&strs[s++], plain, end);
-    const int32_t count = zolrc_line_word_count(i);
-    for (int32_t w = 0; w < count; w++) measure(&strs[s++], zolrc_line_word_text(i, w), end);
-    if (roles) measure(&strs[s++], zolrc_line_lang(i), end);
-  }
-  uint64_t ascii, utf16;
-  if (!sizes(strs, s, &ascii, &utf16) || 4 * n_ints > INT32_MAX / 2) goto done;
-  const size_t ints_bytes = 4 * (size_t)n_ints, ascii_at = ints_bytes, utf16_at = (ascii_at + (size_t)ascii + 1) & ~(size_t)1;
-  block = malloc(utf16_at + (size_t)utf16);
-  if (!block) goto done;
-
-  int32_t *h = block;
-  h[0] = status, h[1] = n, h[2] = (int32_t)words, h[3] = nw, h[4] = no, h[5] = zolrc_offset_ms();
-  h[6] = zolrc_dropped_text_count(), h[7] = roles ? nv : -1, h[8] = (int32_t)s;
-  h[9] = (int32_t)ascii_at, h[10] = (int32_t)ascii, h[11] = (int32_t)utf16_at, h[13] = 0;
-  int32_t *line = block + kHeader, *word = line + (size_t)kLineInts * (size_t)n, *len = word + 2 * words;
-  for (int32_t i = 0; i < n; i++, line += kLineInts) {
-    const int32_t count = zolrc_line_word_count(i);
+  for (int32_t i = 0; ok && i < n; i++, line += kLineInts) {
+    const LineAt *l = &at[i];
     line[0] = zolrc_line_start_ms(i);
     line[1] = zolrc_line_end_ms(i);
-    line[2] = count;
-    line[3] = zolrc_line_plain_text(i) != zolrc_line_text(i);
+    line[2] = l->words;
+    line[3] = l->plain != l->text;
     line[4] = roles ? zolrc_line_role(i) : ZOLRC_ROLE_MAIN;
     line[5] = roles ? zolrc_line_parent(i) : -1;
     line[6] = roles ? voice_index(voices, nv, zolrc_line_voice(i)) : -1;
-    for (int32_t w = 0; w < count; w++, word += 2) {
+    if (i > 0 && l->text == at[i - 1].text)
+      *code++ = -2;
+    else
+      ok = emit(l->text, memory, code++);
+    if (ok && line[3]) ok = emit(l->plain, memory, code++);
+    for (int32_t w = 0; ok && w < l->words; w++, word += 2) {
       word[0] = zolrc_line_word_start_ms(i, w);
       word[1] = zolrc_line_word_end_ms(i, w);
+      ok = emit(zolrc_line_word_text(i, w), memory, code++);
     }
+    if (ok && roles) ok = emit(zolrc_line_lang(i), memory, code++);
   }
-  h[12] = (int32_t)put_all(strs, s, len, (unsigned char *)block + ascii_at, (uint16_t *)((unsigned char *)block + utf16_at));
-done:
-  free(strs);
+  if (!ok) goto fail;
+  h[0] = status, h[1] = n, h[2] = (int32_t)words, h[3] = nw, h[4] = no, h[5] = zolrc_offset_ms();
+  h[6] = zolrc_dropped_text_count(), h[7] = roles ? nv : -1, h[8] = (int32_t)n_strings;
+  h[9] = (int32_t)g_ascii.used, h[10] = (int32_t)g_utf16.used, h[11] = 0;
+  free(at);
   free(voices);
   return block;
+fail:
+  free(at);
+  free(voices);
+  free(block);
+  areas_reset();
+  return NULL;
 }
 
 /* A failed conversion leaves the previous result in the store: parse from an
@@ -363,30 +378,28 @@ EXPORT(zw_guess_encoding) const char *zw_guess_encoding(const char *bytes, size_
   return zolrc_guess_encoding(bytes, len);
 }
 
-/* The title functions: each returns a block laid out as the strings of a
- * parse: a count, the areas' offsets and sizes (as header words 9 to 12),
- * the codes, then the areas; NULL when memory runs out. */
+/* The title functions: each returns a block of a count, the two areas'
+ * lengths (as header words 9 and 10 of a parse), then the codes; NULL when
+ * memory runs out. */
 static int32_t *strings_block(const char *const *texts, int32_t count) {
-  Str *strs = malloc(((size_t)count + 1) * sizeof *strs);
-  if (!strs) return NULL;
-  const unsigned char *end = memory_end();
-  for (int32_t k = 0; k < count; k++) measure(&strs[k], texts[k], end);
-  uint64_t ascii, utf16;
-  int32_t *block = NULL;
-  const size_t ascii_at = 4 * (5 + (size_t)count);
-  if (sizes(strs, (size_t)count, &ascii, &utf16)) {
-    const size_t utf16_at = (ascii_at + (size_t)ascii + 1) & ~(size_t)1;
-    block = malloc(utf16_at + (size_t)utf16);
-    if (block) {
-      block[0] = count;
-      block[1] = (int32_t)ascii_at, block[2] = (int32_t)ascii, block[3] = (int32_t)utf16_at;
-      block[4] = (int32_t)put_all(strs, (size_t)count, block + 5, (unsigned char *)block + ascii_at,
-                                  (uint16_t *)((unsigned char *)block + utf16_at));
+  int32_t *block = malloc(4 * (3 + (size_t)count));
+  if (!block) return NULL;
+  areas_reset();
+  const unsigned char *memory = memory_end();
+  for (int32_t k = 0; k < count; k++) {
+    if (!emit(texts[k], memory, block + 3 + k)) {
+      free(block);
+      areas_reset();
+      return NULL;
     }
   }
-  free(strs);
+  block[0] = count, block[1] = (int32_t)g_ascii.used, block[2] = (int32_t)g_utf16.used;
   return block;
 }
+
+/* Where the strings of the last block are: area 0 ASCII, 1 UTF-16. Valid
+ * until the next call. */
+EXPORT(zw_area) const void *zw_area(int which) { return which ? g_utf16.buf : g_ascii.buf; }
 
 EXPORT(zw_title_artists) int32_t *zw_title_artists(const char *title) {
   if (zolrc_tag_parse_title(title) == ZOLRC_ERR_NOMEM) return NULL;

@@ -54,10 +54,10 @@ test('generated songs: every written format reads back with the same main lines'
 });
 
 test('a result that cannot be written gives null, not an exception', () => {
-  // TTML and SRT cannot hold a time before 0.
+  // TTML cannot hold a time before 0; SRT writes it as 0.
   const r = zolrc.parse('[offset:5000]\n[00:01.00]early\n');
   assert.equal(r.lines[0].start, -4000);
-  assert.equal(r.to('srt'), null);
   assert.equal(r.to('ttml'), null);
+  assert.equal(r.to('srt'), '1\n00:00:00,000 --> 00:00:00,000\nearly\n\n');
   assert.match(r.to('lrc'), /\[offset:/);
 });

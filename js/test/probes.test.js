@@ -85,6 +85,12 @@ test('UTF-16 with a byte-order mark, either order', () => {
   }
 });
 
+test('long texts: ASCII past the glue\'s first room, and a character beyond ASCII at its end', () => {
+  const cases = ['a'.repeat(10000), 'b'.repeat(10000) + '夢', '夢' + 'c'.repeat(9999), 'd'.repeat(4095) + '😀' + 'e'.repeat(5000)];
+  const r = zolrc.parse(cases.map((t, i) => `[00:0${i}.00]${t}`).join('\n'));
+  assert.deepEqual(texts(r), cases);
+});
+
 test('100,000 lines', () => {
   const parts = [];
   for (let i = 0; i < 100000; i++) {
