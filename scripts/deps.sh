@@ -208,7 +208,13 @@ if [ "$wasm_deps" = 1 ]; then
       name=${f%%=*}
       rm -rf "${src:?}/$name" "$src/$name.version"
       mkdir -p "$src/$name"
-      (cd "$src/$name" && apt-get "${apt_wait[@]}" source -qq "$f" >/dev/null)
+      # The archive keeps only the newest source of a suite: an older expat
+      # installed here builds against the newest of its suite instead.
+      if ! (cd "$src/$name" && apt-get "${apt_wait[@]}" source -qq "$f" >/dev/null 2>&1); then
+        echo "deps.sh: no source of $f in the archive; taking the newest $name" >&2
+        (cd "$src/$name" && apt-get "${apt_wait[@]}" source -qq "$name" >/dev/null)
+        f=$name=$(cd "$src/$name" && ls ./*.dsc | sed -n 's/^.*_\(.*\)\.dsc$/\1/p')
+      fi
       dir=$(find "$src/$name" -mindepth 1 -maxdepth 1 -type d | head -n 1)
       [ -n "$dir" ] || { echo "deps.sh: apt-get source $f unpacked nothing" >&2; exit 1; }
       mv "$dir" "$src/$name/tree"
