@@ -76,6 +76,8 @@ test('the karaoke page follows the song', { skip, timeout: 120000 }, async () =>
   const server = await serve(pkg);
   const browser = await driver.launch({
     executablePath: chromium,
+    // Chromium's sandbox stays on but for root, where it cannot start (CI runs as root).
+    chromiumSandbox: process.getuid?.() !== 0,
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync'],
   });
