@@ -157,7 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(line[4] == (roles ? zolrc_line_role(i) : ZOLRC_ROLE_MAIN));
     FUZZ_CHECK(line[5] == (roles ? zolrc_line_parent(i) : -1));
     const char *voice = zolrc_line_voice(i);
-    FUZZ_CHECK(roles ? (voice ? line[6] >= 0 && strcmp(zolrc_voice_id(line[6]), voice) == 0 : line[6] == -1) : line[6] == -1);
+    FUZZ_CHECK(roles ? (voice ? line[6] >= 0 && strcmp(zolrc_voice_id(line[6]), voice) == 0 : line[6] == -1)
+                     : line[6] == -1);
     if (i > 0 && zolrc_line_text(i) == zolrc_line_text(i - 1)) {
       FUZZ_CHECK(*st.code++ == -2);
     } else {

@@ -30,7 +30,9 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#if defined(__wasm__)
 #include <sys/random.h>
+#endif
 
 #include "zolrc.h"
 
@@ -142,7 +144,7 @@ static uint32_t piece(const unsigned char *s, uint32_t *cp) {
 }
 
 #define HIGH_BYTES 0x8080808080808080ull
-#define HIGH_OR_NUL(w) ((((w) - 0x0101010101010101ull) | (w)) & HIGH_BYTES)
+#define HIGH_OR_NUL(w) ((((w)-0x0101010101010101ull) | (w)) & HIGH_BYTES)
 
 /* The end of linear memory, past which no read may go. */
 static const unsigned char *memory_end(void) {
@@ -274,8 +276,8 @@ static int32_t *collect(int status, uint32_t flags) {
     words += (uint64_t)at[i].words;
     plains += at[i].plain != at[i].text;
   }
-  const uint64_t n_strings = 1 + 4 + (uint64_t)nw + (uint64_t)no + 3 * (uint64_t)nv + (uint64_t)n + plains + words +
-                             (roles ? (uint64_t)n : 0);
+  const uint64_t n_strings =
+      1 + 4 + (uint64_t)nw + (uint64_t)no + 3 * (uint64_t)nv + (uint64_t)n + plains + words + (roles ? (uint64_t)n : 0);
   const uint64_t n_ints = kHeader + (uint64_t)kLineInts * (uint64_t)n + 2 * words + n_strings;
   if (n_ints > INT32_MAX / 8 || !(block = malloc(4 * (size_t)n_ints))) goto fail;
   for (int32_t k = 0; k < nv; k++) voices[k] = (VoiceAt){zolrc_voice_id(k), k};
