@@ -7,10 +7,17 @@
 # machine already uses is added at a low pin priority: nothing is taken from it
 # unless asked for by exact version, which keeps Debian 12's own libc in place.
 #
-# Usage: scripts/deps.sh [--test | --fixtures] [ARCH...]
+# The WebAssembly build (scripts/wasm.sh) builds yyjson and expat from Debian's
+# own source packages of the versions the native build links, fetched with
+# apt-get source into out/wasm/src; the deb-src entries for that are added as
+# the Debian 13 suite is, from the machine's own sources.
+#
+# Usage: scripts/deps.sh [--test | --fixtures | --wasm] [ARCH...]
 #   --test      also what the test suite needs (clang and its sanitizer runtimes,
 #               GoogleTest, Google Benchmark, a JDK with JNA and JUnit, groff to
-#               render the manual page)
+#               render the manual page), and what --wasm brings
+#   --wasm      what the WebAssembly build and its checks need: emscripten,
+#               Node.js with npm, Chromium, and the sources of yyjson and expat
 #   --fixtures  that, and what tests/audio/make_fixtures.py needs to make the
 #               tagged audio fixtures again (ffmpeg, Debian's mutagen)
 #   ARCH    extra Debian architectures to cross-build for, e.g. arm64 armhf
@@ -57,14 +64,20 @@ archive_uri() {
   echo "$uri"
 }
 
+# Types is "deb", or "deb deb-src" once the sources are wanted; a list written
+# before without them is written again with them.
 add_trixie_suite() {
+  local types=${1:-deb}
   local list=/etc/apt/sources.list.d/zolrc-trixie.sources
   local pin=/etc/apt/preferences.d/zolrc-trixie
-  [ -f "$list" ] && [ -f "$pin" ] && return 0
+  if [ -f "$list" ] && [ -f "$pin" ]; then
+    [ "$types" = deb ] && return 0
+    grep -q '^Types:.*deb-src' "$list" && return 0
+  fi
   local uri
   uri=$(archive_uri)
   $SUDO tee "$list" >/dev/null <<SRC
-Types: deb
+Types: $types
 URIs: $uri
 Suites: trixie
 Components: main
@@ -78,14 +91,48 @@ PIN
   updated=0
 }
 
+# deb-src entries for the suites of the machine's own Debian 12 sources (the
+# security suite among them: expat's fixes come from there), so that apt-get
+# source finds the source of what is installed.
+add_bookworm_sources() {
+  local list=/etc/apt/sources.list.d/zolrc-src.sources
+  [ -f "$list" ] && return 0
+  local text=
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    text=$(awk '
+      function flush() { if (deb && body != "") printf "Types: deb-src\n%s\n", body; body = ""; deb = 0 }
+      /^[ \t]*#/ { next }
+      /^[ \t]*$/ { flush(); next }
+      /^Types:/ { for (i = 2; i <= NF; i++) if ($i == "deb") deb = 1; next }
+      { body = body $0 "\n" }
+      END { flush() }
+    ' /etc/apt/sources.list.d/debian.sources)
+  fi
+  if [ -z "$text" ] && [ -f /etc/apt/sources.list ]; then
+    text=$(awk '$1 == "deb" && $3 ~ /^bookworm/ {
+      sub(/^deb/, "deb-src"); print
+    }' /etc/apt/sources.list)
+    [ -n "$text" ] && list=/etc/apt/sources.list.d/zolrc-src.list
+  fi
+  [ -n "$text" ] || { echo "deps.sh: no bookworm archive found in the apt sources" >&2; exit 1; }
+  printf '%s\n' "$text" | $SUDO tee "$list" >/dev/null
+  updated=0
+}
+
 test_deps=0
 fixture_deps=0
+wasm_deps=0
 if [ "${1:-}" = "--test" ]; then
   test_deps=1
+  wasm_deps=1
   shift
 elif [ "${1:-}" = "--fixtures" ]; then
   test_deps=1
+  wasm_deps=1
   fixture_deps=1
+  shift
+elif [ "${1:-}" = "--wasm" ]; then
+  wasm_deps=1
   shift
 fi
 archs=("$@")
@@ -106,8 +153,19 @@ fi
 if [ "$fixture_deps" = 1 ]; then
   pkgs+=(ffmpeg python3-mutagen)
 fi
+if [ "$wasm_deps" = 1 ]; then
+  # Debian 12's emscripten (3.1.6); dpkg-dev unpacks the source packages.
+  pkgs+=(emscripten dpkg-dev chromium)
+fi
 missing=()
 for p in "${pkgs[@]}"; do have "$p" || missing+=("$p"); done
+# Node.js 18 or later with npm, for the package's tests: one already on the
+# machine (from any source) serves; otherwise Debian's.
+if [ "$wasm_deps" = 1 ]; then
+  node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
+  if [ "$node_major" -lt 18 ]; then missing+=(nodejs); fi
+  command -v npm >/dev/null 2>&1 || missing+=(npm)
+fi
 
 # Cross builds for the phone architectures: compilers, the target's libraries,
 # and qemu to run the target's test programs here.
@@ -129,4 +187,38 @@ if [ ${#missing[@]} -gt 0 ] || [ ${#yy[@]} -gt 0 ]; then
   # Exact versions only: never "-t trixie", which could replace Debian 12's libc.
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get "${apt_wait[@]}" install -y -qq --no-install-recommends \
     "${missing[@]}" "${yy[@]}"
+fi
+
+# The sources of yyjson and expat for the WebAssembly build, each the version
+# the native build uses, unpacked with Debian's patches applied. Fetched once;
+# a version changed here fetches again.
+if [ "$wasm_deps" = 1 ]; then
+  root=$(cd "$(dirname "$0")/.." && pwd)
+  src=$root/out/wasm/src
+  mkdir -p "$src"
+  expat_version=$(dpkg-query -W -f='${Version}' "libexpat1-dev:$native")
+  fetch=()
+  [ "$(cat "$src/yyjson.version" 2>/dev/null || true)" = "${YYJSON_VERSION%+b*}" ] || fetch+=("yyjson=${YYJSON_VERSION%+b*}")
+  [ "$(cat "$src/expat.version" 2>/dev/null || true)" = "$expat_version" ] || fetch+=("expat=$expat_version")
+  if [ ${#fetch[@]} -gt 0 ]; then
+    add_trixie_suite "deb deb-src"
+    add_bookworm_sources
+    apt_update
+    for f in "${fetch[@]}"; do
+      name=${f%%=*}
+      rm -rf "${src:?}/$name" "$src/$name.version"
+      mkdir -p "$src/$name"
+      # The archive keeps only the newest source of a suite: an older expat
+      # installed here builds against the newest of its suite instead.
+      if ! (cd "$src/$name" && apt-get "${apt_wait[@]}" source -qq "$f" >/dev/null 2>&1); then
+        echo "deps.sh: no source of $f in the archive; taking the newest $name" >&2
+        (cd "$src/$name" && apt-get "${apt_wait[@]}" source -qq "$name" >/dev/null)
+        f=$name=$(cd "$src/$name" && ls ./*.dsc | sed -n 's/^.*_\(.*\)\.dsc$/\1/p')
+      fi
+      dir=$(find "$src/$name" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+      [ -n "$dir" ] || { echo "deps.sh: apt-get source $f unpacked nothing" >&2; exit 1; }
+      mv "$dir" "$src/$name/tree"
+      echo "${f#*=}" >"$src/$name.version"
+    done
+  fi
 fi

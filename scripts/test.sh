@@ -3,7 +3,10 @@
 #   1. g++ release build: every unit test, the allocation-failure sweep, the
 #      exported-symbol check, the replay of the fuzz corpus and regressions,
 #      the command-line program, the installed package and the Java binding;
-#      then a static build, installed and consumed;
+#      then a static build, installed and consumed; then the WebAssembly
+#      package: built, packed, installed from its tarball without network,
+#      its tests under node (against the g++ build's program), and its page
+#      in headless Chromium;
 #   2. clang build under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   3. clang Debug build, no sanitizer: the whole suite on the other compiler's
 #      unoptimised code (what each library exports and needs, installed);
@@ -39,6 +42,28 @@ step "static engine: installed, then built against through find_package and pkg-
   -DZOLRC_BUILD_TESTS=OFF -DZOLRC_BUILD_BENCH=OFF
 bash "$root/tests/consumer/run.sh" "$build/static"
 
+step "WebAssembly package: built, packed, installed offline, tested in node and in Chromium"
+"$root/scripts/wasm.sh" --pack
+tarball=$(ls "$build"/wasm/zolrc-*.tgz)
+consumer=$(mktemp -d)
+(cd "$consumer" && npm install --offline --no-audit --no-fund --no-package-lock --silent "$tarball" &&
+  node --input-type=module -e "
+    import zolrc from 'zolrc';
+    await zolrc.load();
+    const r = zolrc.parse(new TextEncoder().encode('[00:01.00]installed'));
+    if (r.lines[0]?.text !== 'installed') throw new Error('the installed package read ' + JSON.stringify(r));")
+rm -rf "$consumer"
+ZOLRC_PROGRAM="$build/gcc/zolrc" node --test "$root"/js/test/*.test.js
+# The browser's driver, from the npm registry, kept under out/ (its own
+# browser download is never used: the page runs in Debian's Chromium).
+driver=$build/wasm/driver
+if [ ! -f "$driver/node_modules/playwright-core/package.json" ]; then
+  mkdir -p "$driver"
+  (cd "$driver" && npm install --no-audit --no-fund --no-package-lock --silent playwright-core@1.66.1)
+fi
+ZOLRC_PLAYWRIGHT="$driver" node --test "$root/js/browser/page.test.js"
+echo "screenshot: $build/wasm/browser/karaoke.png"
+
 step "clang++, AddressSanitizer + UndefinedBehaviorSanitizer"
 "$root/scripts/build.sh" "$build/asan" "${common[@]}" "${clang[@]}" -DCMAKE_BUILD_TYPE=Debug \
   -DZOLRC_SANITIZE=address,undefined
@@ -62,7 +87,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # lrc (the writer's round trip), lenient and roles read LRC as parse does, from its corpus.
 # audio (the tag reader, TagLib underneath) starts from the fixtures of its tests.
-for target in parse lrc lenient roles parse_file detect title encoding sylt srt ttml audio; do
+for target in parse lrc lenient roles parse_file detect title encoding sylt srt ttml audio wasm_glue; do
   mkdir -p "$work/$target" "$work/crash-$target"
   case $target in lrc | lenient | roles) seeds=parse ;; *) seeds=$target ;; esac
   if [ "$target" = audio ]; then cp "$root/tests/audio/"* "$work/$target/"; else cp "$root/fuzz/corpus/$seeds/"* "$work/$target/"; fi

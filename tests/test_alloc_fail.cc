@@ -589,6 +589,100 @@ TEST(AllocFail, Titles) {
   }
 }
 
+extern "C" {
+int32_t *zw_parse(const char *bytes, size_t len, const char *encoding, uint32_t flags);
+char *zw_write(const char *bytes, size_t len, const char *encoding, uint32_t flags, uint32_t format);
+int32_t *zw_title_artists(const char *title);
+void zw_free(void *p);
+const void *zw_area(int which);
+}
+
+// Whether a glue block's string codes account for its two areas exactly.
+bool consistent(const int32_t *h) {
+  const int32_t n = h[1], words = h[2], strings = h[8];
+  const int32_t *code = h + 12 + 7 * n + 2 * words;
+  int64_t ascii = 0, utf16 = 0;
+  for (int32_t k = 0; k < strings; ++k) {
+    if (code[k] >= 0) (code[k] & 1 ? utf16 : ascii) += code[k] >> 1;
+  }
+  return ascii == h[9] && 2 * utf16 == h[10];
+}
+
+// A glue block and its two areas, as bytes.
+std::string block_bytes(const int32_t *h) {
+  const char *p = reinterpret_cast<const char *>(h);
+  const char *a = static_cast<const char *>(zw_area(0)), *u = static_cast<const char *>(zw_area(1));
+  return std::string(p, p + 4 * (12 + 7 * h[1] + 2 * h[2] + h[8])) + std::string(a, a + h[9]) + std::string(u, u + h[10]);
+}
+
+// The npm package's module glue (js/src/zolrc_wasm.c), built natively: a
+// parse gives no block, the block of the whole result, or a whole block of
+// what the engine made of its own failure (out of memory with the lines it
+// had, or a warning lost); the writer's text is all or nothing; nothing
+// leaks, and the store is left empty.
+TEST(AllocFail, WasmGlue) {
+  const std::string in = "[ti:\xe5\xa4\xa2]\n[offset:-100]\n" + roles_fixture() + "[00:09.00]bad \xff\xfe bytes\n";
+  const uint32_t flags = ZOLRC_PARSE_ROLES | ZOLRC_PARSE_LENIENT;
+  auto bytes = block_bytes;
+  int32_t *first = zw_parse(in.data(), in.size(), nullptr, flags);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first[0], ZOLRC_OK);
+  const std::string ref = bytes(first);
+  zw_free(first);
+  char *text = zw_write(in.data(), in.size(), nullptr, flags, ZOLRC_FORMAT_LRC);
+  ASSERT_NE(text, nullptr);
+  const std::string ref_text(text, text + 4 + *reinterpret_cast<uint32_t *>(text));
+  zw_free(text);
+  // Judged once nothing fails any more: the comparisons allocate.
+  const int32_t *r = reinterpret_cast<const int32_t *>(ref.data());
+  for (fault::Mode mode : kModes) {
+    int32_t *block = nullptr;
+    const long runs = sweep(
+        mode,
+        [&] {
+          block = zw_parse(in.data(), in.size(), nullptr, flags);
+          return zolrc_line_count();
+        },
+        [&](int left, long n) {
+          SCOPED_TRACE("allocation " + std::to_string(n));
+          EXPECT_EQ(left, 0);
+          if (block && bytes(block) != ref) {
+            EXPECT_TRUE(consistent(block));
+            EXPECT_TRUE(block[0] == ZOLRC_ERR_NOMEM || (block[0] == ZOLRC_OK && block[1] == r[1] && block[3] < r[3]))
+                << "status " << block[0];
+          }
+          zw_free(block);
+        });
+    EXPECT_GT(runs, 10);
+    char *t = nullptr;
+    sweep(
+        mode,
+        [&] {
+          t = zw_write(in.data(), in.size(), nullptr, flags, ZOLRC_FORMAT_LRC);
+          return 0;
+        },
+        [&](int, long n) {
+          if (t) {
+            EXPECT_EQ(std::string(t, t + 4 + *reinterpret_cast<uint32_t *>(t)), ref_text) << "allocation " << n;
+          }
+          zw_free(t);
+        });
+    int32_t *names = nullptr;
+    sweep(
+        mode,
+        [&] {
+          names = zw_title_artists("Song (feat. Bob & Alice)");
+          return 0;
+        },
+        [&](int, long n) {
+          if (names) {
+            EXPECT_EQ(names[0], 2) << "allocation " << n;
+          }
+          zw_free(names);
+        });
+  }
+}
+
 TEST(ShortRead, AReadErrorKeepsTheStoreAShrunkFileIsUsed) {
   ztest::TempFile f("[00:01]one\n[00:02]two\n");
   const char earlier[] = "[00:09]kept";

@@ -2,10 +2,8 @@
 // it converted from an encoding that a host names or that is guessed.
 //
 // A guess is only taken when the whole text converts from it: a detector
-// (uchardet, where the build has it) proposes, iconv decides. Valid UTF-8 is
+// (uchardet, where the build has it) proposes, the converter decides. Valid UTF-8 is
 // never taken for anything else, and UTF-16 is told by its byte-order mark.
-#include <errno.h>
-#include <iconv.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -79,6 +77,9 @@ bool is_utf8(const unsigned char *p, size_t n) {
     const unsigned char c = p[i];
     if (c < 0x80) {
       ++i;
+      // Runs of ASCII, most of any lyrics file, eight bytes at a time.
+      uint64_t w;
+      while (n - i >= 8 && (memcpy(&w, p + i, 8), (w & 0x8080808080808080ull) == 0)) i += 8;
       continue;
     }
     size_t len;
@@ -102,33 +103,15 @@ bool is_utf8(const unsigned char *p, size_t n) {
 
 enum Fit { kFits, kDoesNotFit, kOutOfMemory };
 
-// Whether all len bytes convert from `from`, into a scratch buffer on the stack.
 Fit converts(const char *from, const char *text, size_t len) {
-  ConvertResult opened;
-  iconv_t cd = static_cast<iconv_t>(open_to_utf8(from, &opened));
-  if (opened == kNoMemory) return kOutOfMemory;
-  if (opened != kConverted) return kDoesNotFit;
-  char scratch[4096];
-  char *src = const_cast<char *>(text);
-  size_t left = len;
-  size_t r;
-  do {  // the output is thrown away as it comes
-    char *dst = scratch;
-    size_t room = sizeof scratch;
-    r = iconv(cd, &src, &left, &dst, &room);
-  } while (r == static_cast<size_t>(-1) && errno == E2BIG);
-  bool ok = r != static_cast<size_t>(-1);
-  while (ok) {  // a shift state (ISO-2022-JP) must close
-    char *dst = scratch;
-    size_t room = sizeof scratch;
-    r = iconv(cd, nullptr, nullptr, &dst, &room);
-    if (r != static_cast<size_t>(-1) || errno != E2BIG) {
-      ok = r != static_cast<size_t>(-1);
-      break;
-    }
+  switch (check_convert(from, text, len)) {
+    case kConverted:
+      return kFits;
+    case kNoMemory:
+      return kOutOfMemory;
+    default:
+      return kDoesNotFit;
   }
-  iconv_close(cd);
-  return ok ? kFits : kDoesNotFit;
 }
 
 // How a text reads in one of the East Asian double-byte encodings, from its

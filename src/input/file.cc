@@ -4,7 +4,9 @@
 #include "file.h"
 
 #include <errno.h>
+#if !defined(ZOLRC_HOST_DECODER)
 #include <iconv.h>
+#endif
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,7 +19,15 @@
 
 namespace zolrc {
 
-void *open_to_utf8(const char *from, ConvertResult *result) {
+#if !defined(ZOLRC_HOST_DECODER)
+
+namespace {
+
+// iconv_open from `from` to UTF-8, or (iconv_t)-1 with *result saying why.
+// glibc reports a converter it had no memory to load as unknown (EINVAL), so
+// a failed open is tried again, and a name is called unknown only when iconv
+// can open another converter meanwhile.
+iconv_t open_to_utf8(const char *from, ConvertResult *result) {
   const iconv_t none = reinterpret_cast<iconv_t>(-1);
   *result = kConverted;
   iconv_t cd = iconv_open("UTF-8", from);
@@ -29,10 +39,12 @@ void *open_to_utf8(const char *from, ConvertResult *result) {
   return none;
 }
 
+}  // namespace
+
 ConvertResult convert_to_utf8(const char *from, const char *in, size_t len, char **out, size_t *out_len,
                               size_t *bad_at) {
   ConvertResult opened;
-  iconv_t cd = static_cast<iconv_t>(open_to_utf8(from, &opened));
+  iconv_t cd = open_to_utf8(from, &opened);
   if (opened != kConverted) return opened;
   // A UTF-16 unit needs at most 3 bytes of UTF-8 and a surrogate pair 4, and
   // a byte of a legacy code page at most 3, so 4 bytes per input byte nearly
@@ -73,6 +85,80 @@ ConvertResult convert_to_utf8(const char *from, const char *in, size_t len, char
   *out_len = used;
   return kConverted;
 }
+
+ConvertResult check_convert(const char *from, const char *text, size_t len) {
+  ConvertResult opened;
+  iconv_t cd = open_to_utf8(from, &opened);
+  if (opened != kConverted) return opened;
+  char scratch[4096];
+  char *src = const_cast<char *>(text);
+  size_t left = len;
+  size_t r;
+  do {  // the output is thrown away as it comes
+    char *dst = scratch;
+    size_t room = sizeof scratch;
+    r = iconv(cd, &src, &left, &dst, &room);
+  } while (r == static_cast<size_t>(-1) && errno == E2BIG);
+  bool ok = r != static_cast<size_t>(-1);
+  while (ok) {  // a shift state (ISO-2022-JP) must close
+    char *dst = scratch;
+    size_t room = sizeof scratch;
+    r = iconv(cd, nullptr, nullptr, &dst, &room);
+    if (r != static_cast<size_t>(-1) || errno != E2BIG) {
+      ok = r != static_cast<size_t>(-1);
+      break;
+    }
+  }
+  iconv_close(cd);
+  return ok ? kConverted : kBadBytes;
+}
+
+#else
+
+// The host's decoder (the JavaScript glue's TextDecoder), for len bytes at
+// `in` from `from`: kConverted with the UTF-8 written to out (cap bytes of
+// room; out may be null to only check) and its length in *used; 4 when it
+// needs more room, the length it needs in *used; kUnknownEncoding; kBadBytes
+// with the offset of the first byte not in the encoding in *used.
+extern "C" __attribute__((import_module("zolrc"), import_name("decode"))) int zolrc_host_decode(
+    const char *from, const char *in, size_t len, char *out, size_t cap, size_t *used);
+
+namespace {
+constexpr int kNeedsRoom = 4;
+}
+
+ConvertResult convert_to_utf8(const char *from, const char *in, size_t len, char **out, size_t *out_len,
+                              size_t *bad_at) {
+  // Three bytes of UTF-8 for each byte read serve every decoder the host has
+  // but for rare sequences; then the host says how much it needs.
+  size_t cap = len > (SIZE_MAX - 16) / 3 ? 0 : 3 * len + 16;
+  char *buf = cap ? static_cast<char *>(malloc(cap)) : nullptr;
+  for (;;) {
+    if (!buf) return kNoMemory;
+    size_t used = 0;
+    const int r = zolrc_host_decode(from, in, len, buf, cap - 1, &used);
+    if (r == kConverted) {
+      buf[used] = '\0';
+      *out = buf;
+      *out_len = used;
+      return kConverted;
+    }
+    free(buf);
+    if (r != kNeedsRoom) {
+      if (r == kBadBytes) *bad_at = used;
+      return static_cast<ConvertResult>(r);
+    }
+    cap = used < SIZE_MAX ? used + 1 : 0;
+    buf = cap ? static_cast<char *>(malloc(cap)) : nullptr;
+  }
+}
+
+ConvertResult check_convert(const char *from, const char *text, size_t len) {
+  size_t used = 0;
+  return static_cast<ConvertResult>(zolrc_host_decode(from, text, len, nullptr, 0, &used));
+}
+
+#endif
 
 int read_file(const char *path, char **data, size_t *len) {
   FILE *f = fopen(path, "rb");

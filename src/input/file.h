@@ -14,17 +14,16 @@ int read_file(const char *path, char **data, size_t *len);
 
 enum ConvertResult { kConverted = 0, kUnknownEncoding = 1, kBadBytes = 2, kNoMemory = 3 };
 
-// iconv_open from `from` to UTF-8, or (iconv_t)-1 with *result saying why.
-// glibc reports a converter it had no memory to load as unknown (EINVAL), so
-// a failed open is tried again, and a name is called unknown only when iconv
-// can open another converter meanwhile.
-void *open_to_utf8(const char *from, ConvertResult *result);
-
 // Converts len bytes from `from` into a new NUL-terminated UTF-8 buffer. On
 // failure allocates nothing; *bad_at is the offset of the first byte that is
 // not in the encoding (kBadBytes, also for a sequence cut off at the end).
+// iconv converts; a build without it (WebAssembly, ZOLRC_HOST_DECODER) has
+// its host do it.
 ConvertResult convert_to_utf8(const char *from, const char *in, size_t len, char **out, size_t *out_len,
                               size_t *bad_at);
+
+// Whether all len bytes convert from `from`, keeping nothing of the result.
+ConvertResult check_convert(const char *from, const char *in, size_t len);
 
 // "UTF-16LE" or "UTF-16BE" when the bytes start with that byte-order mark, else null.
 const char *utf16_mark(const char *data, size_t len);
