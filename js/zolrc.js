@@ -162,7 +162,7 @@ const UNKNOWN = 1;
 const BAD_BYTES = 2;
 const NEEDS_ROOM = 4;
 
-// Decodes for the engine (src/file.cc): names are those iconv knows, which
+// Decodes for the engine (src/input/file.cc): names are those iconv knows, which
 // TextDecoder's labels mostly are ("GB18030", "SHIFT_JIS", "UTF-16LE").
 function hostDecode(state, fromPtr, inPtr, len, outPtr, cap, usedPtr) {
   const label = cstring(state, fromPtr);
