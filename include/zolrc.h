@@ -7,8 +7,9 @@
  * in its documentation below.
  *
  * Threads: calls must be serialised, one at a time, with the exceptions of
- * zolrc_detect and zolrc_guess_encoding, which read nothing but their
- * arguments.
+ * zolrc_detect, zolrc_guess_encoding, zolrc_lyrics_rank and
+ * zolrc_lyrics_rank_by, which read nothing but their arguments (and the
+ * calls on the table of formats, which say so).
  *
  * Text is expected to be UTF-8 but is checked nowhere except by
  * zolrc_result_json, which returns NULL for text that is not well-formed.
@@ -301,6 +302,95 @@ ZOLRC_API int zolrc_format_of_name(const char *file_name) ZOLRC_NOEXCEPT;
  * until then, the next parse or zolrc_clear.
  */
 ZOLRC_API const char *zolrc_result_format(uint32_t format, uint32_t flags) ZOLRC_NOEXCEPT;
+
+/* ---- A song's lyrics files ---------------------------------------------
+ * A player holds a song, not a lyrics file. The ranking tells which of the
+ * names a host lists go with a song, best first; it works on names alone, so
+ * that a host that lists folders itself (Android's scoped storage) hands
+ * them in.
+ *
+ * A candidate goes with the song when:
+ * - it stands beside the song (a bare name) or in a folder "Lyrics/" or
+ *   "lyrics/" beside it (exactly these spellings; a name in any other
+ *   folder does not go);
+ * - its extension (from the last '.' of its name, unless that '.' opens the
+ *   name) is a format of the table (zolrc_format_of_name) or ".txt"; with
+ *   zolrc_lyrics_rank_by, one of the host's list instead;
+ * - its name less the extension, and less a language part when it has one,
+ *   equals the song's name less its extension (the part after the last '/'
+ *   of song_name, its extension by the same rule), A to Z compared without
+ *   regard to case and every other byte as it is (no Unicode folding or
+ *   normalisation). A language part is '.' and a tag of 2 or 3 ASCII
+ *   letters, optionally followed by '-' and ASCII letters or digits: ".en",
+ *   ".zh-Hans". "Song.en.lrc" goes with "Song.mp3" in English, and with
+ *   "Song.en.mp3" without a language part.
+ * The order, each rule deciding only between candidates the ones before it
+ * find equal:
+ * 1. the format, richest first: .ttml, .lys, .yrc, .qrc, .krc, .eslrc,
+ *    .elrc, .lrc, .lyl, .srt, .txt, then the other extensions of the table
+ *    (.xml), extensions compared without regard to ASCII case; with
+ *    zolrc_lyrics_rank_by the order of the host's list;
+ * 2. a name in `lang` when it is given (its tag is `lang`, or starts with
+ *    `lang` and '-': "en" takes "en-GB", as a language range does; compared
+ *    without regard to ASCII case), then a name without a language part,
+ *    then a name in another language;
+ * 3. beside the song before in Lyrics/;
+ * 4. the song's name exactly, case included, before it in another case;
+ * 5. the listing's order.
+ * The dialects (.lys, .yrc, .qrc, .krc, .eslrc, .lyl) have their place in
+ * the order already; by default they go with a song when the table has
+ * their rows.
+ */
+
+/*
+ * Ranks the `count` candidate names at `names` (each NUL-terminated; a NULL
+ * entry goes with nothing), relative to the song's folder, for the song
+ * named `song_name` (a path or a bare name: its folder part is ignored),
+ * with `lang` the language the host prefers ("en"; NULL or "" for none).
+ * Writes to `order` (room for `count` entries) the indexes of the
+ * candidates that go with the song, best first, and returns how many: 0 for
+ * none (also for a song whose name less its extension is empty), -1 for a
+ * NULL song_name, names or order, or a count below 0 (order then
+ * untouched). Reads nothing but its arguments, allocates nothing and
+ * touches no state: any thread may call it at any time.
+ */
+ZOLRC_API int32_t zolrc_lyrics_rank(const char *song_name, const char *const *names, int32_t count, int32_t *order,
+                                    const char *lang) ZOLRC_NOEXCEPT;
+
+/*
+ * zolrc_lyrics_rank with the host's order of formats: `extensions` is a
+ * comma-separated list (".lrc,.ttml"; blanks around an entry and its '.'
+ * optional, ASCII case ignored) that replaces the order of rule 1 and alone
+ * decides which extensions go with the song: one the list does not name
+ * does not go, and one it names goes whether or not the engine reads it (a
+ * host may read a format of its own). "" lets nothing go; NULL is
+ * zolrc_lyrics_rank. The same arguments, results and threads otherwise.
+ */
+ZOLRC_API int32_t zolrc_lyrics_rank_by(const char *song_name, const char *const *names, int32_t count,
+                                       int32_t *order, const char *lang, const char *extensions) ZOLRC_NOEXCEPT;
+
+/*
+ * The best lyrics file of the song at `song_path`, for a host that may list
+ * folders: the names in the song's folder (the part of song_path up to its
+ * last '/', else the current folder) and in its folders "Lyrics" and
+ * "lyrics", ranked by zolrc_lyrics_rank without a language, ties in the
+ * byte order of the names rather than the order the file system lists them
+ * in; the first that is a regular file (or a link to one) wins. The song
+ * itself need not exist. Writes its path (the folder part of song_path as
+ * given, then the name: "music/Lyrics/Song.lrc") to `out` with its NUL when
+ * it fits in `size` bytes, and returns its length; a length of `size` or
+ * more means that it did not fit, and `out` then holds "" (call again with
+ * more room). Returns 0 with "" for none. -1, with the reason in
+ * zolrc_last_error, when the song's folder cannot be read ("cannot read the
+ * folder music/: Permission denied"), memory runs out ("out of memory"),
+ * song_path is NULL ("null path"), or out is NULL with a size above 0
+ * ("null buffer"); a Lyrics folder that is missing or cannot be read is
+ * passed over. A failure replaces only the error text, as a failed
+ * zolrc_parse_file does; success changes nothing in the store. `out` may be
+ * NULL with size 0, to measure. Calls must be serialised, as for every call
+ * that touches the store.
+ */
+ZOLRC_API int32_t zolrc_lyrics_find(const char *song_path, char *out, size_t size) ZOLRC_NOEXCEPT;
 
 /* ---- Result queries ------------------------------------------------------
  * Constant time, no allocation, never fail. An index is valid when
