@@ -4,6 +4,7 @@
 #include "fault_malloc.h"
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -86,22 +87,25 @@ void short_next_read(bool error) { g_next_read = error ? Read::kShortWithError :
 
 extern "C" {
 
+// A failure says ENOMEM in errno, as glibc's does: callers (opendir among
+// them) pass it on, and code that tells running out of memory from other
+// failures reads it.
 EXPORT void *malloc(size_t n) {
-  if (fault::should_fail()) return nullptr;
+  if (fault::should_fail()) return errno = ENOMEM, nullptr;
   void *p = __libc_malloc(n);
   fault::track(p);
   return p;
 }
 
 EXPORT void *calloc(size_t n, size_t size) {
-  if (fault::should_fail()) return nullptr;
+  if (fault::should_fail()) return errno = ENOMEM, nullptr;
   void *p = __libc_calloc(n, size);
   fault::track(p);
   return p;
 }
 
 EXPORT void *realloc(void *old, size_t n) {
-  if (fault::should_fail()) return nullptr;
+  if (fault::should_fail()) return errno = ENOMEM, nullptr;
   void *p = __libc_realloc(old, n);
   if (p || n == 0) fault::untrack(old);
   fault::track(p);

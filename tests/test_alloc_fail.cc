@@ -2,6 +2,8 @@
 // once and from then on, until a run injects nothing. Each run must end in
 // the documented outcome, leave the store consistent and leak nothing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -508,6 +510,59 @@ TEST(AllocFail, ParseAs) {
       }
     }
   }
+}
+
+// The ranking allocates nothing; the search of a folder fails as a whole,
+// with "out of memory" and nothing else changed, or finds what it finds
+// with memory to spare.
+TEST(AllocFail, RankAndFind) {
+  const char *names[] = {"Lyrics/Song.lrc", "Song.en.lrc", "Song.ttml", "other.lrc", "song.srt"};
+  int32_t order[5];
+  for (fault::Mode mode : kModes) {
+    fault::arm(1, mode);
+    const int32_t n = zolrc_lyrics_rank_by("Song.mp3", names, 5, order, "en", ".lrc,.srt,.ttml");
+    EXPECT_FALSE(fault::disarm());
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(order[0], 1);
+  }
+  char dir[] = "/tmp/zolrc-alloc-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string folder = dir;
+  ASSERT_EQ(mkdir((folder + "/Lyrics").c_str(), 0755), 0);
+  for (const char *name : {"/Song.lrc", "/Lyrics/Song.ttml", "/Song.mp3", "/Other.lrc"}) {
+    FILE *f = fopen((folder + name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+  }
+  const std::string song = folder + "/Song.mp3", want = folder + "/Lyrics/Song.ttml";
+  const char earlier[] = "[ti:earlier]\n[00:09]kept";
+  for (fault::Mode mode : kModes) {
+    for (long n = 1;; ++n) {
+      zolrc_parse(earlier, sizeof earlier - 1);
+      const Snapshot before = snapshot(ZOLRC_OK);
+      char out[4096] = "#";
+      fault::arm(n, mode);
+      const int32_t len = zolrc_lyrics_find(song.c_str(), out, sizeof out);
+      const bool failed = fault::disarm();
+      SCOPED_TRACE("allocation " + std::to_string(n));
+      Snapshot got = snapshot(ZOLRC_OK);
+      if (len < 0) {
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(got.error, "out of memory");
+        got.error = before.error;
+      } else {
+        EXPECT_EQ(len, static_cast<int32_t>(want.size()));
+        EXPECT_EQ(out, want);
+      }
+      EXPECT_EQ(got, before);
+      zolrc_clear();
+      EXPECT_EQ(fault::live(), 0u) << "leak with allocation " << n << " failing";
+      if (!failed) break;
+    }
+  }
+  for (const char *name : {"/Song.lrc", "/Lyrics/Song.ttml", "/Song.mp3", "/Other.lrc"}) unlink((folder + name).c_str());
+  rmdir((folder + "/Lyrics").c_str());
+  rmdir(dir);
 }
 
 TEST(AllocFail, Json) {

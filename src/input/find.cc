@@ -190,7 +190,7 @@ int32_t rank(const char *song_name, const char *const *names, int32_t count, int
 // the errno of the failure (ENOMEM when memory runs out).
 int list_folder(const char *dir, const char *prefix, Span song, StringList &out) {
   DIR *d = opendir(dir);
-  if (!d) return errno ? errno : EIO;
+  if (!d) return errno ? errno : EIO;  // opendir sets it, ENOMEM included
   const size_t prefix_n = strlen(prefix);
   int err = 0;
   for (;;) {
