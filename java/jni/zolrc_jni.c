@@ -526,3 +526,78 @@ JNIEXPORT jlong JNICALL Java_org_zolrc_Zolrc_nativeTimeParse(JNIEnv *env, jclass
   free(lens);
   return elapsed;
 }
+
+/* ---- a song's lyrics files ------------------------------------------------ */
+
+/* The indexes of the names that go with the song, best first; null with an
+ * exception pending when memory runs out. The names cross as their UTF-8
+ * bytes; a null element goes with nothing. */
+JNIEXPORT jintArray JNICALL Java_org_zolrc_Zolrc_nativeRank(JNIEnv *env, jclass cls, jbyteArray song,
+                                                            jobjectArray names, jbyteArray lang, jbyteArray extensions) {
+  (void)cls;
+  const jsize n = (*env)->GetArrayLength(env, names);
+  char *s = NULL, *l = NULL, *e = NULL;
+  size_t unused;
+  char **list = calloc((size_t)n + 1, sizeof *list);
+  int32_t *order = malloc(((size_t)n + 1) * sizeof *order);
+  jintArray result = NULL;
+  int ok = list && order;
+  if (!ok) throw_oom(env);
+  ok = ok && byte_copy(env, song, &s, &unused) && byte_copy(env, lang, &l, &unused) &&
+       byte_copy(env, extensions, &e, &unused);
+  for (jsize i = 0; ok && i < n; i++) {
+    jbyteArray name = (jbyteArray)(*env)->GetObjectArrayElement(env, names, i);
+    ok = byte_copy(env, name, &list[i], &unused);
+    (*env)->DeleteLocalRef(env, name);
+  }
+  if (ok) {
+    const int32_t found = zolrc_lyrics_rank_by(s, (const char *const *)list, n, order, l, e);
+    result = (*env)->NewIntArray(env, found < 0 ? 0 : found);
+    if (result && found > 0) (*env)->SetIntArrayRegion(env, result, 0, found, (const jint *)order);
+  }
+  for (jsize i = 0; list && i < n; i++) free(list[i]);
+  free(list);
+  free(order);
+  free(s);
+  free(l);
+  free(e);
+  return result;
+}
+
+/* {path, error} as UTF-8 bytes: the best lyrics file of the song at `path`
+ * (null for none), or the reason it could not be looked for. */
+JNIEXPORT jobjectArray JNICALL Java_org_zolrc_Zolrc_nativeFind(JNIEnv *env, jclass cls, jbyteArray path) {
+  (void)cls;
+  char *p = NULL;
+  size_t unused;
+  if (!byte_copy(env, path, &p, &unused)) return NULL;
+  /* Measured, then written; the folder may change between the calls, so
+   * again while the path does not fit. */
+  char *found = NULL;
+  size_t room = 0;
+  int32_t got = zolrc_lyrics_find(p, NULL, 0);
+  while (got > 0 && (size_t)got >= room) {
+    free(found);
+    room = (size_t)got + 1;
+    if (!(found = malloc(room))) break;
+    got = zolrc_lyrics_find(p, found, room);
+  }
+  free(p);
+  if (got > 0 && !found) {
+    throw_oom(env);
+    return NULL;
+  }
+  jclass bytes_class = (*env)->FindClass(env, "[B");
+  jobjectArray out = bytes_class ? (*env)->NewObjectArray(env, 2, bytes_class, NULL) : NULL;
+  const char *text = got < 0 ? zolrc_last_error() : got > 0 ? found : NULL;
+  jbyteArray b = NULL;
+  if (out && text) {
+    const jsize len = (jsize)strlen(text);
+    b = (*env)->NewByteArray(env, len);
+    if (b) (*env)->SetByteArrayRegion(env, b, 0, len, (const jbyte *)text);
+  }
+  free(found);
+  if (!out || (text && !b)) return NULL; /* an OutOfMemoryError is pending */
+  if (b) (*env)->SetObjectArrayElement(env, out, got < 0 ? 1 : 0, b);
+  return out;
+}

@@ -2,6 +2,9 @@ package org.zolrc;
 
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.Objects;
@@ -352,6 +355,64 @@ public final class Zolrc {
     synchronized (LOCK) {
       return Arrays.asList(nativeArtists(t));
     }
+  }
+
+  private static native int[] nativeRank(byte[] song, byte[][] names, byte[] lang, byte[] extensions);
+
+  private static native byte[][] nativeFind(byte[] path);
+
+  /**
+   * The names of a song's folder listing that go with the song, best first, as zolrc_lyrics_rank
+   * ranks them: the song's name (less its extension) with an optional language part ({@code
+   * .en}, {@code .zh-Hans}), beside it or in {@code Lyrics/}, in a format the engine reads or
+   * {@code .txt}; the richest format first (.ttml, the karaoke dialects, .elrc, .lrc, .srt,
+   * .txt), then a name without a language part before other languages, beside the song before
+   * {@code Lyrics/}, its own case before another, then the listing's order. {@code names} are as
+   * the host lists them, relative to the song's folder ({@code "Lyrics/Song.ttml"}); {@code song}
+   * is a path or a bare name. Touches no state: any thread, no lock.
+   */
+  public static List<String> rankLyrics(String song, List<String> names) {
+    return rankLyrics(song, names, null, null);
+  }
+
+  /**
+   * {@link #rankLyrics(String, List)} preferring a language ({@code "en"}, which also takes
+   * {@code en-GB}; null for none): of one format, a name in it comes first.
+   */
+  public static List<String> rankLyrics(String song, List<String> names, String lang) {
+    return rankLyrics(song, names, lang, null);
+  }
+
+  /**
+   * {@link #rankLyrics(String, List, String)} in the host's order of formats: {@code extensions}
+   * is a comma-separated list ({@code ".lrc,.ttml"}) that replaces the built-in order and alone
+   * decides which extensions go; null for the built-in order.
+   */
+  public static List<String> rankLyrics(String song, List<String> names, String lang, String extensions) {
+    if (song == null || names == null) throw new NullPointerException(song == null ? "song" : "names");
+    byte[][] b = new byte[names.size()][];
+    for (int i = 0; i < b.length; i++) b[i] = bytes(names.get(i));
+    int[] order = nativeRank(bytes(song), b, bytes(lang), bytes(extensions));
+    List<String> out = new ArrayList<>(order.length);
+    for (int i : order) out.add(names.get(i));
+    return out;
+  }
+
+  /**
+   * The best lyrics file of a song, where the host may list folders: its folder and that
+   * folder's {@code Lyrics} and {@code lyrics} folders ranked as {@link #rankLyrics(String,
+   * List)} ranks them (ties in byte order), the first regular file; null when none goes with it.
+   *
+   * @throws IOException when the song's folder cannot be read, with the reason
+   */
+  public static Path findLyrics(Path song) throws IOException {
+    byte[] p = bytes(song.toString());
+    byte[][] got;
+    synchronized (LOCK) {
+      got = nativeFind(p);
+    }
+    if (got[1] != null) throw new IOException(new String(got[1], StandardCharsets.UTF_8));
+    return got[0] == null ? null : Paths.get(new String(got[0], StandardCharsets.UTF_8));
   }
 
   // Java strings cross as their UTF-8 bytes; the native side adds the NUL.

@@ -485,6 +485,39 @@ public class ZolrcTest {
   }
 
   @Test
+  public void ranksTheLyricsFilesOfASong() {
+    List<String> names =
+        List.of("Song.lrc", "Lyrics/Song.ttml", "song.en.lrc", "Cover.jpg", "Song.de.lrc", "Songs.lrc", "Lyrics/Song.lrc");
+    assertEquals(List.of("Lyrics/Song.ttml", "Song.lrc", "Lyrics/Song.lrc", "Song.de.lrc", "song.en.lrc"),
+        Zolrc.rankLyrics("/music/Song.mp3", names));
+    assertEquals(List.of("Lyrics/Song.ttml", "song.en.lrc", "Song.lrc", "Lyrics/Song.lrc", "Song.de.lrc"),
+        Zolrc.rankLyrics("Song.mp3", names, "en"));
+    assertEquals(List.of("Song.lrc", "Lyrics/Song.lrc", "Song.de.lrc", "song.en.lrc"),
+        Zolrc.rankLyrics("Song.mp3", names, "xx", ".lrc,.jpg"));
+    // Names beyond the Basic Multilingual Plane cross whole.
+    assertEquals(List.of("\uD83C\uDFB5 Ode.lrc"), Zolrc.rankLyrics("\uD83C\uDFB5 ode.flac", List.of("\uD83C\uDFB5 Ode.lrc", "\uD83C\uDFB6 Ode.lrc")));
+    assertEquals(List.of(), Zolrc.rankLyrics("Song.mp3", List.of()));
+    assertThrows(NullPointerException.class, () -> Zolrc.rankLyrics(null, names));
+  }
+
+  @Test
+  public void findsTheLyricsFileOfASong() throws IOException {
+    Path dir = Files.createTempDirectory("zolrc-java-find");
+    Path song = dir.resolve("Chanson lé.mp3");
+    assertNull(Zolrc.findLyrics(song));
+    Files.createDirectories(dir.resolve("Lyrics"));
+    Files.write(dir.resolve("Chanson lé.lrc"), utf8(SONG));
+    Files.write(dir.resolve("Lyrics/chanson LÉ.ttml"), utf8(SONG)); // É is no A-Z: it does not fold
+    assertEquals(dir.resolve("Chanson lé.lrc"), Zolrc.findLyrics(song));
+    Files.write(dir.resolve("Lyrics/Chanson lé.ttml"), utf8(SONG));
+    assertEquals(dir.resolve("Lyrics/Chanson lé.ttml"), Zolrc.findLyrics(song));
+    IOException e = assertThrows(IOException.class, () -> Zolrc.findLyrics(dir.resolve("none/Song.mp3")));
+    assertEquals("cannot read the folder " + dir + "/none/: No such file or directory", e.getMessage());
+    for (String f : new String[] {"Lyrics/chanson LÉ.ttml", "Lyrics/Chanson lé.ttml", "Lyrics", "Chanson lé.lrc", ""})
+      Files.delete(dir.resolve(f));
+  }
+
+  @Test
   public void readsSrt() {
     Lyrics l = Zolrc.parse(utf8("1\n00:00:01,000 --> 00:00:02,500\nHello\nworld\n\n"), null, Zolrc.FORMAT_SRT);
     assertEquals(Lyrics.OK, l.status);
