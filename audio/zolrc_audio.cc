@@ -36,24 +36,13 @@
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
-namespace {
+#include "reader.h"
 
-struct Payload {
-  int32_t kind;
-  std::string key, lang, desc, text;
-  std::string sylt;  // a SYLT frame's body, for zolrc_parse_sylt
-  bool synced = false;
-  bool word_timed = false;
-};
-
-struct State {
-  std::vector<Payload> payloads;
-  int32_t duration_ms = -1;
-  int32_t frame_us = 0;  // of the MPEG stream, for SYLT frames timed in frames
-  std::string error;
-};
+namespace zolrc_audio {
 
 State g_state;
+
+namespace {
 
 // TagLib prints its complaints about a damaged file to stderr; a library
 // must not, and a hostile file would make it print without end.
@@ -102,10 +91,14 @@ void read_id3v2(TagLib::ID3v2::Tag *tag) {
   }
 }
 
+}  // namespace
+
 bool lyrics_comment(const TagLib::String &name) {
   const TagLib::String n = name.upper();
   return n == "LYRICS" || n == "UNSYNCEDLYRICS" || n == "UNSYNCED LYRICS" || n == "SYNCEDLYRICS";
 }
+
+namespace {
 
 void read_xiph(TagLib::Ogg::XiphComment *c) {
   if (!c) return;
@@ -132,6 +125,10 @@ int32_t mpeg_frame_us(const TagLib::MPEG::Properties *p) {
     samples = 576;
   return static_cast<int32_t>(samples * 1000000LL / p->sampleRate());
 }
+
+}  // namespace
+
+void quiet_taglib() { TagLib::setDebugListener(&g_quiet); }
 
 void read_file(TagLib::File *file) {
   if (auto *f = dynamic_cast<TagLib::MPEG::File *>(file)) {
@@ -160,8 +157,6 @@ void read_file(TagLib::File *file) {
   if (file->audioProperties()) g_state.duration_ms = file->audioProperties()->lengthInMilliseconds();
 }
 
-// Each SYLT frame rendered as LRC, and which synced payloads time words: the
-// engine reads each once. Leaves the engine with an empty result.
 void read_synced() {
   for (Payload &p : g_state.payloads) {
     if (!p.synced) continue;
@@ -176,6 +171,8 @@ void read_synced() {
   }
   zolrc_parse("", 0);
 }
+
+namespace {
 
 int fail(int status, const std::string &why) {
   g_state.payloads.clear();
@@ -195,7 +192,7 @@ bool has_stream(TagLib::File *file) {
 }
 
 int open_stream(TagLib::IOStream *stream) {
-  TagLib::setDebugListener(&g_quiet);
+  quiet_taglib();
   TagLib::FileRef ref(stream, true, TagLib::AudioProperties::Average);
   if (ref.isNull() || !ref.file()->isValid() || !has_stream(ref.file()))
     return fail(ZOLRC_ERR_INVALID, "not an audio file TagLib reads");
@@ -207,6 +204,10 @@ int open_stream(TagLib::IOStream *stream) {
 bool valid(int32_t k) { return k >= 0 && static_cast<size_t>(k) < g_state.payloads.size(); }
 
 }  // namespace
+
+}  // namespace zolrc_audio
+
+using namespace zolrc_audio;
 
 extern "C" {
 

@@ -3,9 +3,10 @@
  * the zolrc engine (libzolrc_audio, beside libzolrc_engine; the engine
  * itself needs neither TagLib nor the C++ runtime).
  *
- * One process-wide list of payloads, replaced by each zolrc_audio_open;
- * like the engine, call it from one thread at a time. Files are only read,
- * never written.
+ * One process-wide list of payloads, replaced by each zolrc_audio_open and
+ * zolrc_audio_embed; like the engine, call it from one thread at a time.
+ * zolrc_audio_open only reads files; zolrc_audio_embed writes lyrics into
+ * them, never in place (see "Writing lyrics" below).
  *
  * Memory: the exception TagLib's allocations throw when memory runs out is
  * caught, and the call returns ZOLRC_ERR_NOMEM; but TagLib 1.13 itself is
@@ -128,6 +129,107 @@ ZOLRC_API int32_t zolrc_audio_best(void) ZOLRC_NOEXCEPT;
 
 /* Releases the list and what it holds. */
 ZOLRC_API void zolrc_audio_clear(void) ZOLRC_NOEXCEPT;
+
+/* ---- Writing lyrics into audio files ------------------------------------
+ * What is written, by container (the kind TagLib reads the file as):
+ * - MP3, WAV, AIFF (ID3v2; its version kept: 2.3 stays 2.3 with UTF-16
+ *   texts, 2.4 and a new tag are 2.4 with UTF-8, 2.2 becomes 2.4): a SYLT
+ *   frame (content type lyrics, times in milliseconds) and a USLT frame with
+ *   the plain text, each with the language and descriptor given. The SYLT
+ *   frame holds every line of the result in order of start, each line's
+ *   elements as the engine reads a SYLT frame (zolrc_parse_sylt): a line
+ *   without words one element, its text; a line with words an element per
+ *   word, an empty element at the line's start when its first word starts
+ *   later, and an empty element where its last word ends; every line but the
+ *   first starts with a line feed. Voices are not written (SYLT has none).
+ * - FLAC, Ogg Vorbis, Opus: the Vorbis comments LYRICS, holding the LRC text
+ *   (the convention players read), and UNSYNCEDLYRICS, the plain text.
+ * - MP4: the item \xC2\xA9lyr, holding the LRC text.
+ * The LRC text is zolrc_result_lrc(ZOLRC_LRC_ROLES) of the lyrics; the plain
+ * text is every line's plain text, in the result's order, each ended by a
+ * line feed. No other file is written to (APE, ASF, WavPack, ...: refused).
+ *
+ * The steps: the lyrics are parsed first (zolrc_parse_as_ex with "auto" and
+ * ZOLRC_FORMAT_AUTO | ZOLRC_PARSE_LENIENT | ZOLRC_PARSE_ROLES, as the zolrc
+ * program reads a file: any format the engine reads, told by its content;
+ * UTF-16 and legacy encodings converted); a text that does not parse writes
+ * nothing. The song (a link: the file it leads to) must be a regular file
+ * that TagLib reads as one of the containers above and that is whole: its
+ * structure is walked (ID3v2 tag and MPEG frames, FLAC metadata blocks and
+ * its last frame's CRC, every Ogg page and its checksum, MP4 atoms and the
+ * chunk tables, RIFF and AIFF chunks), and a file cut short or damaged is
+ * refused. Then it is copied beside itself (".NAME.zolrc-XXXXXX" in its
+ * folder), TagLib writes the tags of the copy, and the copy is read again
+ * and checked: its lyrics payloads, as zolrc_audio_open lists them, are
+ * exactly those written (the SYLT frame read back to the lines written);
+ * every other tag is as it was (ID3v2 frames byte for byte, Vorbis comments,
+ * pictures, MP4 items); the audio is unchanged (for MP3 every byte after the
+ * ID3v2 tag, for FLAC every byte after the metadata blocks and every block
+ * but the comments, pictures and padding, for Ogg every packet but the
+ * comment header and every granule position, for MP4 the media data and
+ * where each chunk of samples lies in it, for WAV and AIFF every chunk but
+ * the ID3v2 one); and TagLib reads the stream as before (length,
+ * sample rate, channels). Only then is the copy given the song's owner,
+ * group and permission bits, flushed to disk, and renamed over the song,
+ * when the song is still the file it was (inode, size, times); then the
+ * folder is flushed. Any failure removes the copy and leaves the song as it
+ * was, byte for byte, with the reason in zolrc_audio_error. A song with other
+ * names (hard links) is replaced under this name only: the others keep the
+ * old bytes, which zolrc_audio_embed_notes reports.
+ */
+
+/* Flags of zolrc_audio_embed; other bits are reserved and ignored. */
+#define ZOLRC_EMBED_PLAIN 1u   /* only the unsynced form: USLT, UNSYNCEDLYRICS, or the plain text as \xC2\xA9lyr */
+#define ZOLRC_EMBED_REPLACE 2u /* the lyrics payloads the file has are removed first */
+#define ZOLRC_EMBED_DRY_RUN 4u /* every step but the last: the copy is written, checked and removed */
+
+/* The status of zolrc_audio_embed for a file that has lyrics already (without ZOLRC_EMBED_REPLACE). */
+#define ZOLRC_AUDIO_HAS_LYRICS 2
+
+/*
+ * Writes `len` bytes of lyrics at `lyrics` into the audio file at
+ * `song_path`, by the steps above; zolrc_audio_embed_ex with no language
+ * ("XXX", ID3's unknown language) and no descriptor.
+ *
+ * Without ZOLRC_EMBED_REPLACE a file that already has lyrics (any payload
+ * zolrc_audio_open lists, synced or not) is left alone: status
+ * ZOLRC_AUDIO_HAS_LYRICS (2), "has lyrics", with its payloads in the list.
+ *
+ * Returns ZOLRC_OK when the song holds the lyrics (with ZOLRC_EMBED_DRY_RUN:
+ * would hold them); the list then holds the payloads of the file written, as
+ * read back, and zolrc_audio_duration_ms its length. Otherwise the list is
+ * empty and zolrc_audio_error says why: ZOLRC_ERR_NULL ("null path", "null
+ * lyrics"); ZOLRC_ERR_INVALID for lyrics that do not parse ("the lyrics do
+ * not parse: " and the engine's reason), a language that is not three ASCII
+ * letters, a descriptor that is not UTF-8, a file that is no audio file
+ * TagLib reads, one of another kind, one cut short or damaged ("cut short or
+ * damaged: cut short in its last MPEG frame"), and lines that a SYLT frame
+ * cannot hold exactly (a time before 0, a word whose text starts with a line
+ * end; ZOLRC_EMBED_PLAIN writes such lyrics); ZOLRC_ERR_IO for a song that
+ * cannot be opened or is no regular file ("not a regular file": a folder, a
+ * FIFO, a device), and for every failure of the writing ("cannot make a file
+ * beside it: Read-only file system", "cannot copy it beside itself: No space
+ * left on device", "the written copy does not read back as meant: ...", "it
+ * changed while it was written", "cannot keep its owner and group: Operation
+ * not permitted"); ZOLRC_ERR_NOMEM. The engine's result is replaced by an
+ * empty one. Not safe against allocation failure inside TagLib (see above);
+ * the song is left whole all the same, as every failure leaves it.
+ */
+ZOLRC_API int zolrc_audio_embed(const char *song_path, const char *lyrics, size_t len, uint32_t flags) ZOLRC_NOEXCEPT;
+
+/*
+ * zolrc_audio_embed with the language of the ID3v2 frames (`lang`: three
+ * ASCII letters, ISO 639-2, "eng"; NULL or "" for "XXX") and their content
+ * descriptor (`desc`, UTF-8; NULL for ""). Vorbis comments and MP4 items
+ * have neither, and take none.
+ */
+ZOLRC_API int zolrc_audio_embed_ex(const char *song_path, const char *lyrics, size_t len, uint32_t flags,
+                                   const char *lang, const char *desc) ZOLRC_NOEXCEPT;
+
+/* What the last zolrc_audio_embed found beside its work, as bits; 0 when it did not return ZOLRC_OK. */
+#define ZOLRC_EMBED_LINKS_BROKEN 1u    /* the song had other names (hard links): they keep the old bytes */
+#define ZOLRC_EMBED_FOLDER_UNSYNCED 2u /* the song was replaced, but its folder could not be flushed to disk */
+ZOLRC_API uint32_t zolrc_audio_embed_notes(void) ZOLRC_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -50,7 +50,14 @@ TEST(Audio, PayloadsOfEachFormat) {
       {"synced.opus", {"3 SYNCEDLYRICS   1"}, 0, "Paper moons", 10000},
       {"lyrics.m4a", {"4 \xC2\xA9lyr   1"}, 0, "Paper moons", 10000},
       {"uslt.wav", {"2 USLT eng  1"}, 0, "Paper moons", 10000},
+      {"sylt.aiff", {"1 SYLT eng  1"}, 0, "Paper moons", 10000},
       {"none.mp3", {}, -1, nullptr, 0},
+      {"none.flac", {}, -1, nullptr, 0},
+      {"none.ogg", {}, -1, nullptr, 0},
+      {"none.opus", {}, -1, nullptr, 0},
+      {"none.m4a", {}, -1, nullptr, 0},
+      {"none.wav", {}, -1, nullptr, 0},
+      {"none.aiff", {}, -1, nullptr, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
