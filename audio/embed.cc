@@ -77,6 +77,17 @@ std::vector<Line> current_lines() {
   return out;
 }
 
+// Whether a SYLT frame's lines are those written: the same starts, texts and
+// words, but for empty words. A frame makes each element a word, so the
+// element that starts a line before its first word reads as an empty word;
+// an empty word only marks a gap, which the next word's start keeps.
+bool same_lines(std::vector<Line> a, std::vector<Line> b) {
+  for (std::vector<Line> *v : {&a, &b}) {
+    for (Line &l : *v) l.words.erase(std::remove_if(l.words.begin(), l.words.end(), [](const Word &w) { return w.text.empty(); }), l.words.end());
+  }
+  return a == b;
+}
+
 struct Element {
   std::string text;
   uint32_t ms;
@@ -110,8 +121,8 @@ std::string sylt_body(const std::vector<Element> &elements) {
 // feed (but the first), a line of words has one element per word and an
 // empty one where its last word ends, an element at the line's start first
 // when its first word starts later. Checked by reading them back: when the
-// engine does not read them to the same lines (a word whose text starts a
-// line, a time before 0), sylt_none says so.
+// engine does not read them to the same lines (same_lines: a word whose
+// text starts a line, say), or a time is before 0, sylt_none says so.
 void make_sylt(std::vector<Line> lines, Lyrics &out) {
   std::stable_sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) { return a.start < b.start; });
   for (size_t k = 0; k < lines.size(); ++k) {
@@ -141,7 +152,7 @@ void make_sylt(std::vector<Line> lines, Lyrics &out) {
   const int status = zolrc_parse_sylt(body.data(), body.size(), 0, 0);
   if (status == ZOLRC_ERR_NOMEM) throw std::bad_alloc();
   const char *lrc = status == ZOLRC_OK ? zolrc_result_lrc(0) : nullptr;
-  if (status != ZOLRC_OK || current_lines() != lines || !lrc) {
+  if (status != ZOLRC_OK || !same_lines(current_lines(), lines) || !lrc) {
     out.sylt_none = "lines that a SYLT frame cannot hold exactly";
     return;
   }

@@ -115,6 +115,10 @@ Layout mpeg_layout(Reader &r) {
     if (n > end - pos) return l.damage = "cut short in its last MPEG frame", l;
     pos += n;
   }
+  // A tag at the end that was not found whole there was cut short.
+  for (const char *mark : {"TAG", "APETAGEX", "LYRICSBEGIN"}) {
+    if (pos < end && starts_with(r, pos, mark)) return l.damage = "cut short in its tags at the end", l;
+  }
   return l;
 }
 

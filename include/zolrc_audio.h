@@ -140,8 +140,9 @@ ZOLRC_API void zolrc_audio_clear(void) ZOLRC_NOEXCEPT;
  *   elements as the engine reads a SYLT frame (zolrc_parse_sylt): a line
  *   without words one element, its text; a line with words an element per
  *   word, an empty element at the line's start when its first word starts
- *   later, and an empty element where its last word ends; every line but the
- *   first starts with a line feed. Voices are not written (SYLT has none).
+ *   later (which readers see as an empty word), and an empty element where
+ *   its last word ends; every line but the first starts with a line feed.
+ *   Voices are not written (SYLT has none).
  * - FLAC, Ogg Vorbis, Opus: the Vorbis comments LYRICS, holding the LRC text
  *   (the convention players read), and UNSYNCEDLYRICS, the plain text.
  * - MP4: the item \xC2\xA9lyr, holding the LRC text.

@@ -15,11 +15,12 @@
 # Usage: scripts/deps.sh [--test | --fixtures | --wasm] [ARCH...]
 #   --test      also what the test suite needs (clang and its sanitizer runtimes,
 #               GoogleTest, Google Benchmark, a JDK with JNA and JUnit, groff to
-#               render the manual page), and what --wasm brings
+#               render the manual page; ffmpeg and Debian's mutagen, which read
+#               every audio file the tag writer's tests write and make the
+#               fixtures again), and what --wasm brings
 #   --wasm      what the WebAssembly build and its checks need: emscripten,
 #               Node.js with npm, Chromium, and the sources of yyjson and expat
-#   --fixtures  that, and what tests/audio/make_fixtures.py needs to make the
-#               tagged audio fixtures again (ffmpeg, Debian's mutagen)
+#   --fixtures  the same as --test
 #   ARCH    extra Debian architectures to cross-build for, e.g. arm64 armhf
 set -euo pipefail
 
@@ -120,7 +121,6 @@ add_bookworm_sources() {
 }
 
 test_deps=0
-fixture_deps=0
 wasm_deps=0
 if [ "${1:-}" = "--test" ]; then
   test_deps=1
@@ -129,7 +129,6 @@ if [ "${1:-}" = "--test" ]; then
 elif [ "${1:-}" = "--fixtures" ]; then
   test_deps=1
   wasm_deps=1
-  fixture_deps=1
   shift
 elif [ "${1:-}" = "--wasm" ]; then
   wasm_deps=1
@@ -148,10 +147,7 @@ done
 pkgs=(cmake ninja-build g++ pkg-config libuchardet-dev libexpat1-dev libtag1-dev)
 if [ "$test_deps" = 1 ]; then
   pkgs+=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev python3
-    openjdk-17-jdk-headless junit4 tmux patch mpv groff-base)
-fi
-if [ "$fixture_deps" = 1 ]; then
-  pkgs+=(ffmpeg python3-mutagen)
+    openjdk-17-jdk-headless junit4 tmux patch mpv groff-base ffmpeg python3-mutagen)
 fi
 if [ "$wasm_deps" = 1 ]; then
   # Debian 12's emscripten (3.1.6); dpkg-dev unpacks the source packages.

@@ -81,11 +81,12 @@ def main():
     tag.add(COMM(encoding=1, lang="deu", desc="", text="Kommentar"))
     tag.add(SYLT(encoding=1, lang="deu", format=1, type=1, desc="", text=[("Eins", 10), ("\nZwei", 20)]))
     tag.save(path, v2_version=3)
-    # MP3 with unsynced lyrics only.
+    # MP3 with unsynced lyrics only, and an ID3v1 tag at its end.
     path = tone("uslt-plain.mp3", *MP3)
     tag = ID3()
+    id3_others(tag, picture=False)
     tag.add(USLT(encoding=3, lang="eng", desc="", text=PLAIN))
-    tag.save(path, v2_version=4)
+    tag.save(path, v2_version=4, v1=2)
     # MP3 without lyrics, and without any tag at all.
     path = tone("none.mp3", *MP3)
     # FLAC: LYRICS with LRC, UNSYNCEDLYRICS with plain text; and one without.
