@@ -1104,7 +1104,8 @@ if "${prog[@]}" extract --help >/dev/null 2>&1 && ! "${prog[@]}" extract "$audio
   run "extract not audio" 1 "${prog[@]}" extract "$example" && expect "extract not audio" has "$err" "not an audio file TagLib reads"
   # check over a music folder: each song's lyrics and sidecar, late lyrics, a summary of the songs.
   music=$work/music
-  mkdir -p "$music" && cp "$audio"/*.mp3 "$audio"/*.flac "$audio"/*.ogg "$audio"/*.opus "$audio"/*.m4a "$audio"/*.wav "$music/"
+  mkdir -p "$music" && for f in sylt-uslt.mp3 sylt-frames.mp3 uslt-plain.mp3 none.mp3 lyrics.flac lyrics.ogg synced.opus \
+    lyrics.m4a uslt.wav; do cp "$audio/$f" "$music/"; done
   printf '[00:00.05]early enough\n' >"$music/uslt-plain.lrc"
   run "check music" 0 "${prog[@]}" check "$music" &&
     expect "check music" bash -c 'grep -qxF "$1/sylt-uslt.mp3: audio: synced lyrics (SYLT eng, USLT eng); no sidecar .lrc" <<<"$0" &&

@@ -1,8 +1,9 @@
-/* The Java binding of the tag reader: the payloads of an audio file handed
- * to Java in one call. Parsing is the main binding's (parse, parseSylt), so
- * that one engine holds every result; this library only reads tags, and is
- * loaded only when a host asks for audio (it needs TagLib and the C++
- * runtime, which the main binding does without). */
+/* The Java binding of the tag reader and writer: the payloads of an audio
+ * file handed to Java in one call, and lyrics written into one. Parsing is
+ * the main binding's (parse, parseSylt), so that one engine holds every
+ * result; this library only reads and writes tags, and is loaded only when a
+ * host asks for audio (it needs TagLib and the C++ runtime, which the main
+ * binding does without). */
 #include <jni.h>
 #include <stdlib.h>
 #include <string.h>
@@ -97,4 +98,46 @@ JNIEXPORT jobjectArray JNICALL Java_org_zolrc_AudioNative_openBytes(JNIEnv *env,
   const int status = zolrc_audio_open_bytes(n ? (const void *)bytes : "", (size_t)n);
   (*env)->ReleaseByteArrayElements(env, data, bytes, JNI_ABORT);
   return payloads(env, status);
+}
+
+/* A copy of a Java byte[] with a NUL after it; NULL for a null array (*ok
+ * stays 1) or with an OutOfMemoryError pending (*ok 0). */
+static char *copy_of(JNIEnv *env, jbyteArray a, size_t *len, int *ok) {
+  *len = 0;
+  if (!a) return NULL;
+  const jsize n = (*env)->GetArrayLength(env, a);
+  char *p = malloc((size_t)n + 1);
+  if (!p) {
+    throw_oom(env);
+    *ok = 0;
+    return NULL;
+  }
+  (*env)->GetByteArrayRegion(env, a, 0, n, (jbyte *)p);
+  p[n] = '\0';
+  *len = (size_t)n;
+  return p;
+}
+
+/* zolrc_audio_embed_ex; the list then holds the payloads written (or the
+ * file's own, for a file that has lyrics). */
+JNIEXPORT jobjectArray JNICALL Java_org_zolrc_AudioNative_embed(JNIEnv *env, jclass cls, jbyteArray path,
+                                                                 jbyteArray lyrics, jint flags, jbyteArray lang) {
+  (void)cls;
+  int ok = 1;
+  size_t unused, len = 0;
+  char *p = copy_of(env, path, &unused, &ok);
+  char *text = ok ? copy_of(env, lyrics, &len, &ok) : NULL;
+  char *l = ok ? copy_of(env, lang, &unused, &ok) : NULL;
+  jobjectArray out = NULL;
+  if (ok) out = payloads(env, zolrc_audio_embed_ex(p, lyrics ? text : NULL, len, (uint32_t)flags, l, NULL));
+  free(p);
+  free(text);
+  free(l);
+  return out;
+}
+
+JNIEXPORT jint JNICALL Java_org_zolrc_AudioNative_embedNotes(JNIEnv *env, jclass cls) {
+  (void)env;
+  (void)cls;
+  return (jint)zolrc_audio_embed_notes();
 }

@@ -32,4 +32,8 @@ final class AudioNative {
   static native Object[] open(byte[] path);
 
   static native Object[] openBytes(byte[] data);
+
+  static native Object[] embed(byte[] path, byte[] lyrics, int flags, byte[] lang);
+
+  static native int embedNotes();
 }

@@ -357,6 +357,42 @@ public final class Zolrc {
     }
   }
 
+  /** Flags of {@link #embed}: only the unsynced form (USLT, UNSYNCEDLYRICS, or the plain text as ©lyr). */
+  public static final int EMBED_PLAIN = 1;
+
+  /** A flag of {@link #embed}: the lyrics the file has are replaced; without it a file with lyrics is left alone. */
+  public static final int EMBED_REPLACE = 2;
+
+  /** A flag of {@link #embed}: every step but the last; the file is not changed. */
+  public static final int EMBED_DRY_RUN = 4;
+
+  /**
+   * Writes lyrics into an audio file as zolrc_audio_embed does: {@code lyrics} in any format the
+   * engine reads, parsed first; MP3, WAV and AIFF get a SYLT and a USLT frame (in {@code lang},
+   * three letters such as "eng", or null for none), FLAC, Ogg Vorbis and Opus the comments LYRICS
+   * (LRC) and UNSYNCEDLYRICS, MP4 ©lyr (LRC). Never in place: a copy beside the song is written,
+   * read back and checked, then renamed over it; any failure leaves the song as it was. {@link
+   * Embedded#status} is {@link Embedded#HAS_LYRICS} for a file that has lyrics without {@link
+   * #EMBED_REPLACE}. Needs the tag reader's native library, as {@link #audioPayloads} does.
+   */
+  public static Embedded embed(Path song, byte[] lyrics, int flags, String lang) {
+    if (song == null) return new Embedded(Lyrics.ERR_NULL, "null path", List.of(), 0);
+    AudioNative.require();
+    Object[] got;
+    int notes;
+    synchronized (LOCK) {
+      got = AudioNative.embed(bytes(song.toString()), lyrics, flags, bytes(lang));
+      notes = AudioNative.embedNotes();
+    }
+    AudioRead r = audioRead(got);
+    return new Embedded(r.status, r.error, r.payloads, notes);
+  }
+
+  /** {@link #embed(Path, byte[], int, String)} without a language. */
+  public static Embedded embed(Path song, byte[] lyrics, int flags) {
+    return embed(song, lyrics, flags, null);
+  }
+
   private static native int[] nativeRank(byte[] song, byte[][] names, byte[] lang, byte[] extensions);
 
   private static native byte[][] nativeFind(byte[] path);

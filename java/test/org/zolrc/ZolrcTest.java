@@ -518,6 +518,40 @@ public class ZolrcTest {
   }
 
   @Test
+  public void writesLyricsIntoAudioFiles() throws IOException {
+    String fixtures = System.getProperty("zolrc.fixtures");
+    org.junit.Assume.assumeTrue("the tag reader's fixtures", fixtures != null);
+    Path dir = Files.createTempDirectory("zolrc-java-embed");
+    Path song = dir.resolve("Chanson lé.mp3");
+    Files.copy(Path.of(fixtures, "none.mp3"), song);
+    byte[] lrc = utf8("[00:01.00]<00:01.00>Hello <00:01.50>wörld\n[00:03.00]Bye\n");
+    Embedded e = Zolrc.embed(song, lrc, 0, "deu");
+    assertEquals(e.error, Lyrics.OK, e.status);
+    assertEquals("[SYLT deu synced, USLT deu]", e.payloads.toString());
+    assertFalse(e.linksBroken());
+    // Read back by the tag reader: the lines written.
+    Lyrics l = Zolrc.parseAudio(song.toString(), 0);
+    assertEquals("[1000-3000 Hello <00:01.50>wörld<00:03.00>, 3000-6000 Bye]", l.lines.toString());
+    // A file with lyrics is left alone without EMBED_REPLACE; a dry run changes nothing.
+    byte[] before = Files.readAllBytes(song);
+    assertEquals(Embedded.HAS_LYRICS, Zolrc.embed(song, lrc, 0).status);
+    Embedded dry = Zolrc.embed(song, utf8("[00:02.00]Other"), Zolrc.EMBED_REPLACE | Zolrc.EMBED_DRY_RUN);
+    assertEquals(Lyrics.OK, dry.status);
+    assertEquals("[02:00.00]Other\n".replace("02:00", "00:02"), dry.payloads.get(0).text());
+    assertTrue(java.util.Arrays.equals(before, Files.readAllBytes(song)));
+    // Failures say why, and leave the song as it was.
+    Embedded bad = Zolrc.embed(song, utf8("no lyrics here"), Zolrc.EMBED_REPLACE);
+    assertEquals(Lyrics.ERR_INVALID, bad.status);
+    assertTrue(bad.error, bad.error.startsWith("the lyrics do not parse: "));
+    assertEquals(Lyrics.ERR_NULL, Zolrc.embed(song, null, 0).status);
+    assertEquals(Lyrics.ERR_NULL, Zolrc.embed(null, lrc, 0).status);
+    assertEquals(Lyrics.ERR_IO, Zolrc.embed(dir.resolve("missing.mp3"), lrc, 0).status);
+    assertTrue(java.util.Arrays.equals(before, Files.readAllBytes(song)));
+    Files.delete(song);
+    Files.delete(dir);
+  }
+
+  @Test
   public void readsSrt() {
     Lyrics l = Zolrc.parse(utf8("1\n00:00:01,000 --> 00:00:02,500\nHello\nworld\n\n"), null, Zolrc.FORMAT_SRT);
     assertEquals(Lyrics.OK, l.status);
