@@ -151,12 +151,30 @@ void make_sylt(std::vector<Line> lines, Lyrics &out) {
   const std::string body = sylt_body(out.sylt);
   const int status = zolrc_parse_sylt(body.data(), body.size(), 0, 0);
   if (status == ZOLRC_ERR_NOMEM) throw std::bad_alloc();
+  // The frame's times lie in 0 .. INT32_MAX, which LRC holds: no text is
+  // only memory running out.
   const char *lrc = status == ZOLRC_OK ? zolrc_result_lrc(0) : nullptr;
-  if (status != ZOLRC_OK || !same_lines(current_lines(), lines) || !lrc) {
+  if (status == ZOLRC_OK && !lrc) throw std::bad_alloc();
+  if (status != ZOLRC_OK || !same_lines(current_lines(), lines)) {
     out.sylt_none = "lines that a SYLT frame cannot hold exactly";
     return;
   }
   out.sylt_lrc = lrc;
+}
+
+// Whether the LRC writer can write the current result's times: none at
+// INT32_MIN, none further apart than INT32_MAX (stamps included).
+bool lrc_holds_times() {
+  int64_t lo = INT64_MAX, hi = INT64_MIN;
+  for (int32_t i = 0; i < zolrc_line_count(); ++i) {
+    lo = std::min<int64_t>(lo, zolrc_line_start_ms(i));
+    hi = std::max<int64_t>(hi, zolrc_line_start_ms(i));
+    for (int32_t w = 0; w < zolrc_line_word_count(i); ++w) {
+      lo = std::min<int64_t>(lo, zolrc_line_word_start_ms(i, w));
+      hi = std::max<int64_t>(hi, zolrc_line_word_start_ms(i, w));
+    }
+  }
+  return lo > INT32_MIN && hi - lo <= INT32_MAX;
 }
 
 // Parses the lyrics and makes every form that may be written; false with
@@ -171,6 +189,7 @@ bool make_lyrics(const char *text, size_t len, Lyrics &out, int &status, std::st
   }
   const char *lrc = zolrc_result_lrc(ZOLRC_LRC_ROLES);
   if (!lrc) {
+    if (lrc_holds_times()) throw std::bad_alloc();  // then memory ran out
     why = "the lyrics cannot be written as LRC";
     status = ZOLRC_ERR_INVALID;
     return false;
@@ -280,15 +299,33 @@ TagLib::ID3v2::Version id3v2_version(TagLib::File *f) {
 
 struct Options {
   uint32_t flags;
-  TagLib::ByteVector lang;  // three letters
-  TagLib::String desc;
+  std::string lang;  // three letters
+  std::string desc;  // UTF-8
 };
+
+// Whether s is well-formed UTF-8.
+bool utf8(const std::string &s) {
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (!n || i + n > s.size() || (n > 1 && c < 0xC2) || c > 0xF4) return false;
+    uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) {
+      const unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += n;
+  }
+  return true;
+}
 
 // The payloads that the written file must have, as the reader lists them.
 std::vector<std::string> expected_payloads(Container c, const Lyrics &ly, const Options &o) {
   std::vector<std::string> out;
   const bool plain = o.flags & ZOLRC_EMBED_PLAIN;
-  const std::string lang = str(o.lang), desc = o.desc.to8Bit(true);
+  const std::string &lang = o.lang, &desc = o.desc;
   auto one = [&out](int kind, const std::string &key, const std::string &l, const std::string &d, const std::string &t) {
     out.push_back(std::to_string(kind) + "\t" + key + "\t" + l + "\t" + d + "\t" + t);
   };
@@ -333,6 +370,8 @@ bool write_lyrics(TagLib::File *f, Container c, const Lyrics &ly, const Options 
   const bool plain = o.flags & ZOLRC_EMBED_PLAIN;
   if (o.flags & ZOLRC_EMBED_REPLACE) remove_lyrics(f);
   const TagLib::String lrc(ly.lrc, TagLib::String::UTF8), text(ly.plain, TagLib::String::UTF8);
+  const TagLib::ByteVector lang(o.lang.data(), 3);
+  const TagLib::String desc(o.desc, TagLib::String::UTF8);
   if (c == Container::kMpeg || c == Container::kWav || c == Container::kAiff) {
     const TagLib::ID3v2::Version version = id3v2_version(f);
     TagLib::ID3v2::Tag *t = id3v2_of(f, true);
@@ -341,8 +380,8 @@ bool write_lyrics(TagLib::File *f, Container c, const Lyrics &ly, const Options 
     const TagLib::String::Type encoding = version == TagLib::ID3v2::v4 ? TagLib::String::UTF8 : TagLib::String::UTF16;
     if (!plain) {
       auto *s = new TagLib::ID3v2::SynchronizedLyricsFrame(encoding);
-      s->setLanguage(o.lang);
-      s->setDescription(o.desc);
+      s->setLanguage(lang);
+      s->setDescription(desc);
       s->setTimestampFormat(TagLib::ID3v2::SynchronizedLyricsFrame::AbsoluteMilliseconds);
       s->setType(TagLib::ID3v2::SynchronizedLyricsFrame::Lyrics);
       TagLib::ID3v2::SynchronizedLyricsFrame::SynchedTextList list;
@@ -351,8 +390,8 @@ bool write_lyrics(TagLib::File *f, Container c, const Lyrics &ly, const Options 
       t->addFrame(s);
     }
     auto *u = new TagLib::ID3v2::UnsynchronizedLyricsFrame(encoding);
-    u->setLanguage(o.lang);
-    u->setDescription(o.desc);
+    u->setLanguage(lang);
+    u->setDescription(desc);
     u->setText(text);
     t->addFrame(u);
     if (auto *m = dynamic_cast<TagLib::MPEG::File *>(f))
@@ -505,19 +544,15 @@ int embed(const char *song_path, const char *lyrics, size_t len, uint32_t flags,
   g_notes = 0;
   if (!song_path) return refuse(ZOLRC_ERR_NULL, "null path");
   if (!lyrics) return refuse(ZOLRC_ERR_NULL, "null lyrics");
-  Options o{flags, TagLib::ByteVector("XXX", 3), TagLib::String()};
+  Options o{flags, "XXX", desc ? desc : ""};
   if (lang && *lang) {
     const bool letters = strlen(lang) == 3 && std::all_of(lang, lang + 3, [](char c) {
       return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     });
     if (!letters) return refuse(ZOLRC_ERR_INVALID, "a language is three letters (ISO 639-2: eng, deu, jpn)");
-    o.lang = TagLib::ByteVector(lang, 3);
+    o.lang = lang;
   }
-  if (desc) {
-    if (TagLib::String(desc, TagLib::String::UTF8).to8Bit(true) != desc)
-      return refuse(ZOLRC_ERR_INVALID, "the descriptor is not UTF-8");
-    o.desc = TagLib::String(desc, TagLib::String::UTF8);
-  }
+  if (!utf8(o.desc)) return refuse(ZOLRC_ERR_INVALID, "the descriptor is not UTF-8");
   quiet_taglib();
   Lyrics ly;
   int status = ZOLRC_OK;

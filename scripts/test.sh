@@ -86,11 +86,14 @@ step "libFuzzer, ${fuzz_seconds}s per target"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # lrc (the writer's round trip), lenient and roles read LRC as parse does, from its corpus.
-# audio (the tag reader, TagLib underneath) starts from the fixtures of its tests.
-for target in parse lrc lenient roles parse_file detect title encoding sylt srt ttml rank audio wasm_glue; do
+# audio and embed (the tag reader and writer, TagLib underneath) start from the fixtures of their tests.
+for target in parse lrc lenient roles parse_file detect title encoding sylt srt ttml rank audio embed wasm_glue; do
   mkdir -p "$work/$target" "$work/crash-$target"
   case $target in lrc | lenient | roles) seeds=parse ;; *) seeds=$target ;; esac
-  if [ "$target" = audio ]; then cp "$root/tests/audio/"* "$work/$target/"; else cp "$root/fuzz/corpus/$seeds/"* "$work/$target/"; fi
+  case $target in
+    audio | embed) cp "$root/tests/audio/"* "$work/$target/" ;;
+    *) cp "$root/fuzz/corpus/$seeds/"* "$work/$target/" ;;
+  esac
   dict=lrc
   case $target in ttml | rank) dict=$target ;; esac
   if ! "$build/fuzz/fuzz_$target" -dict="$root/fuzz/$dict.dict" -max_total_time="$fuzz_seconds" -max_len=16384 \
