@@ -1,6 +1,7 @@
 // The tag reader over a folder of 1,000 tagged files (the fixtures of its
 // tests, copied), next to the limit: TagLib's own FileRef reading the same
-// files and their lyrics property, in the same run.
+// files and their lyrics property, in the same run. And the writer over the
+// same files, next to TagLib's own tag write of them in place.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -69,6 +70,46 @@ void BM_TagLibFileRef(benchmark::State &state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * list.size()));
 }
 BENCHMARK(BM_TagLibFileRef)->Unit(benchmark::kMillisecond);
+
+const char kLrc[] =
+    "[ti:Paper Moons]\n[00:10.00]<00:10.00>Paper <00:10.50>moons\n[00:12.00]Glass <00:12.40>stars\n"
+    "[00:14.00]Silver light\n[00:16.00]<00:16.00>Falling <00:16.60>down\n";
+
+// zolrc_audio_embed into every file, its lyrics replaced: the copy, TagLib's
+// write of it, the read back and checks, the flush to disk and the rename.
+void BM_Embed(benchmark::State &state) {
+  const auto &list = files();
+  const uint32_t flags = ZOLRC_EMBED_REPLACE | static_cast<uint32_t>(state.range(0));
+  long written = 0;
+  for (auto _ : state) {
+    for (const std::string &f : list) written += zolrc_audio_embed(f.c_str(), kLrc, sizeof kLrc - 1, flags) == ZOLRC_OK;
+  }
+  if (written != static_cast<long>(state.iterations() * list.size())) state.SkipWithError(zolrc_audio_error());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * list.size()));
+}
+// 0: every step; ZOLRC_EMBED_DRY_RUN: all but the flush and the rename.
+BENCHMARK(BM_Embed)->Arg(0)->Arg(ZOLRC_EMBED_DRY_RUN)->Unit(benchmark::kMillisecond);
+
+// The limit: TagLib writing the same lyrics as its LYRICS property into
+// each file in place, as a tagger does, with no copy, check or flush.
+void BM_TagLibWrite(benchmark::State &state) {
+  const auto &list = files();
+  const TagLib::StringList lyrics(TagLib::String(kLrc, TagLib::String::UTF8));
+  long saved = 0;
+  for (auto _ : state) {
+    for (const std::string &f : list) {
+      TagLib::FileRef ref(f.c_str());
+      if (ref.isNull()) continue;
+      TagLib::PropertyMap props = ref.file()->properties();
+      props.replace("LYRICS", lyrics);
+      ref.file()->setProperties(props);
+      saved += ref.file()->save();
+    }
+  }
+  benchmark::DoNotOptimize(saved);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * list.size()));
+}
+BENCHMARK(BM_TagLibWrite)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
