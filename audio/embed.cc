@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -436,14 +437,18 @@ int open_found(const Replacement &r) {
 }
 
 bool copy_all(int from, int to, int &err) {
-  std::vector<char> buf(256 * 1024);
+  struct stat st;
+  if (fstat(from, &st) != 0) return err = errno, false;
+  // Room for the whole of a small song, not cleared first: each byte is read into.
+  const size_t room = static_cast<size_t>(std::min<off_t>(std::max<off_t>(st.st_size, 1), 256 * 1024));
+  std::unique_ptr<char[]> buf(new char[room]);
   for (off_t at = 0;;) {
-    const ssize_t n = pread(from, buf.data(), buf.size(), at);
+    const ssize_t n = pread(from, buf.get(), room, at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return err = errno, false;
     if (n == 0) return true;
     for (ssize_t done = 0; done < n;) {
-      const ssize_t w = write(to, buf.data() + done, static_cast<size_t>(n - done));
+      const ssize_t w = write(to, buf.get() + done, static_cast<size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) return err = w < 0 ? errno : EIO, false;
       done += w;
@@ -459,13 +464,10 @@ struct Seen {
   Layout layout;
 };
 
-// Reads the file at `path` (open as fd): false with the failure when TagLib
-// cannot read it, it is of a kind not written, or it is cut short. The
-// payloads go to g_state.
-bool look(const char *path, int fd, Seen &seen, Failure &f, const char *whose) {
-  TagLib::FileStream stream(path, true);
-  if (!stream.isOpen()) return f = {ZOLRC_ERR_IO, with_errno(whose[0] ? "cannot read the copy" : "cannot open it", errno)}, false;
-  TagLib::FileRef ref(&stream, true, TagLib::AudioProperties::Average);
+// Reads what TagLib made of a file, and the file's structure through `fd`:
+// false with the failure when TagLib cannot read it, it is of a kind not
+// written, or it is cut short. The payloads go to g_state.
+bool see(const TagLib::FileRef &ref, int fd, Seen &seen, Failure &f, const char *whose) {
   if (ref.isNull() || !ref.file()->isValid()) return f = {ZOLRC_ERR_INVALID, std::string(whose) + "not an audio file TagLib reads"}, false;
   if (!container_of(ref.file(), seen.container))
     return f = {ZOLRC_ERR_INVALID, "lyrics are written into MP3, FLAC, Ogg Vorbis, Opus, MP4, WAV and AIFF files only"}, false;
@@ -488,27 +490,32 @@ bool embed_steps(Replacement &r, const Lyrics &ly, const Options &o, Failure &f)
     int fd;
     ~Closer() { close(fd); }
   } closer{song};
-  Seen before;
-  if (!look(r.target, song, before, f, "")) return false;
-  if (!g_state.payloads.empty() && !(o.flags & ZOLRC_EMBED_REPLACE)) return f = {ZOLRC_AUDIO_HAS_LYRICS, "has lyrics"}, false;
-  const bool id3 = before.container == Container::kMpeg || before.container == Container::kWav ||
-                   before.container == Container::kAiff;
-  if (id3 && !(o.flags & ZOLRC_EMBED_PLAIN) && !ly.sylt_none.empty())
-    return f = {ZOLRC_ERR_INVALID, "the lyrics have " + ly.sylt_none + " (ZOLRC_EMBED_PLAIN writes the text alone)"}, false;
+  // The copy first: TagLib reads the song's tags there, in the same open that
+  // writes them (a copy is the song's bytes), and the song's own structure
+  // is walked through its descriptor.
   if (const char *why = replacement_begin(r)) return f = {ZOLRC_ERR_IO, with_errno(why, r.err)}, false;
   int err = 0;
   if (!copy_all(song, r.fd, err)) return f = {ZOLRC_ERR_IO, with_errno("cannot copy it beside itself", err)}, false;
+  Seen before;
   {
     TagLib::FileStream stream(r.tmp, false);
     if (!stream.isOpen()) return f = {ZOLRC_ERR_IO, with_errno("cannot open the copy", errno)}, false;
     TagLib::FileRef ref(&stream, true, TagLib::AudioProperties::Average);
-    Container c;
-    if (ref.isNull() || !ref.file()->isValid() || !container_of(ref.file(), c) || c != before.container)
-      return f = {ZOLRC_ERR_IO, "the copy does not read as the song does"}, false;
-    if (!write_lyrics(ref.file(), c, ly, o)) return f = {ZOLRC_ERR_IO, "TagLib could not write the copy's tags"}, false;
+    if (!see(ref, song, before, f, "")) return false;
+    if (!g_state.payloads.empty() && !(o.flags & ZOLRC_EMBED_REPLACE)) return f = {ZOLRC_AUDIO_HAS_LYRICS, "has lyrics"}, false;
+    const bool id3 = before.container == Container::kMpeg || before.container == Container::kWav ||
+                     before.container == Container::kAiff;
+    if (id3 && !(o.flags & ZOLRC_EMBED_PLAIN) && !ly.sylt_none.empty())
+      return f = {ZOLRC_ERR_INVALID, "the lyrics have " + ly.sylt_none + " (ZOLRC_EMBED_PLAIN writes the text alone)"}, false;
+    if (!write_lyrics(ref.file(), before.container, ly, o)) return f = {ZOLRC_ERR_IO, "TagLib could not write the copy's tags"}, false;
   }
   Seen after;
-  if (!look(r.tmp, r.fd, after, f, "the written copy is ")) return f.status = ZOLRC_ERR_IO, false;
+  {
+    TagLib::FileStream stream(r.tmp, true);
+    if (!stream.isOpen()) return f = {ZOLRC_ERR_IO, with_errno("cannot read the copy", errno)}, false;
+    TagLib::FileRef ref(&stream, true, TagLib::AudioProperties::Average);
+    if (!see(ref, r.fd, after, f, "the written copy is ")) return f.status = ZOLRC_ERR_IO, false;
+  }
   const char *differs = after.container != before.container ? "it is another kind of file"
                         : listed_payloads() != expected_payloads(before.container, ly, o) ? "its lyrics are not those written"
                         : after.others != before.others || after.layout.items != before.layout.items

@@ -455,12 +455,12 @@ bool Reader::read(uint64_t at, void *out, size_t n) {
     return true;
   }
   if (at < block_at_ || at + n > block_at_ + block_n_) {
-    block_.resize(kBlock);
+    if (!block_) block_.reset(new unsigned char[kBlock]);
     block_at_ = at;
     block_n_ = 0;
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlock, size_ - at));
     while (block_n_ < want) {
-      const ssize_t got = pread(fd_, block_.data() + block_n_, want - block_n_, static_cast<off_t>(at + block_n_));
+      const ssize_t got = pread(fd_, block_.get() + block_n_, want - block_n_, static_cast<off_t>(at + block_n_));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) {
         block_n_ = 0;
@@ -469,7 +469,7 @@ bool Reader::read(uint64_t at, void *out, size_t n) {
       block_n_ += static_cast<size_t>(got);
     }
   }
-  memcpy(to, block_.data() + (at - block_at_), n);
+  memcpy(to, block_.get() + (at - block_at_), n);
   return true;
 }
 
@@ -491,13 +491,13 @@ std::string compare_audio(const Layout &a, Reader &ra, const Layout &b, Reader &
   if (a.packets != b.packets || a.granules != b.granules) return "its Ogg packets differ";
   if (a.chunks != b.chunks) return "its chunks of samples moved";
   if (a.audio.size() != b.audio.size()) return "its audio is not in as many parts";
-  std::vector<unsigned char> x(kBlock), y(kBlock);
+  std::unique_ptr<unsigned char[]> x(new unsigned char[kBlock]), y(new unsigned char[kBlock]);
   for (size_t i = 0; i < a.audio.size(); ++i) {
     if (a.audio[i].n != b.audio[i].n) return "its audio changed in length";
     for (uint64_t done = 0; done < a.audio[i].n;) {
       const size_t n = static_cast<size_t>(std::min<uint64_t>(kBlock, a.audio[i].n - done));
-      if (!ra.read(a.audio[i].at + done, x.data(), n) || !rb.read(b.audio[i].at + done, y.data(), n)) return "unreadable";
-      if (memcmp(x.data(), y.data(), n) != 0) return "its audio bytes changed";
+      if (!ra.read(a.audio[i].at + done, x.get(), n) || !rb.read(b.audio[i].at + done, y.get(), n)) return "unreadable";
+      if (memcmp(x.get(), y.get(), n) != 0) return "its audio bytes changed";
       done += n;
     }
   }

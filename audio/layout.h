@@ -12,6 +12,7 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ class Reader {
   bool ok_ = true;
   uint64_t block_at_ = 0;
   size_t block_n_ = 0;
-  std::vector<unsigned char> block_;
+  std::unique_ptr<unsigned char[]> block_;  // made on first use, not cleared
 };
 
 struct Range {

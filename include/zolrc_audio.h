@@ -154,14 +154,15 @@ ZOLRC_API void zolrc_audio_clear(void) ZOLRC_NOEXCEPT;
  * ZOLRC_FORMAT_AUTO | ZOLRC_PARSE_LENIENT | ZOLRC_PARSE_ROLES, as the zolrc
  * program reads a file: any format the engine reads, told by its content;
  * UTF-16 and legacy encodings converted); a text that does not parse writes
- * nothing. The song (a link: the file it leads to) must be a regular file
- * that TagLib reads as one of the containers above and that is whole: its
- * structure is walked (ID3v2 tag and MPEG frames, FLAC metadata blocks and
- * its last frame's CRC, every Ogg page and its checksum, MP4 atoms and the
- * chunk tables, RIFF and AIFF chunks), and a file cut short or damaged is
- * refused. Then it is copied beside itself (".NAME.zolrc-XXXXXX" in its
- * folder), TagLib writes the tags of the copy, and the copy is read again
- * and checked: its lyrics payloads, as zolrc_audio_open lists them, are
+ * nothing. The song (a link: the file it leads to) must be a regular file.
+ * It is copied beside itself (".NAME.zolrc-XXXXXX" in its folder); TagLib
+ * must read the copy (the song's bytes) as one of the containers above, and
+ * the song must be whole: its structure is walked (ID3v2 tag and MPEG
+ * frames, FLAC metadata blocks and its last frame's CRC, every Ogg page and
+ * its checksum, MP4 atoms and the chunk tables, RIFF and AIFF chunks), and a
+ * file cut short or damaged is refused. TagLib writes the tags of the copy,
+ * in the same open that read them, and the copy is read again and checked:
+ * its lyrics payloads, as zolrc_audio_open lists them, are
  * exactly those written (the SYLT frame read back to the lines written);
  * every other tag is as it was (ID3v2 frames byte for byte, Vorbis comments,
  * pictures, MP4 items); the audio is unchanged (for MP3 every byte after the
