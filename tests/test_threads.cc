@@ -1,6 +1,6 @@
-// zolrc_detect, zolrc_detect_format and zolrc_guess_encoding may run at any time: several threads
-// detect and guess while another parses (converting too), serialises and tags
-// titles. Run under ThreadSanitizer in CI.
+// zolrc_detect, zolrc_detect_format, zolrc_guess_encoding and the lyrics ranking may run at any
+// time: several threads detect, guess and rank while another parses (converting too), serialises,
+// tags titles and finds lyrics files. Run under ThreadSanitizer in CI.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -27,6 +27,7 @@ TEST(Threads, DetectRunsWhileAnotherThreadParses) {
   ASSERT_NE(big5_guess, nullptr);
   const std::string expected_guess = big5_guess;
   static const char ttml[] = "<tt xmlns=\"http://www.w3.org/ns/ttml\"><body><p begin=\"1s\">x</p></body></tt>";
+  static const char *const names[] = {"Song.lrc", "Lyrics/Song.ttml", "song.en.srt", "Other.lrc"};
   std::vector<std::thread> detectors;
   for (int t = 0; t < 4; ++t) {
     detectors.emplace_back([&, t] {
@@ -35,6 +36,8 @@ TEST(Threads, DetectRunsWhileAnotherThreadParses) {
         if (zolrc_detect(plain.data(), plain.size()) != 0) ++wrong;
         if (zolrc_detect_format(lrc.data(), lrc.size()) != static_cast<int>(ZOLRC_FORMAT_LRC)) ++wrong;
         if (zolrc_detect_format(ttml, sizeof ttml - 1) != static_cast<int>(ZOLRC_FORMAT_TTML)) ++wrong;
+        int32_t order[4];
+        if (zolrc_lyrics_rank("Song.mp3", names, 4, order, "en") != 3 || order[0] != 1 || order[2] != 2) ++wrong;
         if (t % 2 == 1) {
           const char *g = zolrc_guess_encoding(big5.data(), big5.size());
           if (!g || expected_guess != g) ++wrong;
@@ -50,6 +53,8 @@ TEST(Threads, DetectRunsWhileAnotherThreadParses) {
     ASSERT_NE(zolrc_result_json(), nullptr);
     zolrc_tag_parse_title("Song feat. A & B");
     zolrc_tag_clean_title("01 Song (Live)");
+    char found[64];
+    zolrc_lyrics_find("/nonexistent-zolrc/Song.mp3", found, sizeof found);
   }
   // Keep parsing until every detector has had a fair share of calls.
   while (calls.load() < 1000) zolrc_parse(lrc.data(), lrc.size());
