@@ -153,7 +153,8 @@ TEST(Audio, SyltTextAsTheEngineReadsIt) {
 // memory, each is refused alike, the tag before the stream included.
 TEST(Audio, NotAudioWhateverItsName) {
   const std::string song = read_all(fixture("sylt-uslt.mp3"));
-  const size_t tag_end = 1289;  // the ID3v2 tag's size (10 + its syncsafe length); an MPEG frame follows
+  // The ID3v2 tag's size (10 + its syncsafe length); an MPEG frame follows.
+  const size_t tag_end = 10 + ((song[6] & 0x7F) << 21 | (song[7] & 0x7F) << 14 | (song[8] & 0x7F) << 7 | (song[9] & 0x7F));
   ASSERT_EQ(song.substr(tag_end, 2), "\xFF\xE3");
   const struct {
     const char *name;
