@@ -293,6 +293,24 @@ void BM_Expat_Karaoke(benchmark::State &state) {
 }
 BENCHMARK(BM_Expat_Karaoke);
 
+// The realistic collection written in each word-timed dialect by its own
+// writer, read back by its reader: next to BM_Parse_Realistic, by bytes.
+template <uint32_t kFormat>
+const Collection &realistic_in() {
+  static const Collection c = written_as(realistic(), [](uint32_t) { return zolrc_result_format(kFormat, 0); });
+  return c;
+}
+template <uint32_t kFormat>
+void BM_ParseDialect_Realistic(benchmark::State &state) {
+  parse_all(state, realistic_in<kFormat>(), false, kFormat);
+}
+BENCHMARK(BM_ParseDialect_Realistic<ZOLRC_FORMAT_YRC>)->Name("BM_ParseYrc_Realistic");
+BENCHMARK(BM_ParseDialect_Realistic<ZOLRC_FORMAT_QRC>)->Name("BM_ParseQrc_Realistic");
+BENCHMARK(BM_ParseDialect_Realistic<ZOLRC_FORMAT_KRC>)->Name("BM_ParseKrc_Realistic");
+BENCHMARK(BM_ParseDialect_Realistic<ZOLRC_FORMAT_LYS>)->Name("BM_ParseLys_Realistic");
+BENCHMARK(BM_ParseDialect_Realistic<ZOLRC_FORMAT_LYL>)->Name("BM_ParseLyl_Realistic");
+BENCHMARK(BM_ParseDialect_Realistic<ZOLRC_FORMAT_ESLRC>)->Name("BM_ParseEslrc_Realistic");
+
 // Guessing the encoding of a song: UTF-8 (a validity scan), and the same song
 // in GB18030 (the detector, then a conversion check).
 void BM_GuessEncoding(benchmark::State &state) {

@@ -84,8 +84,14 @@ ZOLRC_API int zolrc_parse(const char *text, size_t len) ZOLRC_NOEXCEPT;
 #define ZOLRC_FORMAT_LRC 0u          /* LRC, as zolrc_parse reads it (the default) */
 #define ZOLRC_FORMAT_TTML (1u << 8)  /* Timed Text: see "TTML" below */
 #define ZOLRC_FORMAT_SRT (2u << 8)   /* SubRip subtitles: see "SRT" below */
+#define ZOLRC_FORMAT_YRC (3u << 8)   /* NetEase's word-timed lyrics: see "Word-timed dialects" below */
+#define ZOLRC_FORMAT_QRC (4u << 8)   /* QQ Music's, decrypted */
+#define ZOLRC_FORMAT_KRC (5u << 8)   /* Kugou's, decrypted */
+#define ZOLRC_FORMAT_LYS (6u << 8)   /* Lyricify Syllable */
+#define ZOLRC_FORMAT_LYL (7u << 8)   /* Lyricify Lines */
+#define ZOLRC_FORMAT_ESLRC (8u << 8) /* ESLyric's bracket form of word times */
 #define ZOLRC_FORMAT_AUTO (15u << 8) /* by zolrc_detect_format, LRC when it finds none */
-#define ZOLRC_FORMAT_MASK (15u << 8) /* the field; its values 3 to 14 read as LRC in this release */
+#define ZOLRC_FORMAT_MASK (15u << 8) /* the field; its values 9 to 14 read as LRC in this release */
 
 /*
  * zolrc_parse with flags. 0: exactly zolrc_parse. ZOLRC_PARSE_LENIENT reads

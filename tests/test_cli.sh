@@ -809,7 +809,7 @@ run "parse reads SRT by content" 0 "${prog[@]}" parse "$work/cues.srt" &&
   expect "parse reads SRT by content" has "$out" '{"start_ms":3000,"end_ms":4000,"text":"<i>Second</i>","role":"main","parent":-1}'
 run "parse --format lrc reads SRT as LRC" 1 "${prog[@]}" parse --format lrc "$work/cues.srt"
 run "parse --format with a bad name" 64 "${prog[@]}" parse --format xml "$work/cues.srt" &&
-  expect "parse --format with a bad name" has "$err" "--format takes auto, lrc, ttml or srt"
+  expect "parse --format with a bad name" has "$err" "--format takes auto, lrc, ttml, srt, yrc, qrc, krc, lys, lyl or eslrc"
 run "convert TTML to LRC" 0 "${prog[@]}" convert --to lrc "$ttml" &&
   expect "convert TTML to LRC" bash -c 'grep -qxF "[00:05.00][tr:es]Estrellas de cristal" <<<"$0" &&
     grep -qxF "[bg:<00:07.00>(so <00:07.50>far)<00:08.40>]" <<<"$0" &&
@@ -839,7 +839,7 @@ run "convert to .txt" 0 "${prog[@]}" convert "$ttml" -o "$work/x.txt" &&
   expect "convert to .txt writes LRC" grep -q '^\[00:' "$work/x.txt"
 run "convert --to a name in capitals" 0 "${prog[@]}" convert --to SRT "$ttml" && expect "convert --to SRT" has "$out" " --> "
 run "convert --to an unknown name" 64 "${prog[@]}" convert --to docx "$ttml" &&
-  expect "convert --to an unknown name lists the formats" has "$err" "--to takes lrc, ttml, srt or json"
+  expect "convert --to an unknown name lists the formats" has "$err" "--to takes lrc, ttml, srt, yrc, qrc, krc, lys, lyl, eslrc or json"
 run "convert a missing file" 4 "${prog[@]}" convert --to srt "$work/none.ttml"
 printf '<tt xmlns="http://www.w3.org/ns/ttml"><body><p begin="1s">a</p></body>' >"$work/broken.ttml"
 run "convert a broken TTML" 1 "${prog[@]}" convert --to lrc "$work/broken.ttml" && expect "convert a broken TTML" has "$err" "TTML: "
