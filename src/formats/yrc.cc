@@ -51,8 +51,8 @@ bool read_credit(DialectReading &r, const SourceLine &l) {
   yyjson_read_err err;
   yyjson_doc *doc = yyjson_read_opts(const_cast<char *>(l.p), l.n, YYJSON_READ_ALLOW_INVALID_UNICODE, nullptr, &err);
   if (!doc) {
-    if (err.code == YYJSON_READ_ERROR_MEMORY_ALLOCATION) r.failed = true;
-    return false;
+    r.failed = err.code == YYJSON_READ_ERROR_MEMORY_ALLOCATION;
+    return r.failed;
   }
   yyjson_val *root = yyjson_doc_get_root(doc);
   yyjson_val *t = yyjson_obj_get(root, "t"), *c = yyjson_obj_get(root, "c");
