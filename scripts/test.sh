@@ -56,12 +56,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # lrc (the writer's round trip), lenient and roles read LRC as parse does, from its corpus.
 # audio (the tag reader, TagLib underneath) starts from the fixtures of its tests.
-for target in parse lrc lenient roles parse_file detect title encoding sylt srt ttml audio; do
+for target in parse lrc lenient roles parse_file detect title encoding sylt srt ttml dialects audio; do
   mkdir -p "$work/$target" "$work/crash-$target"
   case $target in lrc | lenient | roles) seeds=parse ;; *) seeds=$target ;; esac
   if [ "$target" = audio ]; then cp "$root/tests/audio/"* "$work/$target/"; else cp "$root/fuzz/corpus/$seeds/"* "$work/$target/"; fi
   dict=lrc
-  if [ "$target" = ttml ]; then dict=ttml; fi
+  if [ "$target" = ttml ] || [ "$target" = dialects ]; then dict=$target; fi
   if ! "$build/fuzz/fuzz_$target" -dict="$root/fuzz/$dict.dict" -max_total_time="$fuzz_seconds" -max_len=16384 \
       -print_final_stats=1 -artifact_prefix="$work/crash-$target/" "$work/$target" >"$work/$target.log" 2>&1; then
     tail -n 40 "$work/$target.log"

@@ -673,3 +673,43 @@ TEST(DialectWriters, FixedPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// KRC's roles are its language tag's: a bracketed line is a line.
+TEST(Krc, NoBracketRule) {
+  ASSERT_EQ(parse("[0,1000]<0,1000,0>a\n[500,100]<0,100,0>(b)\n[2000,1000]<0,1000,0>c", ZOLRC_FORMAT_KRC | kRoles),
+            ZOLRC_OK);
+  EXPECT_EQ(shown(), (Lines{"0-1000 a | 0-1000\"a\"", "500-600 (b) | 500-600\"(b)\"", "2000-3000 c | 2000-3000\"c\""}));
+}
+
+}  // namespace
+
+namespace {
+
+// Words joined into one text may make an LRC stamp, which the word cutter
+// would read: LYL, which writes a line's text whole, leaves that text out.
+TEST(Lyl, TextThatWouldReadAsAStamp) {
+  ASSERT_EQ(parse("[00:01.00]<00:01.00>a\\<00:02<00:01.50>.00>b\n", 0), ZOLRC_OK);
+  ASSERT_EQ(zolrc_line_word_count(0), 2);
+  EXPECT_STREQ(zolrc_line_plain_text(0), "a<00:02.00>b");
+  EXPECT_EQ(written(ZOLRC_FORMAT_LYL), "[type:LyricifyLines]\n[1000,4000]\n");
+  EXPECT_EQ(written(ZOLRC_FORMAT_QRC), "[1000,3000]a<00:02(1000,500).00>b(1500,2500)\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A language tag that decodes but gives no line stays an other tag, in its
+// place, so that writing the result keeps it.
+TEST(Krc, LanguageTagWithoutLines) {
+  const std::string none = base64("{\"content\":[{\"type\":1,\"lyricContent\":[]},{\"type\":5}]}");
+  const std::string krc = "[a:1]\n[language:" + none + "]\n[b:2]\n[0,1]<0,1,0>x\n";
+  ASSERT_EQ(parse(krc, ZOLRC_FORMAT_KRC | kRoles), ZOLRC_OK);
+  EXPECT_EQ(other_tags(), (Texts{"a:1", "language:" + none, "b:2"}));
+  EXPECT_EQ(zolrc_line_count(), 1);
+  EXPECT_EQ(written(ZOLRC_FORMAT_KRC), krc);
+}
+
+}  // namespace

@@ -141,6 +141,7 @@ bool dialect_begin(DialectReading &r, const char *name, const char *label, uint3
   r.label = label;
   r.flags = flags;
   r.roles = (flags & ZOLRC_PARSE_ROLES) != 0;
+  r.bracket_rule = true;
   r.tags.lenient = (flags & ZOLRC_PARSE_LENIENT) != 0;
   r.voices[1] = r.voices[2] = -1;
   // One pass for what the line table and the arena need at most: a line per
@@ -346,9 +347,16 @@ const char *render(DialectReading &r) {
 }  // namespace
 
 int32_t dialect_add_line(DialectReading &r, const LineShape &s) {
+  cut_at_nul(r);
+  // A last word without text or an end would read as a closing stamp: it is
+  // none (text a NUL byte ended).
+  while (r.pieces.count > 0) {
+    const Piece &last = r.pieces.items[r.pieces.count - 1];
+    if (last.kind != kWordPiece || last.has_end || last.len > 0) break;
+    --r.pieces.count;
+  }
   Piece *p = r.pieces.items;
   const size_t n = static_cast<size_t>(r.pieces.count);
-  cut_at_nul(r);
   // The zero-time separators: a stamp at 0 of no length, blanks alone, in
   // a line that starts later.
   for (size_t k = 0; s.start > 0 && k < n; ++k) {
@@ -365,7 +373,7 @@ int32_t dialect_add_line(DialectReading &r, const LineShape &s) {
   }
   uint8_t note = kFileLine;
   if (r.roles) {
-    if (pieces_bracketed(p, n)) note |= kBracketed;
+    if (r.bracket_rule && pieces_bracketed(p, n)) note |= kBracketed;
     if (s.background != kBackgroundUnset) note |= kBackgroundSet;
     if (s.background == kBackgroundYes) note |= kIsBackground;
     if (s.side == 1 || s.side == 2) {
@@ -575,6 +583,22 @@ void put_other_tags(Writing &o, bool (*skip)(const char *tag)) {
   }
 }
 
+namespace {
+
+// Whether a text holds a word stamp as LRC reads them (<mm:ss.xx>), which
+// the word cutter would take for one: words joined can make one.
+bool lrc_stamp_in(const char *text, size_t n) {
+  size_t at = 0;
+  return next_stamp(text, n, 0, '<', &at, [&](size_t k) {
+    size_t j = k + 1;
+    while (j < n && text[j] != '>' && text[j] != '<') ++j;
+    int32_t ms = 0;
+    return j < n && text[j] == '>' && time_tag_ms(text + k + 1, j - k - 1, &ms);
+  });
+}
+
+}  // namespace
+
 void put_text(Writing &o, const TextForm &form, const char *text, const char *open, const char *close) {
   const int32_t mark = o.out.count;
   if (open) put(o, open);
@@ -594,9 +618,10 @@ void put_text(Writing &o, const TextForm &form, const char *text, const char *op
     }
   }
   if (close) put(o, close);
-  if (!o.failed && form.reads_as_stamp &&
-      form.reads_as_stamp(o.out.items + mark, static_cast<size_t>(o.out.count - mark)))
-    o.out.count = mark;
+  if (o.failed) return;
+  const char *written = o.out.items + mark;
+  const size_t n = static_cast<size_t>(o.out.count - mark);
+  if ((form.reads_as_stamp && form.reads_as_stamp(written, n)) || lrc_stamp_in(written, n)) o.out.count = mark;
 }
 
 bool writable_line(int32_t i) {

@@ -77,6 +77,13 @@ bool next_stamp(const char *p, size_t n, size_t from, char open, size_t *at, Rea
   return false;
 }
 
+// The n bytes of a decoded text up to a NUL among them, which ends a text as
+// it ends an LRC text.
+inline size_t until_nul(const char *s, size_t n) {
+  const void *nul = memchr(s, '\0', n);
+  return nul ? static_cast<size_t>(static_cast<const char *>(nul) - s) : n;
+}
+
 // a + b for times, saturating at INT32_MAX (both 0 or more).
 inline int32_t time_sum(int32_t a, int32_t b) {
   return static_cast<int64_t>(a) + b > INT32_MAX ? INT32_MAX : a + b;
@@ -101,6 +108,7 @@ struct DialectReading {
   const char *label;  // "YRC": its errors
   uint32_t flags;
   bool roles;  // ZOLRC_PARSE_ROLES
+  bool bracket_rule;  // with roles, brackets mark background lines (all but KRC)
   TagReading tags;
   // A tag the format takes itself (KRC's language, LYL's type): true when it
   // did, with *ok false when memory ran out. Null for none.
@@ -237,7 +245,7 @@ extern const TextForm kPairsText;
 // Writes a text in the form of the format, between `open` and `close` (the
 // brackets a background line's text gets; null for none): line breaks as
 // spaces, YRC's parentheses in full width; a text that would read back as
-// holding a stamp is left out whole.
+// holding a stamp, the format's or LRC's, is left out whole.
 void put_text(Writing &o, const TextForm &form, const char *text, const char *open, const char *close);
 
 // Whether line i can be written by a dialect: none of its times is below 0.

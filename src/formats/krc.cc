@@ -55,7 +55,8 @@ long base64_decode(const char *s, size_t n, char *out) {
 struct Language {
   yyjson_doc *doc = nullptr;
   yyjson_val *items = nullptr;  // the content array
-  bool taken = false;           // the tag met in the reading: no other tag
+  int32_t tag = -1;             // the tag among the other tags, once met
+  int32_t lines = 0;            // the lines it gave
 };
 
 // Whether a tag is [language:...], key in any case.
@@ -83,7 +84,7 @@ bool entry_gives_line(yyjson_val *entry) {
   yyjson_val *s;
   yyjson_arr_foreach(entry, k, max, s) {
     if (!yyjson_is_str(s)) continue;
-    const size_t n = yyjson_get_len(s);
+    const size_t n = until_nul(yyjson_get_str(s), yyjson_get_len(s));
     for (size_t c = 0; c < n && total + c < 2; ++c) joined[total + c] = yyjson_get_str(s)[c];
     total += n;
   }
@@ -169,12 +170,14 @@ bool read_language(const char *text, size_t len, Language *out, int32_t *lines, 
   return ok;
 }
 
-// The reading takes the first language tag itself when it decoded.
+// The first language tag, when it decoded, is kept in its place among the
+// other tags until the lines are read: a tag that gave no line stays one.
 bool own_tag(DialectReading &r, const char *tag, bool *ok) {
   *ok = true;
   Language &language = *static_cast<Language *>(r.own);
-  if (language.taken || !language.items || !language_value(tag)) return false;
-  language.taken = true;
+  if (language.tag >= 0 || !language.items || !language_value(tag)) return false;
+  *ok = list_push(g_other_tags, tag);
+  language.tag = g_other_tags.count - 1;
   return true;
 }
 
@@ -186,7 +189,7 @@ yyjson_val *entry_of(yyjson_val *entries, int32_t index) {
 
 // The lines of the language tag that go with timed line `index` (seq
 // `parent`), whose word times are `words`.
-void add_language_lines(DialectReading &r, const Language &language, int32_t index, int32_t parent,
+void add_language_lines(DialectReading &r, Language &language, int32_t index, int32_t parent,
                         const List<Piece, 64> &words, size_t number) {
   size_t k, max;
   yyjson_val *item;
@@ -207,17 +210,20 @@ void add_language_lines(DialectReading &r, const Language &language, int32_t ind
     size_t w = 0;
     yyjson_arr_foreach(entry, s, smax, str) {
       if (!yyjson_is_str(str)) continue;
-      Piece piece{yyjson_get_str(str), yyjson_get_len(str), 0, 0, r.pieces.count ? kJoinPiece : kLeadPiece, false};
+      const char *text = yyjson_get_str(str);
+      const size_t len = until_nul(text, yyjson_get_len(str));
+      Piece piece{text, len, 0, 0, r.pieces.count ? kJoinPiece : kLeadPiece, false};
       // Decoded text, which the count of the file's bytes did not see.
       r.any_less = r.any_less || memchr(piece.text, '<', piece.len);
       if (timed) {
         piece = words.items[w++];
-        piece.text = yyjson_get_str(str);
-        piece.len = yyjson_get_len(str);
+        piece.text = text;
+        piece.len = len;
       }
       if (!list_push(r.pieces, piece)) return void(r.failed = true);
     }
     if (dialect_add_child(r, parent, type == 1 ? ZOLRC_ROLE_TRANSLATION : ZOLRC_ROLE_ROMANIZATION) < 0) return;
+    ++language.lines;
   }
 }
 
@@ -272,6 +278,7 @@ int parse_krc(const char *text, size_t len, uint32_t flags) {
   }
   r.own_tag = own_tag;
   r.own = &language;
+  r.bracket_rule = false;  // KRC's translations are its roles; its brackets are text
   List<Piece, 64> words{};  // the word times of the line just read
   int32_t timed = 0;
   LineCursor lines{text, len};
@@ -296,14 +303,28 @@ int parse_krc(const char *text, size_t len, uint32_t flags) {
       ++timed;
       continue;
     }
+    // The line's words: its stamps, and text before the first, which is a
+    // word of its own up to the first stamp.
     words.count = 0;
     for (int32_t k = 0; k < r.pieces.count; ++k) {
-      if (r.pieces.items[k].kind == kWordPiece && !list_push(words, r.pieces.items[k])) r.failed = true;
+      Piece p = r.pieces.items[k];
+      if (p.kind == kLeadPiece) {
+        if (k + 1 >= r.pieces.count) break;  // a line without stamps has no words
+        p = Piece{p.text, p.len, start, r.pieces.items[k + 1].start, kWordPiece, true};
+      }
+      if (p.kind == kWordPiece && !list_push(words, p)) r.failed = true;
     }
     if (!r.failed) add_language_lines(r, language, timed, seq, words, l.number);
     ++timed;
   }
   list_free(words);
+  if (language.lines > 0 && language.tag >= 0) {
+    // The tag that gave lines is no other tag.
+    List<const char *, 8> &tags = g_other_tags;
+    memmove(tags.items + language.tag, tags.items + language.tag + 1,
+            static_cast<size_t>(tags.count - language.tag - 1) * sizeof(char *));
+    --tags.count;
+  }
   const int status = dialect_finish(r);
   dialect_end(r);
   yyjson_doc_free(language.doc);
@@ -353,45 +374,50 @@ int32_t child(int32_t m, int32_t role, int32_t k) {
   return -1;
 }
 
-// The JSON of the language tag for the main lines `mains`: a type 1 item per
-// layer of translations, a type 0 item per layer of romanizations.
+// The JSON of the language tag for the main lines `mains`: an item per
+// layer of translations (type 1) and of romanizations (type 0), in the order
+// the lines show them first, so that each main line's keep their order.
 void put_language_json(Writing &o, const int32_t *mains, int32_t n, List<OutWord, 32> &words, List<OutWord, 32> &own) {
-  int32_t layers[2] = {0, 0};  // romanizations, translations
+  List<int32_t, 8> items{};  // 2 x layer + (romanization ? 1 : 0), in order
   for (int32_t k = 0; k < n; ++k) {
-    for (int type = 0; type < 2; ++type) {
-      const int32_t role = type == 1 ? ZOLRC_ROLE_TRANSLATION : ZOLRC_ROLE_ROMANIZATION;
-      while (child(mains[k], role, layers[type]) >= 0) ++layers[type];
+    int32_t layer[2] = {0, 0};
+    for (int32_t c = mains[k] + 1; c < g_lines.count && zolrc_line_role(c) != ZOLRC_ROLE_MAIN; ++c) {
+      const int32_t role = zolrc_line_role(c);
+      if (zolrc_line_parent(c) != mains[k] || role == ZOLRC_ROLE_BACKGROUND) continue;
+      const int32_t kind = role == ZOLRC_ROLE_ROMANIZATION ? 1 : 0;
+      const int32_t item = 2 * layer[kind]++ + kind;
+      bool seen = false;
+      for (int32_t x = 0; x < items.count && !seen; ++x) seen = items.items[x] == item;
+      if (!seen && !list_push(items, item)) o.failed = true;
     }
   }
   put(o, "{\"content\":[");
-  bool first_item = true;
-  for (int type = 1; type >= 0; --type) {
-    const int32_t role = type == 1 ? ZOLRC_ROLE_TRANSLATION : ZOLRC_ROLE_ROMANIZATION;
-    for (int32_t layer = 0; layer < layers[type]; ++layer) {
-      if (!first_item) put_char(o, ',');
-      first_item = false;
-      put(o, type == 1 ? "{\"type\":1,\"lyricContent\":[" : "{\"type\":0,\"lyricContent\":[");
-      for (int32_t k = 0; k < n; ++k) {
-        if (k > 0) put_char(o, ',');
-        put_char(o, '[');
-        const int32_t c = child(mains[k], role, layer);
-        if (c >= 0) {
-          // A romanization keeps its words when it has one per word of its line.
-          if (!out_words(mains[k], true, words) || !out_words(c, true, own)) o.failed = true;
-          if (type == 0 && own.count > 0 && own.count == words.count) {
-            for (int32_t w = 0; w < own.count; ++w) {
-              if (w > 0) put_char(o, ',');
-              put_json_string(o, own.items[w].text);
-            }
-          } else {
-            put_json_string(o, line_plain_text(c));
+  for (int32_t x = 0; x < items.count; ++x) {
+    const bool romanization = items.items[x] % 2 == 1;
+    const int32_t layer = items.items[x] / 2, role = romanization ? ZOLRC_ROLE_ROMANIZATION : ZOLRC_ROLE_TRANSLATION;
+    if (x > 0) put_char(o, ',');
+    put(o, romanization ? "{\"type\":0,\"lyricContent\":[" : "{\"type\":1,\"lyricContent\":[");
+    for (int32_t k = 0; k < n; ++k) {
+      if (k > 0) put_char(o, ',');
+      put_char(o, '[');
+      const int32_t c = child(mains[k], role, layer);
+      if (c >= 0) {
+        // A romanization keeps its words when it has one per word of its line.
+        if (!out_words(mains[k], true, words) || !out_words(c, true, own)) o.failed = true;
+        if (romanization && own.count > 0 && own.count == words.count) {
+          for (int32_t w = 0; w < own.count; ++w) {
+            if (w > 0) put_char(o, ',');
+            put_json_string(o, own.items[w].text);
           }
+        } else {
+          put_json_string(o, line_plain_text(c));
         }
-        put_char(o, ']');
       }
-      put(o, "]}");
+      put_char(o, ']');
     }
+    put(o, "]}");
   }
+  list_free(items);
   put(o, "],\"version\":1}");
 }
 
@@ -419,12 +445,13 @@ void write_line(Writing &o, int32_t i, List<OutWord, 32> &words) {
   if (words.count == 0) put_text(o, kKrcText, line_plain_text(i), nullptr, nullptr);
   for (int32_t k = 0; k < words.count; ++k) {
     const OutWord &w = words.items[k];
-    // A word before its line's start is written at the line's start: KRC
+    // A word before its line's start is written from the line's start: KRC
     // counts from there.
+    const int32_t from = w.start > start ? w.start : start;
     put_char(o, '<');
-    put_number(o, w.start > start ? w.start - start : 0);
+    put_number(o, from - start);
     put_char(o, ',');
-    put_number(o, static_cast<int64_t>(w.end) - w.start);
+    put_number(o, w.end > from ? static_cast<int64_t>(w.end) - from : 0);
     put(o, ",0>", 3);
     put_text(o, kKrcText, w.text, nullptr, nullptr);
   }

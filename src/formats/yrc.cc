@@ -63,7 +63,8 @@ bool read_credit(DialectReading &r, const SourceLine &l) {
   yyjson_arr_foreach(c, k, max, item) {
     yyjson_val *tx = yyjson_obj_get(item, "tx");
     if (!ok || !yyjson_is_str(tx)) continue;
-    const Piece piece{yyjson_get_str(tx), yyjson_get_len(tx), 0, 0, r.pieces.count ? kJoinPiece : kLeadPiece, false};
+    const char *str = yyjson_get_str(tx);
+    const Piece piece{str, until_nul(str, yyjson_get_len(tx)), 0, 0, r.pieces.count ? kJoinPiece : kLeadPiece, false};
     if (!list_push(r.pieces, piece)) r.failed = true, ok = false;
     // Decoded text, which the count of the file's bytes did not see.
     r.any_less = r.any_less || memchr(piece.text, '<', piece.len);
