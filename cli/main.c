@@ -25,7 +25,7 @@ static const char kHelp[] =
     "                          write LRC files in normal form: print, rewrite or check\n"
     "  extract [--list] [--payload K] [-o OUT.lrc] [--force] SONG\n"
     "                          write the lyrics inside an audio file as LRC\n"
-    "  convert [--to lrc|ttml|srt|json] [-o OUT] [--force] IN\n"
+    "  convert [--to FORMAT|json] [-o OUT] [--force] IN\n"
     "                          write lyrics in another format, saying what it cannot hold\n"
     "  (parse, play, check and convert read LRC, TTML and SRT by content, --format\n"
     "  to force one; parse, play and detect read an audio file's best synced lyrics too)\n"
