@@ -33,18 +33,25 @@ bool separator(const Piece &p) {
 bool read_pairs_line(DialectReading &r, const SourceLine &l) {
   const char *p = l.p;
   const size_t n = l.n;
-  size_t i = 0;
+  // [INT,INT] is a QRC line, [INT] a LYS line: told by what follows the
+  // first number.
+  size_t i = 1;
   int32_t start = 0, dur = 0;
   bool fits = true;
   int32_t property = -1;  // a LYS line's; -1 for a QRC line
   size_t digits = 0;      // its digits as written
-  if (!read_pair(p, n, &i, '[', ']', &start, &dur, &fits)) {
-    i = 1;
-    bool small = true;
-    if (n < 3 || p[0] != '[' || !read_number(p, n, &i, &property, &small) || i >= n || p[i] != ']') return false;
+  if (n < 3 || p[0] != '[' || !read_number(p, n, &i, &start, &fits) || i >= n) return false;
+  if (p[i] == ']') {
     digits = i - 1;
+    property = fits ? start : INT32_MAX;
+    start = 0;
+    fits = true;
     ++i;
-    if (!small) property = INT32_MAX;
+  } else {
+    bool dur_fits = true;
+    if (p[i] != ',' || !read_number(p, n, &++i, &dur, &dur_fits) || i >= n || p[i] != ']') return false;
+    fits = fits && dur_fits;
+    ++i;
   }
   r.pieces.count = 0;
   int32_t ws = 0, wd = 0;
