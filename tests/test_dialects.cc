@@ -713,3 +713,28 @@ TEST(Krc, LanguageTagWithoutLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// A gap between words is an empty word of the model; the writers with word
+// durations leave it to the gap (ESLRC writes it as a stamp of its own).
+// A word before its KRC line's start is written from there, keeping its end.
+TEST(DialectWriters, GapsAndEarlyWords) {
+  ASSERT_EQ(parse("[00:00.00]<00:00.00>a<00:00.10><00:00.20>b<00:00.30>\n", 0), ZOLRC_OK);
+  ASSERT_EQ(zolrc_line_word_count(0), 3);
+  const struct {
+    uint32_t format;
+    const char *text;
+  } cases[] = {
+      {ZOLRC_FORMAT_YRC, "[0,3000](0,100,0)a(200,100,0)b\n"},
+      {ZOLRC_FORMAT_QRC, "[0,3000]a(0,100)b(200,100)\n"},
+      {ZOLRC_FORMAT_KRC, "[0,3000]<0,100,0>a<200,100,0>b\n"},
+      {ZOLRC_FORMAT_LYS, "[3]a(0,100)b(200,100)\n"},
+      {ZOLRC_FORMAT_ESLRC, "[00:00.00]a[00:00.10][00:00.20]b[00:00.30]\n"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(written(c.format), c.text) << zolrc_format_name(c.format);
+  ASSERT_EQ(parse("[00:02.00]<00:01.00>a<00:03.00>\n", 0), ZOLRC_OK);
+  EXPECT_EQ(written(ZOLRC_FORMAT_KRC), "[2000,3000]<0,1000,0>a\n");
+}
+
+}  // namespace
