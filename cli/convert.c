@@ -234,9 +234,10 @@ static void report_losses(const char *in_path, int target, const char *written, 
       starts += now[k].start != mains[k].start;
       ends += now[k].end != mains[k].end;
       /* In SRT a cue's text holds the translations too: said above. */
-      if ((target != (int)ZOLRC_FORMAT_SRT || tr_before == 0) && !(changed.parens && strpbrk(mains[k].plain, "()")))
-        texts += !same_text(now[k].plain, mains[k].plain);
-      if (now[k].words == mains[k].words) words += !same_text(now[k].word_key, mains[k].word_key);
+      /* YRC's parentheses are said above. */
+      const int parens = changed.parens && strpbrk(mains[k].plain, "()");
+      if ((target != (int)ZOLRC_FORMAT_SRT || tr_before == 0) && !parens) texts += !same_text(now[k].plain, mains[k].plain);
+      if (now[k].words == mains[k].words && !parens) words += !same_text(now[k].word_key, mains[k].word_key);
     }
     mains_free(now, after.mains);
     if (starts) SAY("%s reads %d lines back at other times", T, (int)starts);
