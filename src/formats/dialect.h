@@ -128,7 +128,8 @@ struct DialectReading {
 };
 
 // Starts a reading of the `len` bytes of `text` into the cleared store,
-// whose word stamps each open with the byte `opener`: room in the line table
+// whose word stamps each open with the byte `opener` ('\0' for a format
+// without word stamps, which no text holds): room in the line table
 // for a line per line of the text and `extra_lines` more, and in the arena
 // for their texts and `extra_bytes` more. False when memory runs out.
 [[nodiscard]] bool dialect_begin(DialectReading &r, const char *name, const char *label, uint32_t flags,
