@@ -61,6 +61,9 @@ constexpr uint32_t kRoles = ZOLRC_PARSE_ROLES;
 
 TEST(Yrc, Lines) {
   const uint32_t Y = ZOLRC_FORMAT_YRC;
+  std::string many_texts = "{\"t\":5,\"c\":[";
+  for (int k = 0; k < 40; ++k) many_texts += "{\"tx\":\"\"},";
+  many_texts += "{\"tx\":\"x\"}]}";
   const Case cases[] = {
       {"words after their stamps; the line ends at its stamp's end", Y,
        "[1000,3000](1000,500,0)Hel(1500,500,0)lo\n", {"1000-4000 Hello | 1000-1500\"Hel\" | 1500-2000\"lo\""}},
@@ -90,6 +93,7 @@ TEST(Yrc, Lines) {
        "{\"t\":12000,\"c\":[{\"tx\":\"\xE4\xBD\x9C\xE8\xAF\x8D: \"},{\"tx\":\"Someone\",\"li\":\"http://x\"},{\"no\":1}]}\n"
        "[14000,1000](14000,1000,0)la",
        {"12000-14000 \xE4\xBD\x9C\xE8\xAF\x8D: Someone", "14000-15000 la | 14000-15000\"la\""}},
+      {"a credit line of many texts, empty ones too", Y, many_texts, {"5-3005 x"}},
       {"tags anywhere, read as LRC reads them; the offset moves every time", Y,
        "[ti:T]\n[1000,1000](1000,500,0)a\n[offset:500]\n[x:y]\n[ar:A\\]B]",
        {"500-1500 a | 500-1000\"a\""}},

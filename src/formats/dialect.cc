@@ -329,13 +329,14 @@ void cut_at_nul(DialectReading &r) {
 const char *render(DialectReading &r) {
   const Piece *p = r.pieces.items;
   const size_t n = static_cast<size_t>(r.pieces.count);
-  size_t bytes = 0, opens = 0;
+  size_t bytes = 0, opens = 0, words = 0;
   for (size_t k = 0; k < n; ++k) {
     bytes += p[k].len;
+    words += p[k].kind == kWordPiece;
     // A '<' of the text itself, which the word cutter may take for a stamp.
     if (r.any_less) opens += count_of('<', p[k].text, p[k].len);
   }
-  if (!dialect_room(r, stamped_size(n, bytes))) return nullptr;
+  if (!dialect_room(r, stamped_size(words, bytes))) return nullptr;
   char *text = r.w;
   const size_t stamps = r.counts.stamps;
   r.w = put_stamped(r.w, p, n, &r.counts);

@@ -29,9 +29,9 @@ struct Piece {
 // The longest stamp: "<35791:23.647>" for INT32_MAX.
 constexpr size_t kStampMax = 14;
 
-// The most bytes put_stamped writes for n pieces of `text_bytes` bytes of
-// text in all, its NUL included.
-inline size_t stamped_size(size_t n, size_t text_bytes) { return text_bytes + 2 * kStampMax * n + 1; }
+// The most bytes put_stamped writes for pieces of `text_bytes` bytes of text
+// in all, `words` of them words (two stamps at most each), its NUL included.
+inline size_t stamped_size(size_t words, size_t text_bytes) { return text_bytes + 2 * kStampMax * words + 1; }
 
 // What put_stamped did besides writing.
 struct StampedCount {
