@@ -77,7 +77,8 @@ void check_dialect_result(int status, uint32_t format, bool roles) {
     utf8 = utf8 && fuzz::well_formed_utf8(zolrc_line_text(i));
     const char *voice = zolrc_line_voice(i);
     // Voices are the two sides of LYS lines, which QRC files may hold too.
-    FUZZ_CHECK(!voice || (roles && (format == ZOLRC_FORMAT_LYS || format == ZOLRC_FORMAT_QRC) && (strcmp(voice, "v1") == 0 || strcmp(voice, "v2") == 0)));
+    FUZZ_CHECK(!voice || (roles && (format == ZOLRC_FORMAT_LYS || format == ZOLRC_FORMAT_QRC) &&
+                          (strcmp(voice, "v1") == 0 || strcmp(voice, "v2") == 0)));
     if (role == ZOLRC_ROLE_MAIN) {
       FUZZ_CHECK(parent == -1 && (last_main < 0 || zolrc_line_start_ms(last_main) <= start));
       last_main = i;
@@ -96,7 +97,8 @@ void check_dialect_result(int status, uint32_t format, bool roles) {
   for (int32_t v = 0; v < zolrc_voice_count(); ++v) {
     for (int32_t w = 0; w < v; ++w) FUZZ_CHECK(strcmp(zolrc_voice_id(w), zolrc_voice_id(v)) != 0);
   }
-  for (const char *k : {"ti", "ar", "al", "by"}) utf8 = utf8 && (!zolrc_meta(k) || fuzz::well_formed_utf8(zolrc_meta(k)));
+  for (const char *k : {"ti", "ar", "al", "by"})
+    utf8 = utf8 && (!zolrc_meta(k) || fuzz::well_formed_utf8(zolrc_meta(k)));
   for (int32_t i = 0; i < zolrc_warning_count(); ++i) {
     FUZZ_CHECK(fuzz::has_category(zolrc_warning(i)));
     utf8 = utf8 && fuzz::well_formed_utf8(zolrc_warning(i));
@@ -122,10 +124,9 @@ bool bracket_texts(uint32_t format, bool roles) {
 
 // Whether the result holds what its written form cannot say the same: a
 // time below 0 (left out), YRC's parentheses (written in full width), a
-// word of blanks at 0 without length, which reads back as a separator, words that go back in time or end after their line, which the
-// word model keeps otherwise than the stamps that said so; and the voices
-// and backgrounds of LYS lines in a QRC file, which QRC lines cannot say;
-// a QRC line in a LYS file without words (LYS writes it as one word), or
+// word of blanks at 0 without length, which reads back as a separator, words that go back in time or end after their
+// line, which the word model keeps otherwise than the stamps that said so; and the voices and backgrounds of LYS lines
+// in a QRC file, which QRC lines cannot say; a QRC line in a LYS file without words (LYS writes it as one word), or
 // starting or ending elsewhere than its words (LYS times a line by them); a
 // KRC romanization joined for want of a string per word (one string reads
 // back with the time of a line's one word).
@@ -137,9 +138,8 @@ bool written_otherwise(uint32_t format) {
     if (zolrc_line_start_ms(i) < 0) return true;
     if (format == ZOLRC_FORMAT_QRC && (zolrc_line_voice(i) || zolrc_line_role(i) == ZOLRC_ROLE_BACKGROUND)) return true;
     const int32_t words = zolrc_line_word_count(i);
-    if (format == ZOLRC_FORMAT_LYS &&
-        (words == 0 || zolrc_line_word_start_ms(i, 0) != zolrc_line_start_ms(i) ||
-         zolrc_line_word_end_ms(i, words - 1) != zolrc_line_end_ms(i)))
+    if (format == ZOLRC_FORMAT_LYS && (words == 0 || zolrc_line_word_start_ms(i, 0) != zolrc_line_start_ms(i) ||
+                                       zolrc_line_word_end_ms(i, words - 1) != zolrc_line_end_ms(i)))
       return true;
     const char *plain = zolrc_line_plain_text(i);
     if (format == ZOLRC_FORMAT_YRC && strpbrk(plain, "()")) return true;

@@ -65,44 +65,64 @@ TEST(Yrc, Lines) {
   for (int k = 0; k < 40; ++k) many_texts += "{\"tx\":\"\"},";
   many_texts += "{\"tx\":\"x\"}]}";
   const Case cases[] = {
-      {"words after their stamps; the line ends at its stamp's end", Y,
-       "[1000,3000](1000,500,0)Hel(1500,500,0)lo\n", {"1000-4000 Hello | 1000-1500\"Hel\" | 1500-2000\"lo\""}},
-      {"the line ends at its last word's end when that is later", Y, "[0,100](0,500,0)x",
-       {"0-500 x | 0-500\"x\""}},
-      {"a text holds '(' and incomplete stamps; the flag is any digits", Y,
-       "[0,1000](0,500,98765432109876)a(b(1,2)c(500,500,0)d", {"0-1000 a(b(1,2)cd | 0-500\"a(b(1,2)c\" | 500-1000\"d\""}},
-      {"a gap is an empty word, an overlap is cut at the next start", Y,
+      {"words after their stamps; the line ends at its stamp's end",
+       Y,
+       "[1000,3000](1000,500,0)Hel(1500,500,0)lo\n",
+       {"1000-4000 Hello | 1000-1500\"Hel\" | 1500-2000\"lo\""}},
+      {"the line ends at its last word's end when that is later", Y, "[0,100](0,500,0)x", {"0-500 x | 0-500\"x\""}},
+      {"a text holds '(' and incomplete stamps; the flag is any digits",
+       Y,
+       "[0,1000](0,500,98765432109876)a(b(1,2)c(500,500,0)d",
+       {"0-1000 a(b(1,2)cd | 0-500\"a(b(1,2)c\" | 500-1000\"d\""}},
+      {"a gap is an empty word, an overlap is cut at the next start",
+       Y,
        "[0,1000](0,100,0)a(200,300,0)b(400,100,0)c",
        {"0-1000 abc | 0-100\"a\" | 100-200\"\" | 200-400\"b\" | 400-500\"c\""},
        {"yrc: 1 word ends cut at the next word's start"}},
-      {"a word of no length keeps its end", Y, "[0,1000](100,0,0)a(300,100,0)b",
+      {"a word of no length keeps its end",
+       Y,
+       "[0,1000](100,0,0)a(300,100,0)b",
        {"0-1000 ab | 100-100\"a\" | 100-300\"\" | 300-400\"b\""}},
-      {"text before the first stamp starts with the line", Y, "[1000,1000]ab(1500,500,0)c",
+      {"text before the first stamp starts with the line",
+       Y,
+       "[1000,1000]ab(1500,500,0)c",
        {"1000-2000 abc | 1000-1500\"ab\" | 1500-2000\"c\""}},
       {"a line without word stamps", Y, "[1000,500]plain (1,2) text", {"1000-1500 plain (1,2) text"}},
-      {"a zero-time separator joins the word before it", Y,
+      {"a zero-time separator joins the word before it",
+       Y,
        "[1000,1000](1000,500,0)Hello(0,0,0) (1500,500,0)world",
        {"1000-2000 Hello world | 1000-1500\"Hello \" | 1500-2000\"world\""}},
-      {"at the line's start, the word after it", Y, "[1000,1000](0,0,0) (1000,500,0)x",
+      {"at the line's start, the word after it",
+       Y,
+       "[1000,1000](0,0,0) (1000,500,0)x",
        {"1000-2000  x | 1000-1500\" x\""}},
-      {"not in a line that starts at 0, nor with text or a length", Y,
+      {"not in a line that starts at 0, nor with text or a length",
+       Y,
        "[0,1000](0,0,0) (0,500,0)x\n[2000,1000](0,0,0)y(2000,100,0)z(0,5,0) ",
        {"0-1000  x | 0-0\" \" | 0-500\"x\"", "2000-3000 yz  | 0-0\"y\" | 0-2000\"\" | 2000-2000\"z\" | 0-5\" \""},
        {"yrc: 1 word ends cut at the next word's start"}},
-      {"a JSON credit line: a main line without words, its texts joined", Y,
-       "{\"t\":12000,\"c\":[{\"tx\":\"\xE4\xBD\x9C\xE8\xAF\x8D: \"},{\"tx\":\"Someone\",\"li\":\"http://x\"},{\"no\":1}]}\n"
+      {"a JSON credit line: a main line without words, its texts joined",
+       Y,
+       "{\"t\":12000,\"c\":[{\"tx\":\"\xE4\xBD\x9C\xE8\xAF\x8D: "
+       "\"},{\"tx\":\"Someone\",\"li\":\"http://x\"},{\"no\":1}]}\n"
        "[14000,1000](14000,1000,0)la",
        {"12000-14000 \xE4\xBD\x9C\xE8\xAF\x8D: Someone", "14000-15000 la | 14000-15000\"la\""}},
       {"a credit line of many texts, empty ones too", Y, many_texts, {"5-3005 x"}},
-      {"tags anywhere, read as LRC reads them; the offset moves every time", Y,
+      {"tags anywhere, read as LRC reads them; the offset moves every time",
+       Y,
        "[ti:T]\n[1000,1000](1000,500,0)a\n[offset:500]\n[x:y]\n[ar:A\\]B]",
        {"500-1500 a | 500-1000\"a\""}},
-      {"lines sorted by start; CR LF, CR and blank lines", Y,
+      {"lines sorted by start; CR LF, CR and blank lines",
+       Y,
        "[5000,1000](5000,100,0)b\r\n\r\n  \t\r[1000,1000](1000,100,0)a\r",
        {"1000-2000 a | 1000-1100\"a\"", "5000-6000 b | 5000-5100\"b\""}},
-      {"numbers at the largest that fits; a sum stops there", Y, "[2147483000,2147483647](2147483647,9,0)x",
+      {"numbers at the largest that fits; a sum stops there",
+       Y,
+       "[2147483000,2147483647](2147483647,9,0)x",
        {"2147483000-2147483647 x | 2147483647-2147483647\"x\""}},
-      {"a NUL byte ends its text", Y, std::string("[0,1000](0,500,0)a\0b(500,500,0)c", 32),
+      {"a NUL byte ends its text",
+       Y,
+       std::string("[0,1000](0,500,0)a\0b(500,500,0)c", 32),
        {"0-1000 ac | 0-500\"a\" | 500-1000\"c\""}},
   };
   for (const Case &c : cases) check(c);
@@ -130,15 +150,22 @@ TEST(Dialects, SkippedLinesAndNone) {
        {"yrc: line skipped at line 2", "yrc: line skipped at line 3", "yrc: line skipped at line 4",
         "yrc: line skipped at line 5", "yrc: line skipped at line 6", "yrc: line skipped at line 7",
         "yrc: line skipped at line 8", "yrc: line skipped at line 9", "yrc: line skipped at line 10"}},
-      {ZOLRC_FORMAT_QRC, "x\n[0,100]ok(0,100)\n[1,2,3]a(0,1)\n[0,1]a(4294967296,1)",
+      {ZOLRC_FORMAT_QRC,
+       "x\n[0,100]ok(0,100)\n[1,2,3]a(0,1)\n[0,1]a(4294967296,1)",
        {"0-100 ok | 0-100\"ok\""},
        {"qrc: line skipped at line 1", "qrc: line skipped at line 3", "qrc: line skipped at line 4"}},
-      {ZOLRC_FORMAT_LYS, "[4]no pairs\n[4]ok(0,100)\n[x]a(0,1)", {"0-100 ok | 0-100\"ok\""},
+      {ZOLRC_FORMAT_LYS,
+       "[4]no pairs\n[4]ok(0,100)\n[x]a(0,1)",
+       {"0-100 ok | 0-100\"ok\""},
        {"lys: line skipped at line 1", "lys: line skipped at line 3"}},
-      {ZOLRC_FORMAT_KRC, "[0,100]<0,100,0>ok\n[0,100]<0,99999999999,0>x", {"0-100 ok | 0-100\"ok\""},
+      {ZOLRC_FORMAT_KRC,
+       "[0,100]<0,100,0>ok\n[0,100]<0,99999999999,0>x",
+       {"0-100 ok | 0-100\"ok\""},
        {"krc: line skipped at line 2"}},
       {ZOLRC_FORMAT_LYL, "[type:LyricifyLines]\n[0,100]ok\n[0]x", {"0-100 ok"}, {"lyl: line skipped at line 3"}},
-      {ZOLRC_FORMAT_ESLRC, "[00:00.00]ok\nno stamp\n[x]y", {"0-3000 ok"},
+      {ZOLRC_FORMAT_ESLRC,
+       "[00:00.00]ok\nno stamp\n[x]y",
+       {"0-3000 ok"},
        {"eslrc: line skipped at line 2", "eslrc: line skipped at line 3"}},
   };
   for (const auto &c : skipped) {
@@ -182,17 +209,26 @@ TEST(Dialects, SkippedLinesAndNone) {
 TEST(Qrc, Lines) {
   const uint32_t Q = ZOLRC_FORMAT_QRC;
   const Case cases[] = {
-      {"texts before their stamps", Q, "[1000,2000]Hel(1000,500)lo(1500,500)",
+      {"texts before their stamps",
+       Q,
+       "[1000,2000]Hel(1000,500)lo(1500,500)",
        {"1000-3000 Hello | 1000-1500\"Hel\" | 1500-2000\"lo\""}},
-      {"a text runs to the next complete stamp: ((2740,274) is the word (", Q,
+      {"a text runs to the next complete stamp: ((2740,274) is the word (",
+       Q,
        "[2740,1000]((2740,274)ooh(1,(3014,300))(3314,100)",
        {"2740-3740 (ooh(1,) | 2740-3014\"(\" | 3014-3314\"ooh(1,\" | 3314-3414\")\""}},
-      {"text after the last stamp runs from the last word's end to the line's end", Q,
-       "[0,2000]a(0,500)tail", {"0-2000 atail | 0-500\"a\" | 500-2000\"tail\""}},
+      {"text after the last stamp runs from the last word's end to the line's end",
+       Q,
+       "[0,2000]a(0,500)tail",
+       {"0-2000 atail | 0-500\"a\" | 500-2000\"tail\""}},
       {"a line without stamps", Q, "[0,2000]just text", {"0-2000 just text"}},
-      {"zero-time separators before a stamp", Q, "[1000,1000]Hello(1000,500) (0,0)world(1500,500)",
+      {"zero-time separators before a stamp",
+       Q,
+       "[1000,1000]Hello(1000,500) (0,0)world(1500,500)",
        {"1000-2000 Hello world | 1000-1500\"Hello \" | 1500-2000\"world\""}},
-      {"a LYS line in a QRC file, read by its own shape", Q, "[0,500]a(0,500)\n[4]b(1000,500)",
+      {"a LYS line in a QRC file, read by its own shape",
+       Q,
+       "[0,500]a(0,500)\n[4]b(1000,500)",
        {"0-500 a | 0-500\"a\"", "1000-1500 b | 1000-1500\"b\""}},
       {"[kana:...] stays an other tag", Q, "[kana:1\xE3\x81\x8B]\n[0,1]a(0,1)", {"0-1 a | 0-1\"a\""}},
   };
@@ -205,7 +241,8 @@ TEST(Qrc, Lines) {
 // them.
 TEST(Qrc, Container) {
   const std::string xml =
-      "\xEF\xBB\xBF  <?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<QrcInfos>\n<QrcHeadInfo SaveTime=\"1\" Version=\"100\"/>\n"
+      "\xEF\xBB\xBF  <?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<QrcInfos>\n<QrcHeadInfo SaveTime=\"1\" "
+      "Version=\"100\"/>\n"
       "<LyricInfo LyricCount=\"2\">\n<Lyric_10 LyricContent=\"[0,1]not this(0,1)\"/>\n"
       "<Lyric_1 LyricType=\"1\" LyricContent=\"[ti:Say \"hi\" & bye]\n"
       "[0,2000]He said \"yo\"(0,500) &amp;&lt;&gt;&quot;&apos;(500,500)\n"
@@ -215,7 +252,8 @@ TEST(Qrc, Container) {
     SCOPED_TRACE(format);
     ASSERT_EQ(parse(xml, format), ZOLRC_OK) << zolrc_last_error();
     EXPECT_EQ(shown(), (Lines{"0-2000 He said \"yo\" &<>\"' | 0-500\"He said \"yo\"\" | 500-1000\" &<>\"'\"",
-                              "2000-3000 \xE4\xBD\xA0\xE5\xA5\xBD&#0;&bogus;&#xZZ; | 2000-2500\"\xE4\xBD\xA0\xE5\xA5\xBD&#0;&bogus;&#xZZ;\""}));
+                              "2000-3000 \xE4\xBD\xA0\xE5\xA5\xBD&#0;&bogus;&#xZZ; | "
+                              "2000-2500\"\xE4\xBD\xA0\xE5\xA5\xBD&#0;&bogus;&#xZZ;\""}));
     EXPECT_STREQ(zolrc_meta("ti"), "Say \"hi\" & bye");
     // Lines are counted in the file.
     EXPECT_EQ(ztest::warnings(), Texts{"qrc: line skipped at line 9"});
@@ -225,12 +263,18 @@ TEST(Qrc, Container) {
 TEST(Krc, Lines) {
   const uint32_t K = ZOLRC_FORMAT_KRC;
   const Case cases[] = {
-      {"word offsets from the line's start; the last field any digits", K,
-       "[1000,2000]<0,500,0>Hel<500,500,123456789012>lo", {"1000-3000 Hello | 1000-1500\"Hel\" | 1500-2000\"lo\""}},
-      {"text before the first stamp, '<' in texts", K, "[1000,1000]a<b<0,1>c<500,500,0>d",
+      {"word offsets from the line's start; the last field any digits",
+       K,
+       "[1000,2000]<0,500,0>Hel<500,500,123456789012>lo",
+       {"1000-3000 Hello | 1000-1500\"Hel\" | 1500-2000\"lo\""}},
+      {"text before the first stamp, '<' in texts",
+       K,
+       "[1000,1000]a<b<0,1>c<500,500,0>d",
        {"1000-2000 a<b<0,1>cd | 1000-1500\"a<b<0,1>c\" | 1500-2000\"d\""}},
-      {"without roles the language tag is an other tag", K,
-       "[language:eyJjb250ZW50IjpbXX0=]\n[0,100]<0,100,0>a", {"0-100 a | 0-100\"a\""}},
+      {"without roles the language tag is an other tag",
+       K,
+       "[language:eyJjb250ZW50IjpbXX0=]\n[0,100]<0,100,0>a",
+       {"0-100 a | 0-100\"a\""}},
   };
   for (const Case &c : cases) check(c);
   EXPECT_EQ(other_tags(), Texts{"language:eyJjb250ZW50IjpbXX0="});
@@ -259,14 +303,17 @@ TEST(Krc, LanguageTag) {
       "{\"content\":[{\"type\":0,\"lyricContent\":[[\"ni \",\"hao\"],[\"x\"],[\"a\",\"b\",\"c\"]]},"
       "{\"type\":1,\"lyricContent\":[[\"Hello\"],[\"//\"],[\"Bye\",\" now\"],[\"no such line\"]]},"
       "{\"type\":1,\"lyricContent\":[[],[\"\"]]},{\"type\":7,\"lyricContent\":[[\"?\"]]}],\"version\":1}";
-  const std::string krc = "[ti:T]\n[0,1000]<0,400,0>\xE4\xBD\xA0<500,500,0>\xE5\xA5\xBD\n[2000,1000]<0,1000,0>x\n"
-                          "[3000,1000]<0,500,0>by<500,500,0>e\n[language:" + base64(json) + "]\n[language:other]\n";
+  const std::string krc =
+      "[ti:T]\n[0,1000]<0,400,0>\xE4\xBD\xA0<500,500,0>\xE5\xA5\xBD\n[2000,1000]<0,1000,0>x\n"
+      "[3000,1000]<0,500,0>by<500,500,0>e\n[language:" +
+      base64(json) + "]\n[language:other]\n";
   ASSERT_EQ(parse(krc, ZOLRC_FORMAT_KRC | kRoles), ZOLRC_OK) << zolrc_last_error();
-  EXPECT_EQ(shown(), (Lines{"0-1000 \xE4\xBD\xA0\xE5\xA5\xBD | 0-400\"\xE4\xBD\xA0\" | 400-500\"\" | 500-1000\"\xE5\xA5\xBD\"",
-                            "0-1000 ro>0 ni hao | 0-400\"ni \" | 400-500\"\" | 500-1000\"hao\"", "0-1000 tr>0 Hello",
-                            "2000-3000 x | 2000-3000\"x\"", "2000-3000 ro>3 x | 2000-3000\"x\"",
-                            "3000-4000 bye | 3000-3500\"by\" | 3500-4000\"e\"", "3000-4000 ro>5 abc",
-                            "3000-4000 tr>5 Bye now"}));
+  EXPECT_EQ(
+      shown(),
+      (Lines{"0-1000 \xE4\xBD\xA0\xE5\xA5\xBD | 0-400\"\xE4\xBD\xA0\" | 400-500\"\" | 500-1000\"\xE5\xA5\xBD\"",
+             "0-1000 ro>0 ni hao | 0-400\"ni \" | 400-500\"\" | 500-1000\"hao\"", "0-1000 tr>0 Hello",
+             "2000-3000 x | 2000-3000\"x\"", "2000-3000 ro>3 x | 2000-3000\"x\"",
+             "3000-4000 bye | 3000-3500\"by\" | 3500-4000\"e\"", "3000-4000 ro>5 abc", "3000-4000 tr>5 Bye now"}));
   EXPECT_EQ(ztest::warnings(), Texts{"krc: the romanization of the line at line 4 has 3 strings for 2 words; joined"});
   // The tag read is no other tag; a second one is.
   EXPECT_EQ(other_tags(), Texts{"language:other"});
@@ -283,19 +330,30 @@ TEST(Krc, LanguageTag) {
 TEST(Lys, Lines) {
   const uint32_t L = ZOLRC_FORMAT_LYS;
   const Case cases[] = {
-      {"a line starts at its first word and ends at its last word's end", L, "[4]Hel(1000,500)lo(1500,700)",
+      {"a line starts at its first word and ends at its last word's end",
+       L,
+       "[4]Hel(1000,500)lo(1500,700)",
        {"1000-2200 Hello | 1000-1500\"Hel\" | 1500-2200\"lo\""}},
-      {"a leading separator sets no start; text after the last stamp has no length", L, "[0] (0,0)a(500,100)b",
+      {"a leading separator sets no start; text after the last stamp has no length",
+       L,
+       "[0] (0,0)a(500,100)b",
        {"500-600  ab | 500-600\" a\" | 600-600\"b\""}},
-      {"a QRC line in a LYS file, read by its own shape", L, "[0,900]a(0,500)\n[4]b(1000,500)",
+      {"a QRC line in a LYS file, read by its own shape",
+       L,
+       "[0,900]a(0,500)\n[4]b(1000,500)",
        {"0-900 a | 0-500\"a\"", "1000-1500 b | 1000-1500\"b\""}},
-      {"without roles the property means nothing", L, "[7]a(0,100)\n[5]b(200,100)",
+      {"without roles the property means nothing",
+       L,
+       "[7]a(0,100)\n[5]b(200,100)",
        {"0-100 a | 0-100\"a\"", "200-300 b | 200-300\"b\""}},
-      {"P = 3 x background + side: voices v1 and v2, background lines", L | kRoles,
+      {"P = 3 x background + side: voices v1 and v2, background lines",
+       L | kRoles,
        "[4]a(0,1000)\n[8](b)(100,100)\n[5]c(2000,1000)\n[6]d(2100,100)\n[3](e)(4000,100)\n[2]f(5000,100)",
        {"0-1000 @v1 a | 0-1000\"a\"", "100-200 bg>0 @v2 (b) | 100-200\"(b)\"", "2000-3000 @v2 c | 2000-3000\"c\"",
         "2100-2200 bg>2 d | 2100-2200\"d\"", "4000-4100 (e) | 4000-4100\"(e)\"", "5000-5100 @v2 f | 5000-5100\"f\""}},
-      {"a property outside 0 to 8 reads as 0", L | kRoles, "[4]a(0,100)\n[9](b)(200,100)\n[12345678901234]c(300,1)",
+      {"a property outside 0 to 8 reads as 0",
+       L | kRoles,
+       "[4]a(0,100)\n[9](b)(200,100)\n[12345678901234]c(300,1)",
        {"0-100 @v1 a | 0-100\"a\"", "200-300 bg>0 (b) | 200-300\"(b)\"", "300-301 c | 300-301\"c\""},
        {"lys: property [9] read as 0 at line 2", "lys: property [12345678901234] read as 0 at line 3"}},
   };
@@ -305,10 +363,15 @@ TEST(Lys, Lines) {
 TEST(Lyl, Lines) {
   const uint32_t L = ZOLRC_FORMAT_LYL;
   const Case cases[] = {
-      {"an end, not a duration; lines may overlap", L, "[type:LyricifyLines]\n[1000,3000]a\n[2000,2500]b (1,2)",
+      {"an end, not a duration; lines may overlap",
+       L,
+       "[type:LyricifyLines]\n[1000,3000]a\n[2000,2500]b (1,2)",
        {"1000-3000 a", "2000-2500 b (1,2)"}},
       {"an end before its start is the start", L, "[5000,4000]late", {"5000-5000 late"}},
-      {"the bracket rule with roles", L | kRoles, "[0,1000]a\n[100,900](b)\n[2000,3000]c", {"0-1000 a", "100-900 bg>0 (b)", "2000-3000 c"}},
+      {"the bracket rule with roles",
+       L | kRoles,
+       "[0,1000]a\n[100,900](b)\n[2000,3000]c",
+       {"0-1000 a", "100-900 bg>0 (b)", "2000-3000 c"}},
   };
   for (const Case &c : cases) check(c);
   // The type line is the format's mark, no other tag; in another format it is one.
@@ -321,22 +384,31 @@ TEST(Lyl, Lines) {
 TEST(Eslrc, Lines) {
   const uint32_t E = ZOLRC_FORMAT_ESLRC;
   const Case cases[] = {
-      {"each stamp ends the word before it and starts the next; the last ends the line", E,
+      {"each stamp ends the word before it and starts the next; the last ends the line",
+       E,
        "[00:02.739]\xE8\xA1\xB0[00:03.202]\xE8\x8D\x89[00:03.689]\xE8\xBF\x9E[00:09.764]",
        {"2739-9764 \xE8\xA1\xB0\xE8\x8D\x89\xE8\xBF\x9E | 2739-3202\"\xE8\xA1\xB0\" | 3202-3689\"\xE8\x8D\x89\" | "
         "3689-9764\"\xE8\xBF\x9E\""}},
-      {"a stamp back in time after blanks is a separator", E,
+      {"a stamp back in time after blanks is a separator",
+       E,
        "[00:10.82]Test[00:10.97] [00:00.000]Word[00:12.62]\n[00:13.00] [00:00.00]Lead[00:14.00]",
        {"10820-12620 Test Word | 10820-10970\"Test \" | 10970-12620\"Word\"",
         "13000-14000  Lead | 13000-14000\" Lead\""}},
-      {"one stamp is a plain line; text after the last stamp runs to the line's end", E,
+      {"one stamp is a plain line; text after the last stamp runs to the line's end",
+       E,
        "[00:01.00]plain [Chorus] line\n[00:05.00]a[00:06.00]b\n[00:08.00]c",
        {"1000-5000 plain [Chorus] line", "5000-8000 ab | 5000-6000\"a\" | 6000-8000\"b\"", "8000-11000 c"}},
-      {"every form of LRC's lenient reading", E, "[0:01]a[00:02:50]b[0:00:03.25]c[00:04]",
+      {"every form of LRC's lenient reading",
+       E,
+       "[0:01]a[00:02:50]b[0:00:03.25]c[00:04]",
        {"1000-4000 abc | 1000-2500\"a\" | 2500-3250\"b\" | 3250-4000\"c\""}},
-      {"a stamp that goes back after a word cuts it to no length", E, "[00:05.00]a[00:04.00]b[00:06.00]",
+      {"a stamp that goes back after a word cuts it to no length",
+       E,
+       "[00:05.00]a[00:04.00]b[00:06.00]",
        {"5000-6000 ab | 5000-5000\"a\" | 4000-6000\"b\""}},
-      {"a '[' before the ']' makes no stamp of its own", E, "[00:01.00]a[[00:02.00]b[00:03.00]",
+      {"a '[' before the ']' makes no stamp of its own",
+       E,
+       "[00:01.00]a[[00:02.00]b[00:03.00]",
        {"1000-3000 a[b | 1000-2000\"a[\" | 2000-3000\"b\""}},
   };
   for (const Case &c : cases) check(c);
@@ -353,19 +425,27 @@ TEST(Dialects, BracketRule) {
   } cases[] = {
       {ZOLRC_FORMAT_YRC,
        "[0,1000](0,1000,0)a\n[500,500](500,500,0)( b )\n[2000,1000](2000,1000,0)c\n"
-       "[2500,100](2500,100,0)\xEF\xBC\x88" "d\xEF\xBC\x89\n[3000,1000](3000,1000,0)e\n[4000,100](4000,100,0)(f)\n"
+       "[2500,100](2500,100,0)\xEF\xBC\x88"
+       "d\xEF\xBC\x89\n[3000,1000](3000,1000,0)e\n[4000,100](4000,100,0)(f)\n"
        "[4100,100](4100,100,0)(g)\n[5000,1000](5000,1000,0)h\n[5500,100](5500,100,0)  (i)  ",
        {"0-1000 a | 0-1000\"a\"", "500-1000 bg>0 ( b ) | 500-1000\"( b )\"", "2000-3000 c | 2000-3000\"c\"",
-        "2500-2600 bg>2 \xEF\xBC\x88" "d\xEF\xBC\x89 | 2500-2600\"\xEF\xBC\x88" "d\xEF\xBC\x89\"", "3000-4000 e | 3000-4000\"e\"",
-        "4000-4100 (f) | 4000-4100\"(f)\"", "4100-4200 (g) | 4100-4200\"(g)\"", "5000-6000 h | 5000-6000\"h\"",
-        "5500-5600 bg>7   (i)   | 5500-5600\"  (i)  \""}},
-      {ZOLRC_FORMAT_QRC, "[0,1000](x)(0,1000)\n[1000,1000]a(1000,1000)\n[1500,100](b(1500,50))(1550,50)",
-       {"0-1000 (x) | 0-1000\"(x)\"", "1000-2000 a | 1000-2000\"a\"", "1500-1600 bg>1 (b) | 1500-1550\"(b\" | 1550-1600\")\""}},
-      {ZOLRC_FORMAT_ESLRC, "[00:01.00]a\n[00:01.50](b)\n[00:00.50](c)d",
+        "2500-2600 bg>2 \xEF\xBC\x88"
+        "d\xEF\xBC\x89 | 2500-2600\"\xEF\xBC\x88"
+        "d\xEF\xBC\x89\"",
+        "3000-4000 e | 3000-4000\"e\"", "4000-4100 (f) | 4000-4100\"(f)\"", "4100-4200 (g) | 4100-4200\"(g)\"",
+        "5000-6000 h | 5000-6000\"h\"", "5500-5600 bg>7   (i)   | 5500-5600\"  (i)  \""}},
+      {ZOLRC_FORMAT_QRC,
+       "[0,1000](x)(0,1000)\n[1000,1000]a(1000,1000)\n[1500,100](b(1500,50))(1550,50)",
+       {"0-1000 (x) | 0-1000\"(x)\"", "1000-2000 a | 1000-2000\"a\"",
+        "1500-1600 bg>1 (b) | 1500-1550\"(b\" | 1550-1600\")\""}},
+      {ZOLRC_FORMAT_ESLRC,
+       "[00:01.00]a\n[00:01.50](b)\n[00:00.50](c)d",
        {"500-1000 (c)d", "1000-4000 a", "1500-4000 bg>1 (b)"}},
-      {ZOLRC_FORMAT_LYS, "[0]a(0,1000)\n[0](b)(100,100)\n[0]c(2000,100)\n[4](d)(2050,100)\n[0]e(3000,100)\n[0](f)(3050,100)",
+      {ZOLRC_FORMAT_LYS,
+       "[0]a(0,1000)\n[0](b)(100,100)\n[0]c(2000,100)\n[4](d)(2050,100)\n[0]e(3000,100)\n[0](f)(3050,100)",
        {"0-1000 a | 0-1000\"a\"", "100-200 bg>0 (b) | 100-200\"(b)\"", "2000-2100 c | 2000-2100\"c\"",
-        "2050-2150 @v1 (d) | 2050-2150\"(d)\"", "3000-3100 e | 3000-3100\"e\"", "3050-3150 bg>4 (f) | 3050-3150\"(f)\""}},
+        "2050-2150 @v1 (d) | 2050-2150\"(d)\"", "3000-3100 e | 3000-3100\"e\"",
+        "3050-3150 bg>4 (f) | 3050-3150\"(f)\""}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(zolrc_format_name(c.format));
@@ -460,13 +540,16 @@ TEST(DialectWriters, EachFormat) {
   } cases[] = {
       {ZOLRC_FORMAT_YRC, tags + "[1000,2000](1000,500,0)Hel(1500,500,0)lo \xEF\xBC\x88x\xEF\xBC\x89\n"
                                 "[1200,600](1200,600,0)\xEF\xBC\x88ooh\xEF\xBC\x89\n[3000,3000]plain line\n"},
-      {ZOLRC_FORMAT_QRC, tags + "[1000,2000]Hel(1000,500)lo (x)(1500,500)\n[1200,600](ooh)(1200,600)\n[3000,3000]plain line\n"},
+      {ZOLRC_FORMAT_QRC,
+       tags + "[1000,2000]Hel(1000,500)lo (x)(1500,500)\n[1200,600](ooh)(1200,600)\n[3000,3000]plain line\n"},
       {ZOLRC_FORMAT_KRC, "[ti:Song]\n[ar:A]\n[language:" +
                              base64("{\"content\":[{\"type\":1,\"lyricContent\":[[\"Hallo\"],[]]}],\"version\":1}") +
                              "]\n[x:y]\n[1000,2000]<0,500,0>Hel<500,500,0>lo (x)\n[3000,3000]plain line\n"},
       {ZOLRC_FORMAT_LYS, tags + "[4]Hel(1000,500)lo (x)(1500,500)\n[6]ooh(1200,600)\n[5]plain line(3000,3000)\n"},
-      {ZOLRC_FORMAT_LYL, "[type:LyricifyLines]\n" + tags + "[1000,3000]Hello (x)\n[1200,1800](ooh)\n[3000,6000]plain line\n"},
-      {ZOLRC_FORMAT_ESLRC, tags + "[00:01.00]Hel[00:01.50]lo (x)[00:02.00]\n[00:01.20](ooh)[00:01.80]\n[00:03.00]plain line\n"},
+      {ZOLRC_FORMAT_LYL,
+       "[type:LyricifyLines]\n" + tags + "[1000,3000]Hello (x)\n[1200,1800](ooh)\n[3000,6000]plain line\n"},
+      {ZOLRC_FORMAT_ESLRC,
+       tags + "[00:01.00]Hel[00:01.50]lo (x)[00:02.00]\n[00:01.20](ooh)[00:01.80]\n[00:03.00]plain line\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(zolrc_format_name(c.format));
@@ -481,8 +564,9 @@ TEST(DialectWriters, EachFormat) {
   // What each keeps of the roles, read back.
   ASSERT_EQ(parse(lrc, kRoles), ZOLRC_OK);
   ASSERT_EQ(parse(written(ZOLRC_FORMAT_LYS), ZOLRC_FORMAT_LYS | kRoles), ZOLRC_OK);
-  EXPECT_EQ(shown(), (Lines{"1000-2000 @v1 Hello (x) | 1000-1500\"Hel\" | 1500-2000\"lo (x)\"",
-                            "1200-1800 bg>0 ooh | 1200-1800\"ooh\"", "3000-6000 @v2 plain line | 3000-6000\"plain line\""}));
+  EXPECT_EQ(shown(),
+            (Lines{"1000-2000 @v1 Hello (x) | 1000-1500\"Hel\" | 1500-2000\"lo (x)\"",
+                   "1200-1800 bg>0 ooh | 1200-1800\"ooh\"", "3000-6000 @v2 plain line | 3000-6000\"plain line\""}));
   ASSERT_EQ(parse(lrc, kRoles), ZOLRC_OK);
   ASSERT_EQ(parse(written(ZOLRC_FORMAT_KRC), ZOLRC_FORMAT_KRC | kRoles), ZOLRC_OK);
   EXPECT_EQ(shown(), (Lines{"1000-3000 Hello (x) | 1000-1500\"Hel\" | 1500-2000\"lo (x)\"", "1000-3000 tr>0 Hallo",
@@ -508,10 +592,12 @@ TEST(DialectWriters, WhatCannotBeHeld) {
   } stamps[] = {
       {ZOLRC_FORMAT_QRC, "[00:01.00]<00:01.00>a(1,2)b<00:02.00>c (3,4\n", "[1000,3000](1000,1000)c (3,4(2000,2000)\n"},
       {ZOLRC_FORMAT_LYS, "[00:01.00]x(10,20)\n", "[3](1000,3000)\n"},
-      {ZOLRC_FORMAT_KRC, "[00:01.00]<00:01.00>a\\<1,2,3>b<00:02.00>c<1,2>\n", "[1000,3000]<0,1000,0><1000,2000,0>c<1,2>\n"},
-      {ZOLRC_FORMAT_ESLRC, "[00:01.00]<00:01.00>a\\[0:1]<00:02.00>b\\[c]\n",
-       "[00:01.00][00:02.00]b[c][00:04.00]\n"},
-      {ZOLRC_FORMAT_YRC, "[00:01.00]<00:01.00>(1,2,3)<00:02.00>\n", "[1000,3000](1000,1000,0)\xEF\xBC\x88" "1,2,3\xEF\xBC\x89\n"},
+      {ZOLRC_FORMAT_KRC, "[00:01.00]<00:01.00>a\\<1,2,3>b<00:02.00>c<1,2>\n",
+       "[1000,3000]<0,1000,0><1000,2000,0>c<1,2>\n"},
+      {ZOLRC_FORMAT_ESLRC, "[00:01.00]<00:01.00>a\\[0:1]<00:02.00>b\\[c]\n", "[00:01.00][00:02.00]b[c][00:04.00]\n"},
+      {ZOLRC_FORMAT_YRC, "[00:01.00]<00:01.00>(1,2,3)<00:02.00>\n",
+       "[1000,3000](1000,1000,0)\xEF\xBC\x88"
+       "1,2,3\xEF\xBC\x89\n"},
   };
   for (const auto &c : stamps) {
     SCOPED_TRACE(c.lrc);
@@ -554,8 +640,18 @@ namespace {
 // (an empty word in LRC), now and then a word of no length, blanks and text
 // of every script. `roles`: voices, background lines and translations too.
 std::string karaoke(uint32_t seed, bool roles) {
-  static const char *const kWords[] = {"love ", "heart", " night", "\xE5\xA4\xA2", "\xE7\xA9\xBA ", "caf\xC3\xA9",
-                                       "na\xC3\xAFve ", "x", "\xEC\x82\xAC\xEB\x9E\x91", "a b", "!", "\xF0\x9F\x8E\xB5"};
+  static const char *const kWords[] = {"love ",
+                                       "heart",
+                                       " night",
+                                       "\xE5\xA4\xA2",
+                                       "\xE7\xA9\xBA ",
+                                       "caf\xC3\xA9",
+                                       "na\xC3\xAFve ",
+                                       "x",
+                                       "\xEC\x82\xAC\xEB\x9E\x91",
+                                       "a b",
+                                       "!",
+                                       "\xF0\x9F\x8E\xB5"};
   uint32_t s = seed * 2654435761u + 1;
   auto next = [&](uint32_t n) {
     s = s * 1103515245u + 12345u;
@@ -592,7 +688,10 @@ std::string karaoke(uint32_t seed, bool roles) {
     }
     out += stamp(t) + "\n";
     if (roles && next(3) == 0) out += "[bg: " + stamp(t - 100) + "ooh " + stamp(t) + "ah" + stamp(t + 50) + "]\n";
-    if (roles && next(3) == 0) out += tag + "[tr:de]\xC3\xBC" "bersetzt\n";
+    if (roles && next(3) == 0)
+      out += tag +
+             "[tr:de]\xC3\xBC"
+             "bersetzt\n";
     t += 1 + static_cast<int>(next(2000));
   }
   return out;

@@ -100,7 +100,9 @@ bool read_triple(const char *p, size_t n, size_t *i, char open, char close, int3
 
 namespace {
 
-inline bool fullwidth_open(const unsigned char *s, size_t n) { return n >= 3 && s[0] == 0xEF && s[1] == 0xBC && s[2] == 0x88; }
+inline bool fullwidth_open(const unsigned char *s, size_t n) {
+  return n >= 3 && s[0] == 0xEF && s[1] == 0xBC && s[2] == 0x88;
+}
 
 }  // namespace
 
@@ -123,10 +125,10 @@ namespace {
 // What a line of the file is to the roles reading, in LineInfo.note until
 // the table is handed over.
 enum : uint8_t {
-  kFileLine = 1,      // a line of the file (not one a tag gave)
-  kBracketed = 2,     // its text is bracketed
-  kBackgroundSet = 4, // its reader says whether it is a background line
-  kIsBackground = 8,  // and that it is
+  kFileLine = 1,       // a line of the file (not one a tag gave)
+  kBracketed = 2,      // its text is bracketed
+  kBackgroundSet = 4,  // its reader says whether it is a background line
+  kIsBackground = 8,   // and that it is
 };
 
 inline size_t add_size(size_t a, size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : a + b; }
@@ -134,12 +136,11 @@ inline size_t mul_size(size_t a, size_t b) { return b != 0 && a > SIZE_MAX / b ?
 
 }  // namespace
 
-bool dialect_begin(DialectReading &r, const char *name, const char *label, uint32_t flags, const char *text,
-                   size_t len, char opener, int32_t extra_lines, size_t extra_bytes) {
+bool dialect_begin(DialectReading &r, const char *name, const char *label, uint32_t flags, const char *text, size_t len,
+                   char opener, int32_t extra_lines, size_t extra_bytes) {
   r = DialectReading{};
   r.name = name;
   r.label = label;
-  r.flags = flags;
   r.roles = (flags & ZOLRC_PARSE_ROLES) != 0;
   r.bracket_rule = true;
   r.tags.lenient = (flags & ZOLRC_PARSE_LENIENT) != 0;
@@ -274,7 +275,9 @@ bool dialect_tag_line(DialectReading &r, const SourceLine &l) {
   return true;
 }
 
-void dialect_skip(DialectReading &r, const SourceLine &l) { warn_fmt("%s: line skipped at line %zu", r.name, l.number); }
+void dialect_skip(DialectReading &r, const SourceLine &l) {
+  warn_fmt("%s: line skipped at line %zu", r.name, l.number);
+}
 
 namespace {
 
@@ -315,7 +318,8 @@ int32_t side_voice(DialectReading &r, int side) {
 
 size_t count_of(char c, const char *s, size_t n) {
   size_t count = 0;
-  for (const char *end = s + n; (s = static_cast<const char *>(memchr(s, c, static_cast<size_t>(end - s)))); ++s) ++count;
+  for (const char *end = s + n; (s = static_cast<const char *>(memchr(s, c, static_cast<size_t>(end - s)))); ++s)
+    ++count;
   return count;
 }
 
@@ -386,7 +390,6 @@ int32_t dialect_add_line(DialectReading &r, const LineShape &s) {
   if (!d.text) return -1;
   const int32_t seq = add_line(d);
   g_roles.by_seq[seq].note = note;
-  ++r.file_lines;
   return seq;
 }
 
@@ -474,7 +477,8 @@ int dialect_finish(DialectReading &r) {
     empty_result();
     return status;
   }
-  if (r.counts.cut > 0) warn_fmt("%s: %d word ends cut at the next word's start", r.name, static_cast<int>(r.counts.cut));
+  if (r.counts.cut > 0)
+    warn_fmt("%s: %d word ends cut at the next word's start", r.name, static_cast<int>(r.counts.cut));
   return kOk;
 }
 

@@ -11,10 +11,10 @@
 
 #include "list.h"
 #include "meta.h"
+#include "stamped.h"
 #include "store.h"
 #include "words.h"
 #include "zolrc.h"
-#include "stamped.h"
 
 namespace zolrc {
 
@@ -85,9 +85,7 @@ inline size_t until_nul(const char *s, size_t n) {
 }
 
 // a + b for times, saturating at INT32_MAX (both 0 or more).
-inline int32_t time_sum(int32_t a, int32_t b) {
-  return static_cast<int64_t>(a) + b > INT32_MAX ? INT32_MAX : a + b;
-}
+inline int32_t time_sum(int32_t a, int32_t b) { return static_cast<int64_t>(a) + b > INT32_MAX ? INT32_MAX : a + b; }
 
 // Whether a text, blanks at either end aside, starts with '(' or U+FF08
 // and ends with ')' or U+FF09: the mark of background vocals in the
@@ -106,18 +104,16 @@ enum Background : uint8_t {
 struct DialectReading {
   const char *name;   // "yrc": the first word of its warnings
   const char *label;  // "YRC": its errors
-  uint32_t flags;
-  bool roles;  // ZOLRC_PARSE_ROLES
+  bool roles;         // ZOLRC_PARSE_ROLES
   bool bracket_rule;  // with roles, brackets mark background lines (all but KRC)
   TagReading tags;
   // A tag the format takes itself (KRC's language, LYL's type): true when it
   // did, with *ok false when memory ran out. Null for none.
   bool (*own_tag)(DialectReading &, const char *tag, bool *ok);
-  void *own;  // the format's own state, for own_tag
-  char *w;    // where the next text goes in the arena
-  char *end;  // the arena's end
+  void *own;               // the format's own state, for own_tag
+  char *w;                 // where the next text goes in the arena
+  char *end;               // the arena's end
   List<Piece, 64> pieces;  // the line being read
-  int32_t file_lines;      // lines read from the file
   StampedCount counts;     // what the texts' stamps came to
   WordsRoom words_room;    // the room their words take
   bool any_less;           // a text may hold a '<' of its own
@@ -133,8 +129,7 @@ struct DialectReading {
 // for a line per line of the text and `extra_lines` more, and in the arena
 // for their texts and `extra_bytes` more. False when memory runs out.
 [[nodiscard]] bool dialect_begin(DialectReading &r, const char *name, const char *label, uint32_t flags,
-                                 const char *text, size_t len, char opener, int32_t extra_lines,
-                                 size_t extra_bytes);
+                                 const char *text, size_t len, char opener, int32_t extra_lines, size_t extra_bytes);
 
 // A line of [key:value] tags (escapes resolved as LRC resolves them, blanks
 // after the last), each read as LRC reads it: ti, ar, al, by, offset, and
@@ -205,7 +200,6 @@ bool read_pairs_line(DialectReading &r, const SourceLine &l);
 // `first_line`, `name` and `label` its format's (warnings, errors).
 int read_pairs_text(const char *text, size_t len, uint32_t flags, const char *name, const char *label,
                     size_t first_line);
-
 
 // ---- Writing ---------------------------------------------------------------
 

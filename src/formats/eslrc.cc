@@ -62,7 +62,8 @@ bool read_line(DialectReading &r, const SourceLine &l) {
     return true;
   }
   // Text after the last stamp is a word that runs to the line's end.
-  if (from < n && !list_push(r.pieces, Piece{p + from, n - from, cur, 0, kWordPiece, false})) return r.failed = true, true;
+  if (from < n && !list_push(r.pieces, Piece{p + from, n - from, cur, 0, kWordPiece, false}))
+    return r.failed = true, true;
   dialect_add_line(r, LineShape{line_start, false, 0});
   return true;
 }
@@ -105,7 +106,8 @@ bool detect_eslrc(const char *text, size_t n) {
     }
     const size_t text_at = k;
     size_t at = 0, after = 0;
-    if (next_stamp(p, l.n, text_at, '[', &at, [&](size_t s) { return time_at(p, l.n, s, &after, &ms); }) && at > text_at)
+    if (next_stamp(p, l.n, text_at, '[', &at, [&](size_t s) { return time_at(p, l.n, s, &after, &ms); }) &&
+        at > text_at)
       ++bracketed_words;
   }
   return bracketed_words > 0 && 2 * bracketed_words >= timed;

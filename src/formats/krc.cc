@@ -130,8 +130,8 @@ bool read_language(const char *text, size_t len, Language *out, int32_t *lines, 
     char *json = static_cast<char *>(malloc(n + 1));
     const long decoded = json ? base64_decode(found.value, n, json) : -1;
     yyjson_read_err err{};
-    yyjson_doc *doc = decoded >= 0 ? yyjson_read_opts(json, static_cast<size_t>(decoded), YYJSON_READ_ALLOW_INVALID_UNICODE,
-                                                      nullptr, &err)
+    yyjson_doc *doc = decoded >= 0 ? yyjson_read_opts(json, static_cast<size_t>(decoded),
+                                                      YYJSON_READ_ALLOW_INVALID_UNICODE, nullptr, &err)
                                    : nullptr;
     yyjson_val *items = yyjson_obj_get(yyjson_doc_get_root(doc), "content");
     if (!json || err.code == YYJSON_READ_ERROR_MEMORY_ALLOCATION) {
@@ -251,8 +251,7 @@ bool read_words(DialectReading &r, const SourceLine &l, size_t i, int32_t line_s
     const size_t text = after;
     found = next_stamp(p, n, text, '<', &at, stamp);
     const size_t to = found ? at : n;
-    if (!list_push(r.pieces, Piece{p + text, to - text, start, end, kWordPiece, true}))
-      return r.failed = true, true;
+    if (!list_push(r.pieces, Piece{p + text, to - text, start, end, kWordPiece, true})) return r.failed = true, true;
   }
   return all_fit;
 }
@@ -278,7 +277,7 @@ int parse_krc(const char *text, size_t len, uint32_t flags) {
   }
   r.own_tag = own_tag;
   r.own = &language;
-  r.bracket_rule = false;  // KRC's translations are its roles; its brackets are text
+  r.bracket_rule = false;   // KRC's translations are its roles; its brackets are text
   List<Piece, 64> words{};  // the word times of the line just read
   int32_t timed = 0;
   LineCursor lines{text, len};

@@ -12,7 +12,9 @@
 
 namespace zolrc {
 
-int parse_lys(const char *text, size_t len, uint32_t flags) { return read_pairs_text(text, len, flags, "lys", "LYS", 1); }
+int parse_lys(const char *text, size_t len, uint32_t flags) {
+  return read_pairs_text(text, len, flags, "lys", "LYS", 1);
+}
 
 bool detect_lys(const char *text, size_t n) { return dialect_shape(text, n) == kShapeLys; }
 

@@ -192,7 +192,8 @@ char *decode(const char *p, const char *end, char *w) {
       const char *q = p + (hex ? 3 : 2);
       uint32_t cp = 0;
       const char *digits = q;
-      while (q < end && q - digits < 8 && (hex ? is_digit(*q) || (ascii_lower(*q) >= 'a' && ascii_lower(*q) <= 'f') : is_digit(*q))) {
+      while (q < end && q - digits < 8 &&
+             (hex ? is_digit(*q) || (ascii_lower(*q) >= 'a' && ascii_lower(*q) <= 'f') : is_digit(*q))) {
         const char c = ascii_lower(*q++);
         cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(is_digit(c) ? c - '0' : c - 'a' + 10);
       }
@@ -221,8 +222,8 @@ char *container_lyrics(const char *text, size_t len, size_t *n, size_t *line, bo
     element = find(element, end, "<Lyric_1");
     if (!element) return nullptr;
     element += 8;
-    if (element < end && (*element == ' ' || *element == '\t' || *element == '\r' || *element == '\n' || *element == '/' ||
-                          *element == '>'))
+    if (element < end && (*element == ' ' || *element == '\t' || *element == '\r' || *element == '\n' ||
+                          *element == '/' || *element == '>'))
       break;
   }
   const char *attr = find(element, end, "LyricContent=\"");

@@ -35,8 +35,8 @@ inline size_t stamped_size(size_t words, size_t text_bytes) { return text_bytes 
 
 // What put_stamped did besides writing.
 struct StampedCount {
-  int32_t cut;     // word ends cut at the next word's start
-  size_t stamps;   // stamps written
+  int32_t cut;    // word ends cut at the next word's start
+  size_t stamps;  // stamps written
 };
 
 // Writes the pieces as one line text at w and returns past its NUL: the

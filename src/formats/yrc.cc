@@ -40,7 +40,8 @@ bool read_words(DialectReading &r, const SourceLine &l, size_t i) {
     const size_t text = after;
     found = next_stamp(p, n, text, '(', &at, stamp);
     const size_t to = found ? at : n;
-    if (!list_push(r.pieces, Piece{p + text, to - text, word_start, end, kWordPiece, true})) return r.failed = true, true;
+    if (!list_push(r.pieces, Piece{p + text, to - text, word_start, end, kWordPiece, true}))
+      return r.failed = true, true;
   }
   return all_fit;
 }
