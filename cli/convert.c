@@ -296,6 +296,12 @@ int cmd_convert(int argc, char **argv) {
   int parsed = 0;
   const int status = load_lyrics_payload(path, encoding, flags, payload, &parsed);
   if (status != ZOLRC_OK) return status;
+  /* Word ends that the reading cut where the next word starts: no format
+   * holds them, so they are said once, whatever the target. */
+  for (int32_t i = 0; i < zolrc_warning_count(); i++) {
+    if (strstr(zolrc_warning(i), " word ends cut at the next word's start"))
+      fprintf(stderr, "zolrc: %s: note: %s\n", path, zolrc_warning(i));
+  }
   const int roles = (flags & ZOLRC_PARSE_ROLES) != 0;
   const char *text = target == TO_JSON ? zolrc_result_json_ex(ZOLRC_JSON_WORDS | (roles ? ZOLRC_JSON_ROLES : 0))
                      : target == (int)ZOLRC_FORMAT_LRC ? zolrc_result_lrc(roles ? ZOLRC_LRC_ROLES : 0)

@@ -895,6 +895,9 @@ printf '[ti:x]\n[00:01.00]v1: one\n[bg:<00:01.20>ooh<00:01.50>]\n' >"$d/bg.lrc"
 run "convert names brackets added to a background line" 0 "${prog[@]}" convert --to qrc "$d/bg.lrc" &&
   expect "convert names brackets added to a background line" bash -c 'grep -qF "note: QRC marks background lines by brackets: 1 written with brackets added" <<<"$0" &&
     grep -qxF "[1200,300](ooh)(1200,300)" <<<"$1"' "$err" "$out"
+printf '[0,1000](0,300,0)a(200,100,0)b\n' >"$d/overlap.yrc"
+run "convert names the word ends a reading cut" 0 "${prog[@]}" convert --to lrc "$d/overlap.yrc" &&
+  expect "convert names the word ends a reading cut" has "$err" "overlap.yrc: note: yrc: 1 word ends cut at the next word's start"
 run "fmt refuses a dialect" 1 "${prog[@]}" fmt "$d/song.qrc" && expect "fmt refuses a dialect" has "$err" "it is QRC (zolrc convert --to lrc writes it as LRC)"
 printf 'krc1\001\002\003' >"$d/locked.krc"
 printf '[0,1000](0,1000,0)ok\nnot a line\n' >"$d/skip.yrc"
