@@ -293,6 +293,33 @@ void BM_Expat_Karaoke(benchmark::State &state) {
 }
 BENCHMARK(BM_Expat_Karaoke);
 
+// The realistic collection written in each word-timed dialect by its own
+// writer, read back by its reader: next to BM_Parse_Realistic, by bytes. LYS
+// times every line by its words, so its lines of the collection all have
+// one; the karaoke collection in each dialect goes next to BM_Parse_Karaoke,
+// the LRC of the same words.
+template <uint32_t kFormat, bool kKaraoke>
+const Collection &written_in() {
+  static const Collection c =
+      written_as(kKaraoke ? karaoke() : realistic(), [](uint32_t) { return zolrc_result_format(kFormat, 0); });
+  return c;
+}
+template <uint32_t kFormat, bool kKaraoke>
+void BM_ParseDialect(benchmark::State &state) {
+  parse_all(state, written_in<kFormat, kKaraoke>(), false, kFormat);
+}
+BENCHMARK(BM_ParseDialect<ZOLRC_FORMAT_YRC, false>)->Name("BM_ParseYrc_Realistic");
+BENCHMARK(BM_ParseDialect<ZOLRC_FORMAT_QRC, false>)->Name("BM_ParseQrc_Realistic");
+BENCHMARK(BM_ParseDialect<ZOLRC_FORMAT_KRC, false>)->Name("BM_ParseKrc_Realistic");
+BENCHMARK(BM_ParseDialect<ZOLRC_FORMAT_LYS, false>)->Name("BM_ParseLys_Realistic");
+BENCHMARK(BM_ParseDialect<ZOLRC_FORMAT_LYL, false>)->Name("BM_ParseLyl_Realistic");
+BENCHMARK(BM_ParseDialect<ZOLRC_FORMAT_ESLRC, false>)->Name("BM_ParseEslrc_Realistic");
+BENCHMARK(BM_ParseDialect<ZOLRC_FORMAT_YRC, true>)->Name("BM_ParseYrc_Karaoke");
+BENCHMARK(BM_ParseDialect<ZOLRC_FORMAT_QRC, true>)->Name("BM_ParseQrc_Karaoke");
+BENCHMARK(BM_ParseDialect<ZOLRC_FORMAT_KRC, true>)->Name("BM_ParseKrc_Karaoke");
+BENCHMARK(BM_ParseDialect<ZOLRC_FORMAT_LYS, true>)->Name("BM_ParseLys_Karaoke");
+BENCHMARK(BM_ParseDialect<ZOLRC_FORMAT_ESLRC, true>)->Name("BM_ParseEslrc_Karaoke");
+
 // Guessing the encoding of a song: UTF-8 (a validity scan), and the same song
 // in GB18030 (the detector, then a conversion check).
 void BM_GuessEncoding(benchmark::State &state) {

@@ -147,12 +147,59 @@ static void counts_flatten(Counts *c) {
   c->of_background = 0;
 }
 
+/* Whether a text, blanks at its ends aside, is in round brackets, ASCII or
+ * full width: how the dialects without a field for background vocals mark
+ * them (the engine's bracket rule). */
+static int in_brackets(const char *s) {
+  size_t a = 0, b = strlen(s);
+  while (a < b && (s[a] == ' ' || s[a] == '\t')) a++;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) b--;
+  const int opens = (b > a && s[a] == '(') || (b - a >= 3 && memcmp(s + a, "\xEF\xBC\x88", 3) == 0);
+  const size_t open = s[a] == '(' ? 1 : 3;
+  return opens && b - a > open &&
+         (s[b - 1] == ')' || (b - a >= open + 3 && memcmp(s + b - 3, "\xEF\xBC\x89", 3) == 0));
+}
+
+/* What a dialect writer changed of the source (the store's result) that
+ * reading back does not tell: lines before 0 left out, YRC's parentheses in
+ * full width, brackets added to background lines, LYS's lines without words. */
+typedef struct {
+  int32_t before_zero, parens, brackets, wordless;
+  int32_t background_words; /* KRC's: written with no background line */
+} DialectChanges;
+
+static int is_dialect(int target) {
+  return target == (int)ZOLRC_FORMAT_YRC || target == (int)ZOLRC_FORMAT_QRC || target == (int)ZOLRC_FORMAT_KRC ||
+         target == (int)ZOLRC_FORMAT_LYS || target == (int)ZOLRC_FORMAT_LYL || target == (int)ZOLRC_FORMAT_ESLRC;
+}
+
+static DialectChanges dialect_changes(int target) {
+  DialectChanges c = {0, 0, 0, 0, 0};
+  if (!is_dialect(target)) return c;
+  const int brackets = target != (int)ZOLRC_FORMAT_KRC && target != (int)ZOLRC_FORMAT_LYS;
+  for (int32_t i = 0; i < zolrc_line_count(); i++) {
+    const int32_t role = zolrc_line_role(i);
+    if (role == ZOLRC_ROLE_BACKGROUND && target == (int)ZOLRC_FORMAT_KRC) c.background_words += zolrc_line_word_count(i);
+    if (role != ZOLRC_ROLE_MAIN && (role != ZOLRC_ROLE_BACKGROUND || target == (int)ZOLRC_FORMAT_KRC)) continue;
+    if (zolrc_line_start_ms(i) < 0) {
+      c.before_zero += role == ZOLRC_ROLE_MAIN;
+      continue;
+    }
+    const char *plain = zolrc_line_plain_text(i);
+    c.parens += target == (int)ZOLRC_FORMAT_YRC && strpbrk(plain, "()") != NULL;
+    c.brackets += brackets && role == ZOLRC_ROLE_BACKGROUND && !in_brackets(plain);
+    c.wordless += target == (int)ZOLRC_FORMAT_LYS && zolrc_line_word_count(i) == 0;
+  }
+  return c;
+}
+
 /* Says what reading `written` back as `target` shows the target (named T in
  * the notes) could not hold of the result `before` (its main lines `mains`).
  * Replaces the store's result. */
 static void report_losses(const char *in_path, int target, const char *T, const char *written, uint32_t flags,
                           const Counts *before, const MainLine *mains) {
   const uint32_t format = (uint32_t)target;
+  const DialectChanges changed = dialect_changes(target);
   const int status = zolrc_parse_ex(written, strlen(written), (flags & ZOLRC_PARSE_ROLES) | format);
   if (status != ZOLRC_OK && status != ZOLRC_ERR_EMPTY) {
     fprintf(stderr, "zolrc: %s: note: the %s written does not read back (%s)\n", in_path, T, zolrc_last_error());
@@ -161,8 +208,17 @@ static void report_losses(const char *in_path, int target, const char *T, const 
   Counts after;
   counts_take(&after);
 #define SAY(...) (fprintf(stderr, "zolrc: %s: note: ", in_path), fprintf(stderr, __VA_ARGS__), fputc('\n', stderr))
-  if (after.words < before->words)
-    SAY("%s keeps no word timings: %d words not written", T, (int)(before->words - after.words));
+  if (changed.before_zero > 0) SAY("%s has no time before 0: %d lines not written", T, (int)changed.before_zero);
+  if (changed.parens > 0)
+    SAY("%s has no escape: ( and ) written as \xEF\xBC\x88 and \xEF\xBC\x89 in %d lines", T, (int)changed.parens);
+  if (changed.brackets > 0)
+    SAY("%s marks background lines by brackets: %d written with brackets added", T, (int)changed.brackets);
+  if (changed.wordless > 0)
+    SAY("%s times lines by their words: %d lines without words written as one word each", T, (int)changed.wordless);
+  /* The words of background lines that are not written go with them. */
+  if (after.words < before->words - changed.background_words)
+    SAY("%s keeps no word timings: %d words not written", T,
+        (int)(before->words - changed.background_words - after.words));
   const int32_t bg_lost = before->roles[ZOLRC_ROLE_BACKGROUND] - after.roles[ZOLRC_ROLE_BACKGROUND];
   if (bg_lost > 0 && target == (int)ZOLRC_FORMAT_SRT && before->of_background > 0)
     SAY("SRT keeps no background lines: %d not written, nor %d translations of them", (int)bg_lost,
@@ -208,7 +264,8 @@ static void report_losses(const char *in_path, int target, const char *T, const 
     below_zero += (mains[k].start < 0) + (mains[k].end < 0);
   if (below_zero) SAY("SRT has no time before 0, so times before it are written as 0: %d", (int)below_zero);
   if (after.mains != before->mains) {
-    SAY("%s reads back %d main lines where the source has %d", T, (int)after.mains, (int)before->mains);
+    if (after.mains + changed.before_zero != before->mains)
+      SAY("%s reads back %d main lines where the source has %d", T, (int)after.mains, (int)before->mains);
   } else {
     MainLine *now = mains_take(&after);
     int32_t ends = 0, starts = 0, texts = 0, words = 0;
@@ -218,26 +275,35 @@ static void report_losses(const char *in_path, int target, const char *T, const 
       starts += now[k].start != mains[k].start && !(srt && mains[k].start < 0 && now[k].start == 0);
       ends += now[k].end != mains[k].end && !(srt && mains[k].end < 0 && now[k].end == 0);
       /* In SRT a cue's text holds the translations too: said above. */
-      if (target != (int)ZOLRC_FORMAT_SRT || tr_before == 0) texts += !same_text(now[k].plain, mains[k].plain);
-      if (now[k].words == mains[k].words) words += !same_text(now[k].word_key, mains[k].word_key);
+      /* YRC's parentheses are said above. */
+      const int parens = changed.parens && strpbrk(mains[k].plain, "()");
+      if ((target != (int)ZOLRC_FORMAT_SRT || tr_before == 0) && !parens) texts += !same_text(now[k].plain, mains[k].plain);
+      if (now[k].words == mains[k].words && !parens) words += !same_text(now[k].word_key, mains[k].word_key);
     }
     mains_free(now, after.mains);
     if (starts) SAY("%s reads %d lines back at other times", T, (int)starts);
     if (ends) SAY("%s keeps no line ends of their own: %d lines end otherwise when read back", T, (int)ends);
-    if (texts) SAY("%s reads %d line texts back otherwise (blanks at their ends, line feeds)", T, (int)texts);
+    if (texts && is_dialect(target))
+      SAY("%s reads %d line texts back otherwise (line breaks as spaces, texts that would read as stamps left out)", T,
+          (int)texts);
+    else if (texts)
+      SAY("%s reads %d line texts back otherwise (blanks at their ends, line feeds)", T, (int)texts);
     if (words) SAY("%s reads the word timings of %d lines back otherwise", T, (int)words);
   }
 #undef SAY
   counts_free(&after);
 }
 
-/* What the reading itself gave up, as its warnings count it: TTML words whose
- * end passes the next word's start, cut there. */
+/* What the reading itself gave up, as its warnings count it: words whose end
+ * passes the next word's start, cut there (TTML and the dialects). */
 static void report_reading(const char *in_path) {
-  static const char kCut[] = "ttml: word ends cut at the next word: ";
-  for (int32_t i = 0; i < zolrc_warning_count(); i++)
-    if (strncmp(zolrc_warning(i), kCut, sizeof kCut - 1) == 0)
-      fprintf(stderr, "zolrc: %s: note: word ends cut at the next word: %s\n", in_path, zolrc_warning(i) + sizeof kCut - 1);
+  static const char kCut[] = ": word ends cut at the next word: ";
+  for (int32_t i = 0; i < zolrc_warning_count(); i++) {
+    /* A reader's own warning: its format's name, then the count. */
+    const char *w = zolrc_warning(i), *cut = strstr(w, kCut);
+    if (cut && (size_t)(cut - w) == strcspn(w, ": "))
+      fprintf(stderr, "zolrc: %s: note: word ends cut at the next word: %s\n", in_path, cut + sizeof kCut - 1);
+  }
 }
 
 int cmd_convert(int argc, char **argv) {

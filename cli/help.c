@@ -30,7 +30,8 @@ const char kHelp[] =
     "  convert [--to FORMAT|json] [-o OUT] [--force] [--plain] IN\n"
     "                   write lyrics in another format, saying what it\n"
     "                   cannot hold\n"
-    "  (parse, play, check and convert read LRC, TTML and SRT by content,\n"
+    "  (parse, play, check and convert read every format of the engine's\n"
+    "  table by content: lrc, ttml, srt, yrc, qrc, krc, lys, lyl, eslrc;\n"
     "  --format to force one; parse, play and detect read an audio file's\n"
     "  best synced lyrics too)\n"
     "\n"
@@ -57,10 +58,12 @@ const char kHelp[] =
     "Results go to stdout, errors to stderr.\n";
 
 const char kParseHelp[] =
-    "usage: zolrc parse [--text | --words] [--strict] [--no-roles]\n"
+    "usage: zolrc parse [--text | --words] [--strict] [--no-roles] [--format F]\n"
     "                   [--encoding auto|NAME|none] [--payload K] FILE|-\n"
-    "  Parses LRC lyrics from FILE or from standard input, and prints the result as\n"
-    "  one JSON text. The text is UTF-8, UTF-16 with a byte-order mark, or, with the\n"
+    "  Parses lyrics from FILE or from standard input, and prints the result as\n"
+    "  one JSON text. The format is told by content (LRC, TTML, SRT, YRC, QRC,\n"
+    "  KRC, LYS, LYL, ESLRC); --format F forces one (auto, lrc, ttml, ...).\n"
+    "  The text is UTF-8, UTF-16 with a byte-order mark, or, with the\n"
     "  default --encoding auto, a legacy encoding that is guessed (GB18030, Big5,\n"
     "  Shift-JIS, EUC-KR, Windows-1252, ...); --encoding NAME converts from NAME, and\n"
     "  none reads the bytes as they are (both only for text that is neither UTF-8\n"

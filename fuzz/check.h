@@ -57,7 +57,8 @@ inline bool well_formed_utf8(const char *s) {
 }
 
 inline bool has_category(const char *w) {
-  static const char *const words[] = {"tag:", "bare:", "escape:", "enhanced:", "meta:", "encoding:", "lenient:", "roles:", "srt:", "ttml:"};
+  static const char *const words[] = {"tag:", "bare:", "escape:", "enhanced:", "meta:", "encoding:", "lenient:", "roles:", "srt:",
+                                      "ttml:", "yrc:", "qrc:", "krc:", "lys:", "lyl:", "eslrc:"};
   for (const char *c : words) {
     if (strncmp(w, c, strlen(c)) == 0) return true;
   }

@@ -85,8 +85,14 @@ ZOLRC_API int zolrc_parse(const char *text, size_t len) ZOLRC_NOEXCEPT;
 #define ZOLRC_FORMAT_LRC 0u          /* LRC, as zolrc_parse reads it (the default) */
 #define ZOLRC_FORMAT_TTML (1u << 8)  /* Timed Text: see "TTML" below */
 #define ZOLRC_FORMAT_SRT (2u << 8)   /* SubRip subtitles: see "SRT" below */
+#define ZOLRC_FORMAT_YRC (3u << 8)   /* NetEase's word-timed lyrics: see "Word-timed dialects" below */
+#define ZOLRC_FORMAT_QRC (4u << 8)   /* QQ Music's, decrypted */
+#define ZOLRC_FORMAT_KRC (5u << 8)   /* Kugou's, decrypted */
+#define ZOLRC_FORMAT_LYS (6u << 8)   /* Lyricify Syllable */
+#define ZOLRC_FORMAT_LYL (7u << 8)   /* Lyricify Lines */
+#define ZOLRC_FORMAT_ESLRC (8u << 8) /* ESLyric's bracket form of word times */
 #define ZOLRC_FORMAT_AUTO (15u << 8) /* by zolrc_detect_format, LRC when it finds none */
-#define ZOLRC_FORMAT_MASK (15u << 8) /* the field; its values 3 to 14 read as LRC in this release */
+#define ZOLRC_FORMAT_MASK (15u << 8) /* the field; its values 9 to 14 are reserved and read as LRC */
 
 /*
  * zolrc_parse with flags. 0: exactly zolrc_parse. ZOLRC_PARSE_LENIENT reads
@@ -252,17 +258,34 @@ ZOLRC_API int zolrc_detect(const char *text, size_t len) ZOLRC_NOEXCEPT;
 
 /*
  * Tells which format `len` bytes at `text` are in, from their start: after a
- * UTF-8 byte-order mark and blanks (spaces, tabs, CR, LF), "<?xml" is
- * ZOLRC_FORMAT_TTML, and so is, past comments, processing instructions and
- * blanks, a tt element ("<tt" or "<PREFIX:tt", then a blank, '/' or '>') or a
- * document type declaration of one ("<!DOCTYPE tt", "<!DOCTYPE PREFIX:tt"),
- * which the TTML reading refuses; a comment or instruction that does not
- * end inside the window tells nothing. A first line
- * of digits followed by an SRT timing line, or a timing line first, is
- * ZOLRC_FORMAT_SRT; otherwise ZOLRC_FORMAT_LRC when zolrc_detect gives 1,
- * else -1 (also for NULL). Reads only what zolrc_detect reads (the first
- * 8192 bytes after a byte-order mark) and touches no state, as zolrc_detect.
- * ZOLRC_FORMAT_AUTO parses by this answer, and as LRC when it is -1.
+ * UTF-8 byte-order mark and blanks (spaces, tabs, CR, LF), asking in this
+ * order:
+ * - the word-timed dialects (see "Word-timed dialects" below), from their
+ *   first lines, blank lines, tag lines ('[', a key not starting with a
+ *   digit, ':' before the first ']'), JSON lines ('{') and lines of a line
+ *   stamp [INT,INT] without word stamps skipped (YRC, QRC and KRC write such
+ *   lines alike): [type:LyricifyLines] is ZOLRC_FORMAT_LYL; [INT,INT], then
+ *   text, then a complete (INT,INT,INT) ZOLRC_FORMAT_YRC, (INT,INT)
+ *   ZOLRC_FORMAT_QRC, <INT,INT,INT> ZOLRC_FORMAT_KRC, whichever comes first;
+ *   [INT] then text and (INT,INT) ZOLRC_FORMAT_LYS; any other line ends the
+ *   search. Also "krc1" first is KRC (its encrypted container), and
+ *   "<QrcInfos" after an optional "<?xml ...?>" declaration QRC;
+ * - "<?xml" is ZOLRC_FORMAT_TTML, and so is, past comments, processing
+ *   instructions and blanks, a tt element ("<tt" or "<PREFIX:tt", then a
+ *   blank, '/' or '>') or a document type declaration of one ("<!DOCTYPE
+ *   tt", "<!DOCTYPE PREFIX:tt"), which the TTML reading refuses; a comment
+ *   or instruction that does not end inside the window tells nothing;
+ * - a first line of digits (blanks around them allowed) followed by an SRT
+ *   timing line, or a timing line first, is ZOLRC_FORMAT_SRT;
+ * - ZOLRC_FORMAT_ESLRC when, of the first 20 lines that start with a time
+ *   tag (any form LRC's lenient reading takes), at least half (and one) have
+ *   text after their leading time tags and another time tag after that text;
+ * - otherwise ZOLRC_FORMAT_LRC when zolrc_detect gives 1, else -1 (also for
+ *   NULL).
+ * Reads only what zolrc_detect reads (the first 8192 bytes after a
+ * byte-order mark) and touches no state, as zolrc_detect. ZOLRC_FORMAT_AUTO
+ * parses by this answer, and as LRC when it is -1. A file of line stamps
+ * without word stamps alone tells no dialect: name its format.
  */
 ZOLRC_API int zolrc_detect_format(const char *text, size_t len) ZOLRC_NOEXCEPT;
 
@@ -270,7 +293,10 @@ ZOLRC_API int zolrc_detect_format(const char *text, size_t len) ZOLRC_NOEXCEPT;
  * Every format the engine reads and writes is a row of one table, which the
  * parses (the format field of the flags), zolrc_detect_format and these calls
  * consult: ZOLRC_FORMAT_LRC "lrc" (.lrc, .elrc, .txt), ZOLRC_FORMAT_TTML
- * "ttml" (.ttml, .xml), ZOLRC_FORMAT_SRT "srt" (.srt).
+ * "ttml" (.ttml, .xml), ZOLRC_FORMAT_SRT "srt" (.srt), ZOLRC_FORMAT_YRC
+ * "yrc" (.yrc), ZOLRC_FORMAT_QRC "qrc" (.qrc), ZOLRC_FORMAT_KRC "krc"
+ * (.krc), ZOLRC_FORMAT_LYS "lys" (.lys), ZOLRC_FORMAT_LYL "lyl" (.lyl),
+ * ZOLRC_FORMAT_ESLRC "eslrc" (.eslrc).
  */
 
 /*
@@ -285,7 +311,8 @@ ZOLRC_API const char *zolrc_format_name(uint32_t format) ZOLRC_NOEXCEPT;
  * The format a file name's extension stands for (the text after the last
  * '.' of the part after the last '/', compared without regard to ASCII
  * case), as a ZOLRC_FORMAT_* value: ".lrc", ".elrc" and ".txt" LRC, ".ttml"
- * and ".xml" TTML, ".srt" SRT; -1 for any other name, a name without an
+ * and ".xml" TTML, ".srt" SRT, ".yrc", ".qrc", ".krc", ".lys", ".lyl" and
+ * ".eslrc" their dialect; -1 for any other name, a name without an
  * extension, and NULL. Touches no state, any thread.
  */
 ZOLRC_API int zolrc_format_of_name(const char *file_name) ZOLRC_NOEXCEPT;
@@ -295,7 +322,8 @@ ZOLRC_API int zolrc_format_of_name(const char *file_name) ZOLRC_NOEXCEPT;
  * value; bits outside ZOLRC_FORMAT_MASK are ignored), with that format's
  * writer flags: ZOLRC_FORMAT_LRC as
  * zolrc_result_lrc(flags) writes it, ZOLRC_FORMAT_TTML as zolrc_result_ttml,
- * ZOLRC_FORMAT_SRT as zolrc_result_srt, each with its rules. NULL for
+ * ZOLRC_FORMAT_SRT as zolrc_result_srt, each with its rules, and the
+ * word-timed dialects as "Writing the dialects" below says. NULL for
  * ZOLRC_FORMAT_AUTO or a reserved value, and where that writer gives NULL.
  * A format's text is shared with its own writer: each call of either
  * replaces the text of the one before for that format, and it is valid
@@ -442,8 +470,9 @@ ZOLRC_API int32_t zolrc_warning_count(void) ZOLRC_NOEXCEPT;
 /*
  * Warning `index`, or NULL if invalid. Each begins with a category word and a
  * colon: "tag:", "bare:", "escape:", "enhanced:", "meta:", "encoding:" or, for
- * the lenient reading of zolrc_parse_ex, "lenient:".
- * The TTML reading's begin with "ttml:".
+ * the lenient reading of zolrc_parse_ex, "lenient:"; for the readings of
+ * other formats their name ("srt:", "ttml:", "yrc:", "qrc:", "krc:", "lys:",
+ * "lyl:", "eslrc:").
  * Positions in warnings are 0-based byte offsets after a UTF-8 byte-order mark.
  */
 ZOLRC_API const char *zolrc_warning(int32_t index) ZOLRC_NOEXCEPT;
@@ -637,6 +666,165 @@ ZOLRC_API const char *zolrc_voice_type(int32_t index) ZOLRC_NOEXCEPT;
  * lifetime as zolrc_result_lrc; flags are reserved.
  */
 ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
+
+/* ---- Word-timed dialects: YRC, QRC, KRC, LYS, LYL, ESLRC -----------------
+ * With ZOLRC_FORMAT_YRC, _QRC, _KRC, _LYS, _LYL or _ESLRC in the flags of an
+ * _ex parse (encodings apply first, as for LRC: a UTF-16 file through the
+ * file loader reads as its UTF-8 form, and a text that is not UTF-8 after
+ * them keeps its bytes; a byte-order mark is skipped), the bytes are read
+ * line by line (LF, CR LF and CR end lines) into the one line model.
+ *
+ * Every dialect:
+ * - INT is one or more ASCII digits: integer milliseconds, absolute unless
+ *   a rule says otherwise, at most INT32_MAX; a start plus a duration stops
+ *   at INT32_MAX. A line with a number past that is skipped.
+ * - A word stamp makes a word from its start to its start + duration. The
+ *   words go into the line's text as LRC stamps (zolrc_line_text, <mm:ss.xx>
+ *   or <mm:ss.xxx>), so that the words, lookup, JSON and the writers see a
+ *   word-timed LRC line, and zolrc_line_plain_text is the words joined: a
+ *   gap before the next word's start is an empty word; a word of no length
+ *   keeps its end; a word whose end passes the next word's start ends there
+ *   (the cuts counted in one warning per parse: "yrc: word ends cut at the
+ *   next word's start"); the last word's end is a closing stamp. Texts are
+ *   kept as written, blanks included; a NUL byte ends a text; a text that
+ *   holds an LRC stamp has it read as one, as in LRC.
+ * - A line starts at its line stamp (LYS: at its first word) and ends at the
+ *   end its stamp gives or its last word's end, whichever is later, kept as
+ *   given (an end before its start is its start). Lines are sorted by start.
+ * - A line that fits none of the format's shapes, nor is a tag line, is
+ *   skipped with the warning "yrc: line skipped at line N" (lines counted
+ *   from 1, in the file); blank lines are skipped silently.
+ * - Tag lines: a line of one or more [KEY:VALUE] tags (KEY a byte or more
+ *   before the first ':'; no time tag; LRC's backslash escapes, so that a
+ *   tag ends at the first unescaped ']'; blanks after the last), anywhere in
+ *   the file, each read as LRC reads it: ti, ar, al, by and offset (which
+ *   moves every time, ends and words included, as in LRC), every other as an
+ *   other tag. ZOLRC_PARSE_LENIENT trims their values as in LRC.
+ * - Zero-time separators: a word stamp at 0 of no length whose text is
+ *   blanks alone, in a line that starts later, makes no word: its blanks join
+ *   the text of the word before it (of the word after it at the line's start).
+ * - No line at all: ZOLRC_ERR_EMPTY with metadata or an offset ("YRC has
+ *   metadata but no lyric lines"), else ZOLRC_ERR_INVALID ("no YRC line
+ *   found"); out of memory ZOLRC_ERR_NOMEM. A failure leaves an empty result
+ *   (no lines, metadata, offset or other tags), its warnings kept.
+ * - Roles: without ZOLRC_PARSE_ROLES every line is a main line (with its own
+ *   end). With it, in every dialect but KRC, the bracket rule: a line whose
+ *   plain text, blanks at its ends aside, starts with '(' or U+FF08 and ends
+ *   with ')' or U+FF09, when neither the line before nor the line after it in
+ *   the file does, is a background line of the nearest main line before it
+ *   in the file (the brackets stay in its text); with no main line before
+ *   it, a main line.
+ *
+ * YRC (NetEase): [START,DURATION], then words (START,DURATION,FLAG)TEXT,
+ * each text after its stamp and running to the next complete stamp (so a
+ * text may hold '('); FLAG is any digits and means nothing. Text before the
+ * first stamp is a word of its own that starts with the line; a line without
+ * word stamps has no words. A line that is one JSON object
+ * {"t":12000,"c":[{"tx":"Lyrics: "},{"tx":"Someone"}]}, t an integer, is a
+ * main line at t without words or an end of its own, its text the tx strings
+ * joined (a credit line, as players show it); JSON that does not parse, or
+ * of another shape, makes a skipped line.
+ *
+ * QRC (QQ Music, as it is once decrypted): [START,DURATION], then pairs
+ * TEXT(START,DURATION), each text before its stamp: everything after the
+ * stamp before, up to the next complete (INT,INT), so "((2740,274)" is the
+ * word "(". Text after the last stamp is a word from the last word's end to
+ * the line's end; a line without stamps has no words. A line of LYS's shape
+ * ([P]...) is read as LYS reads it. Bytes that begin (after blanks and an
+ * <?xml ...?> declaration) with <QrcInfos are the service's container: the
+ * lyrics are the value of the first LyricContent attribute of a Lyric_1
+ * element, from LyricContent=" to the next "/>, with &amp; &lt; &gt; &quot;
+ * &apos; and character references (&#N; &#xH;) decoded, any other reference
+ * kept as written. This is no XML parse: the service does not escape quotes
+ * and ampersands reliably. Without one: ZOLRC_ERR_INVALID, "QRC: no
+ * LyricContent in the QrcInfos container".
+ *
+ * KRC (Kugou, as it is once decrypted): [START,DURATION], then words
+ * <OFFSET,DURATION,X>TEXT, OFFSET from the line's start, X any digits; text
+ * before the first stamp as in YRC. Bytes that begin with "krc1", the
+ * encrypted container, are ZOLRC_ERR_INVALID, "KRC: encrypted; decrypt it
+ * first": zolrc carries no service's keys. The bracket rule does not apply.
+ * With ZOLRC_PARSE_ROLES, the first [language:BASE64] tag (key in any case)
+ * holds JSON, {"content":[{"type":1,"lyricContent":[["line 0"],["line 1"]]},
+ * {"type":0,"lyricContent":[["syl","la","bles"],...]}]}: entry i of an item
+ * of type 1 gives the i-th line the file has (that was not skipped) a
+ * translation line, its strings joined (an entry whose strings join to ""
+ * or "//" gives none); entry i of type 0 a romanization line whose words are
+ * its strings at the times of line i's words (the text before its first
+ * stamp counting as one); when the counts differ, its strings joined are its
+ * text, without words, with the warning "krc: the romanization of the line at
+ * line N has S strings for W words; joined". They start and end with their
+ * line, after it in the order of the items, without a language. A tag that
+ * gives no line stays an other tag in its place; one that does not decode
+ * too, with the warning "krc: [language:] does not decode; kept as a tag".
+ * Without the flag it is an other tag.
+ *
+ * LYS (Lyricify Syllable): [P], then at least one pair TEXT(START,DURATION)
+ * as in QRC; a line starts at its first word that is no zero-time separator
+ * and ends at its last word's end; text after the last stamp is a word of no
+ * length there. A line of QRC's shape is read as QRC reads it. With
+ * ZOLRC_PARSE_ROLES, P = 3 x background + side: background 0 unset (the
+ * bracket rule decides), 1 no, 2 yes (a background line of the nearest main
+ * line before it); side 1 is voice "v1", side 2 voice "v2", 0 none (voices
+ * in order of first use). A P past 8 reads as 0, with the warning
+ * "lys: property [P] read as 0 at line N".
+ *
+ * LYL (Lyricify Lines): a [type:LyricifyLines] line (in any case: the
+ * format's mark, no other tag), then [START,END]TEXT lines, END an end, not a
+ * duration; lines may overlap; no words.
+ *
+ * ESLRC (ESLyric's bracket form): [mm:ss.xx]TEXT[mm:ss.xx]TEXT...[mm:ss.xx],
+ * its time tags in every form LRC's lenient reading takes, whatever the
+ * flags (without its warnings). The first starts the line and its first
+ * word; each later one ends the word before it and starts the next; the last
+ * ends the last word and the line. Text after the last is a word that ends
+ * with the line, which then ends by the rule over main lines. A line of one
+ * time tag is a line without words. A time tag that goes back in time right
+ * after blanks (or nothing) is a zero-time separator: its blanks join a word
+ * as above, and the next word starts where they did. A '[' that opens no
+ * time tag is text.
+ */
+
+/* ---- Writing the dialects ------------------------------------------------
+ * zolrc_result_format(ZOLRC_FORMAT_YRC, 0) (and _QRC, _KRC, _LYS, _LYL,
+ * _ESLRC; flags are reserved) writes any result in the dialect, UTF-8, LF
+ * line ends: the metadata tags that are set (ti, ar, al, by) and the other
+ * tags of the form KEY:VALUE, escaped as LRC escapes tags, one a line (LYL
+ * after its [type:LyricifyLines] line; KRC's own [language:] tag right after
+ * the metadata); then each main line in order, followed by its background
+ * lines (but in KRC). Times have the offset folded in; no offset is written.
+ *   YRC:   [START,DURATION](START,DURATION,0)TEXT...
+ *   QRC:   [START,DURATION]TEXT(START,DURATION)...
+ *   KRC:   [START,DURATION]<OFFSET,DURATION,0>TEXT... (a word before its line
+ *          from the line's start), translations and romanizations in
+ *          [language:] (an item per layer of them, in the order the lines
+ *          first show them; a romanization's words when it has one per word
+ *          of its line, else its text)
+ *   LYS:   [P]TEXT(START,DURATION)..., P 3 x (2 for a background line, else
+ *          1) + the side of voice v1 (1) or v2 (2), else 0
+ *   LYL:   [START,END]TEXT
+ *   ESLRC: [mm:ss.xx]TEXT[mm:ss.xx]...[mm:ss.xx], the last its last word's end
+ * Each word of the model is written with its start and its length, but for
+ * an empty word that the gap after the word before it gives back (ESLRC
+ * writes it, as a stamp of its own). A line without words is its stamp and
+ * text (LYS: one word of the whole line). Reading that back (with
+ * ZOLRC_PARSE_ROLES) gives the same main lines, words and metadata, and the
+ * roles the format carries: LYS's background lines and the sides of voices
+ * v1 and v2, KRC's translations and romanizations, the background lines of
+ * YRC, QRC, LYL and ESLRC, written in brackets (YRC: U+FF08 and U+FF09) when
+ * their text has none; writing that again gives the same bytes.
+ * What a format cannot hold is left out: a line with a time below 0 (with
+ * its background lines); translations (but in KRC); voices (but v1 and v2 in
+ * LYS), languages, voice names; KRC's background lines; LYL's words; a line's
+ * own start and end in LYS and ESLRC, which take their words'; a text that
+ * would read back as holding a stamp, the format's or an LRC stamp (words
+ * joined can make one), left out whole; other tags without "KEY:", or that
+ * would read as a time or as metadata, and metadata with a line break. YRC
+ * has no escape: '(' and ')' are written as U+FF08 and U+FF09. Line breaks in
+ * texts are written as spaces. A background line written next to another
+ * bracketed line reads back as a main line, by the bracket rule. NULL only
+ * when memory runs out.
+ */
 
 /* ---- TTML: Timed Text, as Apple's syllable-timed lyrics have it --------
  * With ZOLRC_FORMAT_TTML in the flags of an _ex parse (encodings apply

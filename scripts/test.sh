@@ -87,7 +87,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # lrc (the writer's round trip), lenient and roles read LRC as parse does, from its corpus.
 # audio and embed (the tag reader and writer, TagLib underneath) start from the fixtures of their tests.
-for target in parse lrc lenient roles parse_file detect title encoding sylt srt ttml rank audio embed wasm_glue; do
+for target in parse lrc lenient roles parse_file detect title encoding sylt srt ttml dialects rank audio embed wasm_glue; do
   mkdir -p "$work/$target" "$work/crash-$target"
   case $target in lrc | lenient | roles) seeds=parse ;; *) seeds=$target ;; esac
   case $target in
@@ -95,7 +95,7 @@ for target in parse lrc lenient roles parse_file detect title encoding sylt srt 
     *) cp "$root/fuzz/corpus/$seeds/"* "$work/$target/" ;;
   esac
   dict=lrc
-  case $target in ttml | rank) dict=$target ;; esac
+  case $target in ttml | dialects | rank) dict=$target ;; esac
   if ! "$build/fuzz/fuzz_$target" -dict="$root/fuzz/$dict.dict" -max_total_time="$fuzz_seconds" -max_len=16384 \
       -print_final_stats=1 -artifact_prefix="$work/crash-$target/" "$work/$target" >"$work/$target.log" 2>&1; then
     tail -n 40 "$work/$target.log"

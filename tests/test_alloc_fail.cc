@@ -404,6 +404,124 @@ TEST(AllocFail, ParseTtmlAndWriteIt) {
   sweep_writer([] { return zolrc_result_ttml(ZOLRC_TTML_INLINE); });
 }
 
+// The base64 of a text, for KRC's language tag.
+std::string base64(const std::string &s) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t k = 0; k < s.size(); k += 3) {
+    const uint32_t v = static_cast<uint32_t>(static_cast<unsigned char>(s[k])) << 16 |
+                       (k + 1 < s.size() ? static_cast<unsigned char>(s[k + 1]) << 8 : 0) |
+                       (k + 2 < s.size() ? static_cast<unsigned char>(s[k + 2]) : 0);
+    out += kDigits[v >> 18];
+    out += kDigits[v >> 12 & 63];
+    out += k + 1 < s.size() ? kDigits[v >> 6 & 63] : '=';
+    out += k + 2 < s.size() ? kDigits[v & 63] : '=';
+  }
+  return out;
+}
+
+// A file of each dialect with more lines than are sorted on the stack (out
+// of order), a line of more words than its first room, tags, other tags,
+// skipped lines (warnings), background lines by the bracket rule and voices,
+// and each format's own shapes: YRC's credit line, QRC's container, KRC's
+// language tag.
+std::string dialect_fixture(uint32_t format) {
+  std::string s = "[ti:T]\n[ar:A]\n[x:y]\n[ti:other]\nskipped\n";
+  std::string lang = "{\"content\":[{\"type\":1,\"lyricContent\":[";
+  std::string roman = "{\"type\":0,\"lyricContent\":[";
+  if (format == ZOLRC_FORMAT_YRC) s += "{\"t\":0,\"c\":[{\"tx\":\"Lyrics: \"},{\"tx\":\"Someone\"}]}\n";
+  if (format == ZOLRC_FORMAT_LYL) s = "[type:LyricifyLines]\n" + s;
+  for (int i = 300; i > 0; --i) {
+    const int t = 1000 * i;
+    const int words = i == 7 ? 80 : 2;
+    const std::string text = i % 50 == 0 ? "(ooh)" : "w" + std::to_string(i);
+    const std::string at = std::to_string(t);
+    auto ts = [](int ms) {
+      char buf[16];
+      snprintf(buf, sizeof buf, "[%02d:%02d.%02d]", ms / 60000, ms / 1000 % 60, ms % 1000 / 10);
+      return std::string(buf);
+    };
+    switch (format) {
+      case ZOLRC_FORMAT_YRC:
+      case ZOLRC_FORMAT_KRC: {
+        const bool krc = format == ZOLRC_FORMAT_KRC;
+        s += "[" + at + ",900]";
+        for (int w = 0; w < words; ++w) {
+          const int start = krc ? 10 * w : t + 10 * w;
+          s += (krc ? "<" : "(") + std::to_string(start) + ",5,0" + (krc ? ">" : ")") + text + (w == 0 ? " " : "");
+        }
+        break;
+      }
+      case ZOLRC_FORMAT_QRC:
+      case ZOLRC_FORMAT_LYS:
+        s += format == ZOLRC_FORMAT_QRC ? "[" + at + ",900]" : i % 3 == 0 ? "[4]" : "[8]";
+        for (int w = 0; w < words; ++w) s += text + "(" + std::to_string(t + 10 * w) + ",5)" + (w == 0 ? " (0,0)" : "");
+        break;
+      case ZOLRC_FORMAT_LYL:
+        s += "[" + at + "," + std::to_string(t + 900) + "]" + text;
+        break;
+      default:  // ESLRC
+        s += ts(t);
+        for (int w = 0; w < words; ++w) s += text + ts(t + 10 * (w + 1));
+        break;
+    }
+    s += "\n";
+    lang += std::string(i < 300 ? "," : "") + "[\"tr " + std::to_string(i) + "\"]";
+    roman += std::string(i < 300 ? "," : "") + (i % 2 ? "[\"a\",\"b\"]" : "[\"joined\"]");
+  }
+  if (format == ZOLRC_FORMAT_KRC) s += "[language:" + base64(lang + "]}," + roman + "]}]}") + "]\n";
+  if (format == ZOLRC_FORMAT_QRC) {
+    std::string escaped;
+    for (char c : s) escaped += c == '&' ? "&amp;" : c == '<' ? "&lt;" : std::string(1, c);
+    s = "<?xml version=\"1.0\"?>\n<QrcInfos>\n<Lyric_1 LyricContent=\"" + escaped + "\"/>\n</QrcInfos>";
+  }
+  return s;
+}
+
+// Each dialect's reader: a failure leaves an empty result with its error;
+// then each writer over what it read.
+TEST(AllocFail, ParseDialectsAndWriteThem) {
+  for (uint32_t format : {ZOLRC_FORMAT_YRC, ZOLRC_FORMAT_QRC, ZOLRC_FORMAT_KRC, ZOLRC_FORMAT_LYS, ZOLRC_FORMAT_LYL,
+                          ZOLRC_FORMAT_ESLRC}) {
+    SCOPED_TRACE(zolrc_format_name(format));
+    const std::string in = dialect_fixture(format);
+    const uint32_t flags = format | ZOLRC_PARSE_ROLES;
+    const Snapshot ref = snapshot(zolrc_parse_ex(in.data(), in.size(), flags));
+    ASSERT_EQ(ref.status, ZOLRC_OK) << ref.error;
+    ASSERT_GE(ref.lines.size(), 300u);
+    for (fault::Mode mode : kModes) {
+      const long runs = sweep(
+          mode, [&] { return zolrc_parse_ex(in.data(), in.size(), flags); },
+          [&](int status, long n) {
+            const Snapshot got = snapshot(status);
+            SCOPED_TRACE("allocation " + std::to_string(n));
+            if (status == ZOLRC_ERR_NOMEM) {
+              EXPECT_EQ(got.error, "out of memory");
+              EXPECT_TRUE(got.lines.empty());
+              EXPECT_EQ(got.meta, (std::vector<std::string>{"-", "-", "-", "-"}));
+              EXPECT_TRUE(got.others.empty());
+              EXPECT_EQ(zolrc_voice_count(), 0);
+              EXPECT_TRUE(is_prefix(got.warnings, ref.warnings));
+            } else {
+              // Only a warning can be lost (each is one allocation).
+              Snapshot without = got, ref_without = ref;
+              without.warnings.clear();
+              ref_without.warnings.clear();
+              EXPECT_EQ(without, ref_without);
+              EXPECT_TRUE(is_prefix(got.warnings, ref.warnings) || lost_one_warning(got, ref));
+            }
+          });
+      EXPECT_GT(runs, 1);
+    }
+    for (uint32_t n = 0; n < 15; ++n) {
+      if (!zolrc_format_name(n << 8)) continue;
+      SCOPED_TRACE(zolrc_format_name(n << 8));
+      ASSERT_EQ(zolrc_parse_ex(in.data(), in.size(), flags), ZOLRC_OK);
+      sweep_writer([n] { return zolrc_result_format(n << 8, 0); });
+    }
+  }
+}
+
 TEST(AllocFail, ParseFile) {
   const std::string song = sorted_fixture();
   ztest::TempFile utf8(song), le(ztest::utf16(song, false)), be(ztest::utf16(song, true));

@@ -922,7 +922,7 @@ run "parse reads SRT by content" 0 "${prog[@]}" parse "$work/cues.srt" &&
   expect "parse reads SRT by content" has "$out" '{"start_ms":3000,"end_ms":4000,"text":"<i>Second</i>","role":"main","parent":-1}'
 run "parse --format lrc reads SRT as LRC" 1 "${prog[@]}" parse --format lrc "$work/cues.srt"
 run "parse --format with a bad name" 64 "${prog[@]}" parse --format xml "$work/cues.srt" &&
-  expect "parse --format with a bad name" has "$err" "--format takes auto, lrc, ttml or srt"
+  expect "parse --format with a bad name" has "$err" "--format takes auto, lrc, ttml, srt, yrc, qrc, krc, lys, lyl or eslrc"
 run "convert TTML to LRC" 0 "${prog[@]}" convert --to lrc "$ttml" &&
   expect "convert TTML to LRC" bash -c 'grep -qxF "[00:05.00][tr:es]Estrellas de cristal" <<<"$0" &&
     grep -qxF "[bg:<00:07.00>(so <00:07.50>far)<00:08.40>]" <<<"$0" &&
@@ -1040,7 +1040,7 @@ run "convert to .txt" 0 "${prog[@]}" convert "$ttml" -o "$work/x.txt" &&
   expect "convert to .txt writes LRC" grep -q '^\[00:' "$work/x.txt"
 run "convert --to a name in capitals" 0 "${prog[@]}" convert --to SRT "$ttml" && expect "convert --to SRT" has "$out" " --> "
 run "convert --to an unknown name" 64 "${prog[@]}" convert --to docx "$ttml" &&
-  expect "convert --to an unknown name lists the formats" has "$err" "--to takes lrc, ttml, srt or json"
+  expect "convert --to an unknown name lists the formats" has "$err" "--to takes lrc, ttml, srt, yrc, qrc, krc, lys, lyl, eslrc or json"
 run "convert a missing file" 4 "${prog[@]}" convert --to srt "$work/none.ttml"
 printf '<tt xmlns="http://www.w3.org/ns/ttml"><body><p begin="1s">a</p></body>' >"$work/broken.ttml"
 run "convert a broken TTML" 1 "${prog[@]}" convert --to lrc "$work/broken.ttml" && expect "convert a broken TTML" has "$err" "TTML: "
@@ -1053,6 +1053,58 @@ run "check takes TTML and SRT" 1 "${prog[@]}" check "$work/formats" &&
     grep -qF "skip.srt: ZOLRC_OK, 1 problem" <<<"$0" && grep -qF "srt: cue skipped, no timing at line 6" <<<"$0" &&
     ! grep -q "good.ttml" <<<"$0" && grep -qF "files 3, ok 1, with warnings 1, failed 1" <<<"$0"' "$out"
 run "fmt refuses TTML" 1 "${prog[@]}" fmt "$ttml" && expect "fmt refuses TTML" has "$err" "it is TTML (zolrc convert --to lrc writes it as LRC)"
+
+# The word-timed dialects: read by content, played, converted from each to each other, refused by fmt, checked.
+mkdir -p "$work/dialects"
+d=$work/dialects
+printf '[ti:Song]\n{"t":0,"c":[{"tx":"Lyrics: "},{"tx":"Someone"}]}\n[1000,2000](1000,500,0)Hel(1500,500,0)lo (x)\n[1200,600](1200,600,0)(ooh)\n[4000,1000](4000,1000,0)end\n' >"$d/song.yrc"
+printf '[ti:Song]\n[1000,2000]Hel(1000,500)lo(1500,500)\n[4000,1000]end(4000,1000)\n' >"$d/song.qrc"
+printf '[ti:Song]\n[1000,2000]<0,500,0>Hel<500,500,0>lo\n[4000,1000]<0,1000,0>end\n' >"$d/song.krc"
+printf '[ti:Song]\n[4]Hel(1000,500)lo(1500,500)\n[8](ooh)(1200,600)\n[5]end(4000,1000)\n' >"$d/song.lys"
+printf '[type:LyricifyLines]\n[ti:Song]\n[1000,3000]Hello\n[4000,5000]end\n' >"$d/song.lyl"
+printf '[ti:Song]\n[00:01.00]Hel[00:01.50]lo[00:02.00]\n[00:04.00]end[00:05.00]\n' >"$d/song.eslrc"
+run "parse reads YRC by content" 0 "${prog[@]}" parse --words "$d/song.yrc" &&
+  expect "parse reads YRC by content" bash -c 'grep -qF "\"text\":\"Lyrics: Someone\"" <<<"$0" &&
+    grep -qF "{\"start_ms\":1500,\"end_ms\":2000,\"text\":\"lo (x)\"}" <<<"$0" && grep -qF "\"role\":\"background\",\"parent\":1" <<<"$0"' "$out"
+run "parse --format lys reads a QRC line" 0 "${prog[@]}" parse --format lys "$d/song.qrc" && expect "parse --format lys reads a QRC line" has "$out" '"text":"<00:01.00>Hel<00:01.50>lo<00:02.00>"'
+run "play a LYS file" 0 "${prog[@]}" play --no-wait "$d/song.lys" &&
+  expect "play a LYS file" [ "$out" = "00:01.00 line 0 [v1] Hello
+00:01.00 word 0.0 Hel
+00:01.20 line 1 [background of 0, v2] (ooh)
+00:01.50 word 0.1 lo
+00:01.80 line-end 1
+00:02.00 line-end 0
+00:04.00 line 2 [v2] end
+00:04.00 word 2.0 end
+00:05.00 line-end 2
+00:05.00 song-end" ]
+for from in yrc qrc krc lys lyl eslrc; do
+  for to in yrc qrc krc lys lyl eslrc; do
+    run "convert $from to $to" 0 "${prog[@]}" convert "$d/song.$from" -o "$d/$from-to.$to" &&
+      expect "convert $from to $to reads back" "${prog[@]}" parse --format "$to" "$d/$from-to.$to"
+  done
+done
+expect "convert YRC to QRC" bash -c '[ "$(cat "$0")" = "$(printf "[ti:Song]\n[0,1000]Lyrics: Someone\n[1000,2000]Hel(1000,500)lo (x)(1500,500)\n[1200,600](ooh)(1200,600)\n[4000,1000]end(4000,1000)")" ]' "$d/yrc-to.qrc"
+expect "convert LYS to YRC" bash -c '[ "$(cat "$0")" = "$(printf "[ti:Song]\n[1000,1000](1000,500,0)Hel(1500,500,0)lo\n[1200,600](1200,600,0)\xEF\xBC\x88ooh\xEF\xBC\x89\n[4000,1000](4000,1000,0)end")" ]' "$d/lys-to.yrc"
+run "convert names what a dialect cannot hold" 0 "${prog[@]}" convert --to lys "$d/song.yrc" &&
+  expect "convert names what a dialect cannot hold" bash -c 'grep -qF "note: LYS times lines by their words: 1 lines without words written as one word each" <<<"$0"' "$err"
+run "convert names YRC's parentheses" 0 "${prog[@]}" convert --to yrc "$d/song.yrc" &&
+  expect "convert names YRC's parentheses" bash -c 'grep -qF "note: YRC has no escape: ( and ) written as" <<<"$0" && grep -qF "in 2 lines" <<<"$0"' "$err"
+run "convert names brackets added" 0 "${prog[@]}" convert --to eslrc "$d/song.lys" &&
+  expect "convert names brackets added" bash -c '! grep -q "brackets added" <<<"$0"' "$err"
+printf '[ti:x]\n[00:01.00]v1: one\n[bg:<00:01.20>ooh<00:01.50>]\n' >"$d/bg.lrc"
+run "convert names brackets added to a background line" 0 "${prog[@]}" convert --to qrc "$d/bg.lrc" &&
+  expect "convert names brackets added to a background line" bash -c 'grep -qF "note: QRC marks background lines by brackets: 1 written with brackets added" <<<"$0" &&
+    grep -qxF "[1200,300](ooh)(1200,300)" <<<"$1"' "$err" "$out"
+printf '[0,1000](0,300,0)a(200,100,0)b\n' >"$d/overlap.yrc"
+run "convert names the word ends a reading cut" 0 "${prog[@]}" convert --to lrc "$d/overlap.yrc" &&
+  expect "convert names the word ends a reading cut" has "$err" "overlap.yrc: note: word ends cut at the next word: 1"
+run "fmt refuses a dialect" 1 "${prog[@]}" fmt "$d/song.qrc" && expect "fmt refuses a dialect" has "$err" "it is QRC (zolrc convert --to lrc writes it as LRC)"
+printf 'krc1\001\002\003' >"$d/locked.krc"
+printf '[0,1000](0,1000,0)ok\nnot a line\n' >"$d/skip.yrc"
+run "check takes the dialects" 1 "${prog[@]}" check "$d" &&
+  expect "check takes the dialects" bash -c 'grep -qF "locked.krc: ZOLRC_ERR_INVALID (KRC: encrypted; decrypt it first)" <<<"$0" &&
+    grep -qF "skip.yrc: ZOLRC_OK, 1 problem" <<<"$0" && grep -qF "yrc: line skipped at line 2" <<<"$0" && ! grep -q "song.yrc" <<<"$0"' "$out"
 
 # Audio files: the lyrics in their tags (fixtures in tests/audio), when the program has the tag reader.
 audio=$root/tests/audio

@@ -16,8 +16,15 @@ TEST(Formats, NamesOfEachValue) {
       {ZOLRC_FORMAT_LRC, "lrc"},
       {ZOLRC_FORMAT_TTML, "ttml"},
       {ZOLRC_FORMAT_SRT, "srt"},
+      {ZOLRC_FORMAT_YRC, "yrc"},
+      {ZOLRC_FORMAT_QRC, "qrc"},
+      {ZOLRC_FORMAT_KRC, "krc"},
+      {ZOLRC_FORMAT_LYS, "lys"},
+      {ZOLRC_FORMAT_LYL, "lyl"},
+      {ZOLRC_FORMAT_ESLRC, "eslrc"},
       {ZOLRC_FORMAT_AUTO, nullptr},
-      {14u << 8, nullptr},  // reserved: read as LRC, but no format of its own
+      {9u << 8, nullptr},   // reserved: read as LRC, but no format of its own
+      {14u << 8, nullptr},
       // Bits outside the format field are flags, and ignored.
       {ZOLRC_FORMAT_TTML | ZOLRC_PARSE_ROLES | ZOLRC_PARSE_LENIENT, "ttml"},
   };
@@ -42,6 +49,13 @@ TEST(Formats, FormatOfAFileName) {
       {"Lyrics/Song.ttml", ZOLRC_FORMAT_TTML},
       {"/music/a.b/song.XML", ZOLRC_FORMAT_TTML},
       {"song.en.srt", ZOLRC_FORMAT_SRT},
+      {"a.yrc", ZOLRC_FORMAT_YRC},
+      {"A.QRC", ZOLRC_FORMAT_QRC},
+      {"a.Krc", ZOLRC_FORMAT_KRC},
+      {"a.lys", ZOLRC_FORMAT_LYS},
+      {"a.lyl", ZOLRC_FORMAT_LYL},
+      {"a.ESLRC", ZOLRC_FORMAT_ESLRC},
+      {"a.eslr", -1},
       {".lrc", ZOLRC_FORMAT_LRC},
       // What is not an extension of the table, or no extension at all.
       {"song.mp3", -1},
@@ -101,6 +115,9 @@ TEST(Formats, WrittenTextsOfAnEmptyStore) {
   EXPECT_STREQ(zolrc_result_format(ZOLRC_FORMAT_LRC, 0), "");
   EXPECT_STREQ(zolrc_result_format(ZOLRC_FORMAT_SRT, 0), "");
   ASSERT_NE(zolrc_result_format(ZOLRC_FORMAT_TTML, 0), nullptr);
+  for (uint32_t f : {ZOLRC_FORMAT_YRC, ZOLRC_FORMAT_QRC, ZOLRC_FORMAT_KRC, ZOLRC_FORMAT_LYS, ZOLRC_FORMAT_ESLRC})
+    EXPECT_STREQ(zolrc_result_format(f, 0), "") << f;
+  EXPECT_STREQ(zolrc_result_format(ZOLRC_FORMAT_LYL, 0), "[type:LyricifyLines]\n");
 }
 
 }  // namespace

@@ -138,18 +138,25 @@ bool lenient_time_ms(const char *tag, size_t n, int32_t *ms, int *style) {
 
 char *put_stamp(char *w, int32_t ms) {
   // By hand: readers write a stamp a word, and printf is most of that.
-  const int32_t m = ms / 60000, sec = ms / 1000 % 60, f = ms % 1000;
+  const uint32_t u = static_cast<uint32_t>(ms);
+  const uint32_t m = u / 60000, rest = u - m * 60000, sec = rest / 1000, f = rest - sec * 1000;
   *w++ = '<';
-  char digits[12];
-  int n = 0;
-  for (int32_t v = m; v > 0 || n < 2; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
-  while (n > 0) *w++ = digits[--n];
+  if (m < 100) {
+    *w++ = static_cast<char>('0' + m / 10);
+    *w++ = static_cast<char>('0' + m % 10);
+  } else {
+    char digits[12];
+    int n = 0;
+    for (uint32_t v = m; v > 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+    while (n > 0) *w++ = digits[--n];
+  }
   *w++ = ':';
   *w++ = static_cast<char>('0' + sec / 10);
   *w++ = static_cast<char>('0' + sec % 10);
   *w++ = '.';
-  *w++ = static_cast<char>('0' + f / 100);
-  *w++ = static_cast<char>('0' + f / 10 % 10);
+  const uint32_t tens = f / 10;
+  *w++ = static_cast<char>('0' + tens / 10);
+  *w++ = static_cast<char>('0' + tens % 10);
   if (f % 10) *w++ = static_cast<char>('0' + f % 10);
   *w++ = '>';
   return w;

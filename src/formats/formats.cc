@@ -16,14 +16,27 @@ namespace {
 const char *const kLrcExtensions[] = {".lrc", ".elrc", ".txt", nullptr};
 const char *const kTtmlExtensions[] = {".ttml", ".xml", nullptr};
 const char *const kSrtExtensions[] = {".srt", nullptr};
+const char *const kYrcExtensions[] = {".yrc", nullptr};
+const char *const kQrcExtensions[] = {".qrc", nullptr};
+const char *const kKrcExtensions[] = {".krc", nullptr};
+const char *const kLysExtensions[] = {".lys", nullptr};
+const char *const kLylExtensions[] = {".lyl", nullptr};
+const char *const kEslrcExtensions[] = {".eslrc", nullptr};
 
 }  // namespace
 
 // Detection asks the rows in this order: a format with a firm mark of its
-// own before those that look like others, LRC last.
+// own before those that look like others, LRC last. QRC's container opens
+// with an XML declaration, as TTML does; ESLRC's lines are LRC's time tags.
 const Format kFormats[] = {
+    {ZOLRC_FORMAT_YRC, "yrc", kYrcExtensions, detect_yrc, parse_yrc, write_yrc_text},
+    {ZOLRC_FORMAT_QRC, "qrc", kQrcExtensions, detect_qrc, parse_qrc, write_qrc_text},
+    {ZOLRC_FORMAT_KRC, "krc", kKrcExtensions, detect_krc, parse_krc, write_krc_text},
+    {ZOLRC_FORMAT_LYS, "lys", kLysExtensions, detect_lys, parse_lys, write_lys_text},
+    {ZOLRC_FORMAT_LYL, "lyl", kLylExtensions, detect_lyl, parse_lyl, write_lyl_text},
     {ZOLRC_FORMAT_TTML, "ttml", kTtmlExtensions, detect_ttml, parse_ttml, write_ttml_text},
     {ZOLRC_FORMAT_SRT, "srt", kSrtExtensions, detect_srt, parse_srt, write_srt_text},
+    {ZOLRC_FORMAT_ESLRC, "eslrc", kEslrcExtensions, detect_eslrc, parse_eslrc, write_eslrc_text},
     {ZOLRC_FORMAT_LRC, "lrc", kLrcExtensions, nullptr, parse_lrc, write_lrc_text},
 };
 const size_t kFormatCount = sizeof kFormats / sizeof kFormats[0];

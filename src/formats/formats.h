@@ -42,6 +42,25 @@ bool detect_srt(const char *text, size_t n);
 int parse_ttml(const char *text, size_t len, uint32_t flags);
 char *write_ttml_text(uint32_t flags);
 bool detect_ttml(const char *text, size_t n);
+// The word-timed dialects, each in its unit of src/formats/.
+int parse_yrc(const char *text, size_t len, uint32_t flags);
+char *write_yrc_text(uint32_t flags);
+bool detect_yrc(const char *text, size_t n);
+int parse_qrc(const char *text, size_t len, uint32_t flags);
+char *write_qrc_text(uint32_t flags);
+bool detect_qrc(const char *text, size_t n);
+int parse_krc(const char *text, size_t len, uint32_t flags);
+char *write_krc_text(uint32_t flags);
+bool detect_krc(const char *text, size_t n);
+int parse_lys(const char *text, size_t len, uint32_t flags);
+char *write_lys_text(uint32_t flags);
+bool detect_lys(const char *text, size_t n);
+int parse_lyl(const char *text, size_t len, uint32_t flags);
+char *write_lyl_text(uint32_t flags);
+bool detect_lyl(const char *text, size_t n);
+int parse_eslrc(const char *text, size_t len, uint32_t flags);
+char *write_eslrc_text(uint32_t flags);
+bool detect_eslrc(const char *text, size_t n);
 
 }  // namespace zolrc
 

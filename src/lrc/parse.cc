@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "ascii.h"
 #include "formats.h"
+#include "meta.h"
 #include "roles.h"
 #include "store.h"
 #include "times.h"
@@ -19,97 +19,16 @@ namespace zolrc {
 
 namespace {
 
-// An offset value: optional sign, then a decimal; rounded half away from zero
-// after limiting it to the int32 range.
-bool offset_value(const char *value, int32_t *ms) {
-  const char *digits = value;
-  bool negative = false;
-  if (*digits == '+' || *digits == '-') {
-    negative = *digits == '-';
-    ++digits;
-  }
-  const size_t n = strlen(digits);
-  double v = 0.0;
-  if (n == 0 || !parse_decimal(digits, n, &v)) return false;
-  if (negative) v = -v;
-  if (v > 2147483647.0) v = 2147483647.0;
-  if (v < -2147483648.0) v = -2147483648.0;
-  v = v >= 0.0 ? v + 0.5 : v - 0.5;
-  *ms = static_cast<int32_t>(v);
-  return true;
-}
-
 struct Interpretation {
-  const char *first_offset;  // the value of the first offset tag, once met
+  TagReading tags;  // metadata and the offset
   bool lenient;
   bool warned_style[3];  // the lenient readings of time tags, each reported once
-  bool warned_offset;
   const char *group_text;  // the text of the tag group being read
   bool group_timed;        // whether a time tag of that group made a line
   bool out_of_memory;      // an other tag could not be kept
   bool out_of_order;       // a line starts before the one made before it
   RoleReading *roles;      // the roles reading, when asked for
 };
-
-void set_meta(const Interpretation &st, const char **member, const char *key, const char *value) {
-  if (st.lenient) value = trimmed(value);
-  if (!*member) {
-    *member = value;
-  } else if (strcmp(*member, value) != 0) {
-    // The first tag wins; later different values are only reported.
-    warn_fmt("meta: conflicting %s ('%s' vs '%s')", key, *member, value);
-  }
-}
-
-void set_offset(Interpretation &st, const char *value) {
-  if (st.lenient) {
-    const size_t before = strlen(value);
-    const char *bare = trimmed(value);
-    if (strlen(bare) != before && !st.warned_offset) {
-      st.warned_offset = true;
-      warn_fmt("lenient: blanks around the offset value ignored: '%s'", bare);
-    }
-    value = bare;
-  }
-  if (st.first_offset && strcmp(st.first_offset, value) != 0) {
-    warn_fmt("meta: conflicting offset ('%s' vs '%s')", st.first_offset, value);
-    return;
-  }
-  st.first_offset = value;
-  int32_t ms = 0;
-  if (!offset_value(value, &ms)) {
-    warn_fmt("meta: unparseable offset '%s'", value);
-    return;
-  }
-  g_offset_ms = ms;
-  g_has_offset = true;
-}
-
-// Tags of the form letters ':' value with a known key. False for every other
-// tag, which the result keeps only as an other tag.
-bool metadata_tag(Interpretation &st, const char *tag) {
-  size_t letters = 0;
-  while (is_letter(tag[letters])) ++letters;
-  if (letters == 0 || tag[letters] != ':') return false;
-  char key[64];
-  const size_t key_len = letters < sizeof key - 1 ? letters : sizeof key - 1;
-  for (size_t i = 0; i < key_len; ++i) key[i] = ascii_lower(tag[i]);
-  key[key_len] = '\0';
-  const char *value = tag + letters + 1;
-  if (strcmp(key, "ti") == 0)
-    set_meta(st, &g_ti, "ti", value);
-  else if (strcmp(key, "ar") == 0)
-    set_meta(st, &g_ar, "ar", value);
-  else if (strcmp(key, "al") == 0)
-    set_meta(st, &g_al, "al", value);
-  else if (strcmp(key, "by") == 0)
-    set_meta(st, &g_by, "by", value);
-  else if (strcmp(key, "offset") == 0)
-    set_offset(st, value);
-  else
-    return false;
-  return true;
-}
 
 // A group's text that no time tag of the group carries into a line is lost.
 void end_group(Interpretation &st) {
@@ -159,14 +78,9 @@ void interpret(Interpretation &st, const TagEntry &e) {
                style == kColonHundredths ? "minutes:seconds:hundredths" : "hours:minutes:seconds");
     }
     time_line(st, e.text, ms);
-  } else if (!metadata_tag(st, e.tag)) {
+  } else if (!metadata_tag(st.tags, e.tag)) {
     other_tag(st, e.tag);
   }
-}
-
-void apply_offset() {
-  if (!g_has_offset) return;
-  for (int32_t i = 0; i < g_lines.count; ++i) g_lines.items[i].start_ms = offset_applied(g_lines.items[i].start_ms);
 }
 
 // A start as an unsigned number in the same order: the sign bit flipped.
@@ -319,6 +233,7 @@ int parse_lrc(const char *text, size_t len, uint32_t flags) {
   if (roles) roles_begin(reading);
   Interpretation st{};
   st.lenient = lenient;
+  st.tags.lenient = lenient;
   st.roles = roles ? &reading : nullptr;
   for (int32_t i = 0; i < entries.count; ++i) {
     // Once per parse, before the first entry whose text holds both marks.

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "parse.h"
 #include "store.h"
 #include "zolrc.h"
 
@@ -33,6 +34,26 @@ int lines_out_of_memory() {
   list_free(g_voices);
   set_error_fmt("out of memory");
   return kErrNomem;
+}
+
+void sort_added_lines() {
+  const size_t n = static_cast<size_t>(g_lines.count);
+  bool owned = false;
+  void *scratch = n > kSortOnStack ? line_scratch(n * sizeof(LyricLine), &owned) : nullptr;
+  sort_lines(g_lines.items, n, scratch, scratch ? n * sizeof(LyricLine) : 0);
+  if (owned) free(scratch);
+}
+
+void empty_result() {
+  g_lines.count = 0;
+  g_roles = RoleTable{};
+  list_free(g_voices);
+  free(g_words.block);
+  g_words = WordTable{};
+  g_ti = g_ar = g_al = g_by = nullptr;
+  g_offset_ms = 0;
+  g_has_offset = false;
+  list_free(g_other_tags);
 }
 
 int32_t add_voice(const Voice &v) {

@@ -212,6 +212,15 @@ inline int32_t add_line(const LineDraft &s) {
 // kErrNomem.
 int lines_out_of_memory();
 
+// Sorts the lines added so far (in the order of the input) into the
+// result's order, as sort_lines does, with scratch of its own when a table
+// is too large for the stack (and more slowly without, when memory runs out).
+void sort_added_lines();
+
+// What a failed parse of another format leaves: no lines, words, roles,
+// voices, metadata, offset or other tags (the warnings and error stay).
+void empty_result();
+
 // Whether n bytes (no line end among them) are an SRT timing line, or a cue
 // number: detection and the reader take both by the same rule.
 bool srt_timing_line(const char *p, size_t n);

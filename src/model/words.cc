@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "ascii.h"
 #include "times.h"
 #include "store.h"
 #include "zolrc.h"
@@ -26,14 +27,38 @@ struct Stamp {
   int32_t ms;         // offset not yet applied
 };
 
-// The next stamp at or after p in the NUL-terminated text, or false.
-bool next_stamp(const char *p, Stamp *out) {
+// A stamp at `open` in the forms time_tag_ms reads in integers (up to nine
+// digits on each side of the colon, whole seconds, up to three after the
+// point), as the writers and readers spell them: read in one scan, to the
+// value the general path gives. False leaves the candidate to that path.
+inline bool quick_stamp(const char *open, const char *end, Stamp *out) {
+  const char *q = open + 1, *d = q;
+  int64_t minutes = 0, seconds = 0, frac = 0, scale = 1000;
+  while (q < end && q - d < 9 && is_digit(*q)) minutes = minutes * 10 + (*q++ - '0');
+  if (q == d || q >= end || *q != ':') return false;
+  d = ++q;
+  while (q < end && q - d < 9 && is_digit(*q)) seconds = seconds * 10 + (*q++ - '0');
+  if (q == d) return false;
+  if (q < end && *q == '.') {
+    d = ++q;
+    while (q < end && q - d < 3 && is_digit(*q)) frac = frac * 10 + (*q++ - '0'), scale /= 10;
+  }
+  if (q >= end || *q != '>') return false;
+  const int64_t t = minutes * 60000 + seconds * 1000 + frac * scale;
+  *out = Stamp{open, q + 1, t > INT32_MAX ? INT32_MAX : static_cast<int32_t>(t)};
+  return true;
+}
+
+// The next stamp at or after p in the text that ends at `end` (its NUL),
+// or false.
+bool next_stamp(const char *p, const char *end, Stamp *out) {
   for (;;) {
-    const char *open = strchr(p, '<');
+    const char *open = static_cast<const char *>(memchr(p, '<', static_cast<size_t>(end - p)));
     if (!open) return false;
+    if (quick_stamp(open, end, out)) return true;
     const char *q = open + 1;
-    while (*q && *q != '>' && *q != '<') ++q;
-    if (*q == '\0') return false;
+    while (q < end && *q != '>' && *q != '<') ++q;
+    if (q == end) return false;
     if (*q == '<') {  // another '<' first: the candidate starts again there
       p = q;
       continue;
@@ -47,13 +72,14 @@ bool next_stamp(const char *p, Stamp *out) {
   }
 }
 
-// Cuts one text into words, written at *words; the plain text and the word
-// texts are written at *chars, which moves past them. False for a text
-// without stamps, which has no words and is its own plain text.
-bool cut_text(const char *text, TextWords *tw, Word *words, char **chars) {
+// Cuts one text of `len` bytes, whose first '<' is at `first`, into words,
+// written at *words; the plain text and the word texts are written at
+// *chars, which moves past them. False for a text without stamps, which has
+// no words and is its own plain text.
+bool cut_text(const char *text, size_t len, const char *first, TextWords *tw, Word *words, char **chars) {
   Stamp s;
-  if (!next_stamp(text, &s)) return false;
-  const size_t len = strlen(text);
+  const char *end = text + len;
+  if (!next_stamp(first, end, &s)) return false;
   char *plain = *chars;
   char *w = plain + len + 1;  // word texts follow the plain text
   size_t plain_len = 0;
@@ -74,7 +100,7 @@ bool cut_text(const char *text, TextWords *tw, Word *words, char **chars) {
   }
   for (;;) {
     Stamp next;
-    const bool more = next_stamp(s.end, &next);
+    const bool more = next_stamp(s.end, end, &next);
     const char *to = more ? next.begin : text + len;
     if (!more && to == s.end) {  // a closing stamp
       tw->has_close = true;
@@ -93,30 +119,34 @@ bool cut_text(const char *text, TextWords *tw, Word *words, char **chars) {
 
 }  // namespace
 
-bool build_words() {
+bool build_words(const WordsRoom *given) {
   const int32_t n = g_lines.count;
   if (n == 0) return true;
   // The tags of a group share one text and come one after another; each text
   // is cut once. Room for the worst case: a word per '<' plus the lead text,
   // and each text twice (plain text and words) with a NUL per word and one more.
-  size_t texts = 0, max_words = 0, chars = 0;
+  WordsRoom room{0, 0, 0};
   const char *prev = nullptr;
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = 0; !given && i < n; ++i) {
     const char *t = g_lines.items[i].text;
-    if (t == prev || !strchr(t, '<')) continue;
+    if (t == prev) continue;
+    const char *first = strchr(t, '<');
+    if (!first) continue;
     prev = t;
+    const size_t len = static_cast<size_t>(first - t) + strlen(first);
     size_t opens = 0;
-    for (const char *p = t; (p = strchr(p, '<')) != nullptr; ++p) ++opens;
-    ++texts;
-    max_words += opens + 1;
-    chars += 2 * strlen(t) + opens + 2;
+    for (const char *p = first; p < t + len; ++p) opens += *p == '<';
+    count_words_room(room, len, opens);
   }
+  if (given) room = *given;
+  const size_t texts = room.texts, max_words = room.words, chars = room.chars;
   // Every term is bounded by the input's length, so the sum cannot overflow
   // on a 64-bit target; on 32 bits it is checked.
   const size_t index_bytes = static_cast<size_t>(n) * sizeof(int32_t);
   const size_t texts_bytes = texts * sizeof(TextWords);
   const size_t words_bytes = max_words * sizeof(Word);
-  if (max_words > SIZE_MAX / 2 / sizeof(Word) || chars > SIZE_MAX / 4) return false;
+  if (texts > SIZE_MAX / 4 / sizeof(TextWords) || max_words > SIZE_MAX / 4 / sizeof(Word) || chars > SIZE_MAX / 4)
+    return false;
   // The structs come first, each array a multiple of their alignment.
   const size_t index_room = (index_bytes + alignof(TextWords) - 1) / alignof(TextWords) * alignof(TextWords);
   const size_t total = index_room + texts_bytes + words_bytes + chars;
@@ -136,11 +166,13 @@ bool build_words() {
       table.line_text[i] = prev_entry;
       continue;
     }
-    if (!strchr(t, '<')) continue;
+    const char *first = strchr(t, '<');
+    if (!first) continue;
     prev = t;
     prev_entry = -1;
     TextWords &tw = table.texts[table.text_count];
-    if (!cut_text(t, &tw, table.words + used, &text)) continue;
+    const size_t len = static_cast<size_t>(first - t) + strlen(first);
+    if (!cut_text(t, len, first, &tw, table.words + used, &text)) continue;
     tw.first = used;
     used += tw.count;
     prev_entry = table.text_count++;

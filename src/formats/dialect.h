@@ -1,0 +1,280 @@
+// What the word-timed dialects (YRC, QRC, KRC, LYS, LYL, ESLRC) share: their
+// lines one at a time, LRC's tag lines, the numbers of their stamps, the
+// zero-time separators, the bracket rule for background vocals, the reading
+// into the one line model, and the writing out of it.
+#ifndef ZOLRC_FORMATS_DIALECT_H
+#define ZOLRC_FORMATS_DIALECT_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "list.h"
+#include "meta.h"
+#include "stamped.h"
+#include "store.h"
+#include "words.h"
+#include "zolrc.h"
+
+namespace zolrc {
+
+// ---- Reading ---------------------------------------------------------------
+
+// One line of the input: its bytes without the line end, its number from 1.
+struct SourceLine {
+  const char *p;
+  size_t n;
+  size_t number;
+};
+
+// The lines of a text one after another; LF, CR LF and CR end them.
+struct LineCursor {
+  const char *text;
+  size_t len;
+  size_t at = 0;
+  size_t number = 0;
+  bool has_cr = true;  // false for a text known to hold no CR
+  bool next(SourceLine *out);
+};
+
+// Whether a line holds nothing but spaces and tabs.
+bool blank_line(const SourceLine &l);
+
+// Whether the n bytes are spaces and tabs only (so also when n is 0).
+bool only_blanks(const char *p, size_t n);
+
+// A number of one or more ASCII digits at p[*i] (before p[n]), advancing
+// *i past the digits. *fits tells whether it is at most INT32_MAX. False, with
+// *i unchanged, when no digit is there.
+bool read_number(const char *p, size_t n, size_t *i, int32_t *value, bool *fits);
+
+// Digits, then `close`: a stamp's last field, whose value means nothing
+// (YRC's flag, KRC's third number). Advances *i past `close`.
+bool skip_digits_to(const char *p, size_t n, size_t *i, char close);
+
+// `open` INT ',' INT `close` at p[*i]: a stamp of two numbers, advancing *i
+// past it. *fits tells whether both are at most INT32_MAX.
+bool read_pair(const char *p, size_t n, size_t *i, char open, char close, int32_t *a, int32_t *b, bool *fits);
+
+// `open` INT ',' INT ',' DIGITS `close` at p[*i]: a stamp of two numbers and
+// a third that means nothing here (YRC's flag, KRC's last field).
+bool read_triple(const char *p, size_t n, size_t *i, char open, char close, int32_t *a, int32_t *b, bool *fits);
+
+// The next stamp of a line at or after p[*i] that `read` takes (each opens
+// with `open`): *at is where it opens, *i past it. False when none comes.
+template <typename Read>
+bool next_stamp(const char *p, size_t n, size_t from, char open, size_t *at, Read read) {
+  for (size_t k = from; k < n;) {
+    const void *found = memchr(p + k, open, n - k);
+    if (!found) return false;
+    k = static_cast<size_t>(static_cast<const char *>(found) - p);
+    if (read(k)) {
+      *at = k;
+      return true;
+    }
+    ++k;
+  }
+  return false;
+}
+
+// The n bytes of a decoded text up to a NUL among them, which ends a text as
+// it ends an LRC text.
+inline size_t until_nul(const char *s, size_t n) {
+  const void *nul = memchr(s, '\0', n);
+  return nul ? static_cast<size_t>(static_cast<const char *>(nul) - s) : n;
+}
+
+// a + b for times, saturating at INT32_MAX (both 0 or more).
+inline int32_t time_sum(int32_t a, int32_t b) { return static_cast<int64_t>(a) + b > INT32_MAX ? INT32_MAX : a + b; }
+
+// Whether a text, blanks at either end aside, starts with '(' or U+FF08
+// and ends with ')' or U+FF09: the mark of background vocals in the
+// formats that have no field for them.
+bool bracketed(const char *text, size_t n);
+
+// A line's role as its reader has it, before the bracket rule.
+enum Background : uint8_t {
+  kBackgroundUnset,  // the bracket rule decides
+  kBackgroundNo,
+  kBackgroundYes,  // a background line of the nearest main line before it
+};
+
+// A reading of a dialect in progress: the line table being filled, the arena
+// that the texts are written into, and LRC's reading of tags.
+struct DialectReading {
+  const char *name;   // "yrc": the first word of its warnings
+  const char *label;  // "YRC": its errors
+  bool roles;         // ZOLRC_PARSE_ROLES
+  bool bracket_rule;  // with roles, brackets mark background lines (all but KRC)
+  TagReading tags;
+  // A tag the format takes itself (KRC's language, LYL's type): true when it
+  // did, with *ok false when memory ran out. Null for none.
+  bool (*own_tag)(DialectReading &, const char *tag, bool *ok);
+  void *own;               // the format's own state, for own_tag
+  char *w;                 // where the next text goes in the arena
+  char *end;               // the arena's end
+  List<Piece, 64> pieces;  // the line being read
+  StampedCount counts;     // what the texts' stamps came to
+  WordsRoom words_room;    // the room their words take
+  bool any_less;           // a text may hold a '<' of its own
+  int32_t voices[3];       // the voice of side 1 and 2 (LYS), once used
+  bool has_cr;             // the text has a CR somewhere
+  bool has_nul;            // a NUL byte somewhere
+  bool failed;             // memory ran out
+};
+
+// Starts a reading of the `len` bytes of `text` into the cleared store,
+// whose word stamps each open with the byte `opener` ('\0' for a format
+// without word stamps, which no text holds): room in the line table
+// for a line per line of the text and `extra_lines` more, and in the arena
+// for their texts and `extra_bytes` more. False when memory runs out.
+[[nodiscard]] bool dialect_begin(DialectReading &r, const char *name, const char *label, uint32_t flags,
+                                 const char *text, size_t len, char opener, int32_t extra_lines, size_t extra_bytes);
+
+// A line of [key:value] tags (escapes resolved as LRC resolves them, blanks
+// after the last), each read as LRC reads it: ti, ar, al, by, offset, and
+// every other as an other tag, unless the format takes it itself. True when
+// the line is one (r.failed when memory ran out).
+bool dialect_tag_line(DialectReading &r, const SourceLine &l);
+
+// Whether the line is a tag line, what dialect_tag_line reads: when it is,
+// each of its tags is written into `buf` (a byte per byte of the line is
+// enough), one after another with a NUL each, and `each` called with it;
+// *used tells how many bytes they took.
+bool tag_line(const SourceLine &l, char *buf, size_t *used, void (*each)(void *, const char *), void *arg);
+
+// The line is none of the format's: skipped, with the warning
+// "yrc: line skipped at line N".
+void dialect_skip(DialectReading &r, const SourceLine &l);
+
+// Room in the arena for n more bytes; false (and r.failed) when there is not.
+bool dialect_room(DialectReading &r, size_t n);
+
+// What a line of the file gives besides its pieces (r.pieces, times absolute).
+struct LineShape {
+  int32_t start;
+  bool has_end;  // an end of the line's own: its stamp's
+  int32_t end;
+  Background background = kBackgroundUnset;
+  int side = 0;  // LYS: 1 voice v1, 2 voice v2
+};
+
+// A line of the file: its zero-time separators joined, its words written
+// into the arena as stamps, its end the later of its own and its last
+// word's. Returns the line's seq, or -1 when memory ran out (r.failed).
+int32_t dialect_add_line(DialectReading &r, const LineShape &s);
+
+// A line that goes with line `parent` (a translation or romanization, of
+// ZOLRC_ROLE_*): the pieces in r.pieces, its start the parent's. -1 when
+// memory ran out.
+int32_t dialect_add_child(DialectReading &r, int32_t parent, int32_t role);
+
+// A line of the file without words, its text the `n` bytes at `text`.
+int32_t dialect_add_text_line(DialectReading &r, const char *text, size_t n, const LineShape &s);
+
+// The reading is done: the offset applied, words cut, the roles the format
+// gives (the bracket rule, LYS's backgrounds), lines in order. The status;
+// on failure the result is empty with the error set.
+int dialect_finish(DialectReading &r);
+
+// Frees the reading's own memory (always, after dialect_finish or on a
+// failure before it).
+void dialect_end(DialectReading &r);
+
+// The first lines of a text as the dialects' detectors see them: tag lines,
+// JSON lines, blank lines and lines of a line stamp without word stamps
+// (which YRC, QRC and KRC share) skipped, the first line that tells a
+// dialect apart. Reads n bytes at most, touches nothing.
+enum DialectShape { kShapeNone, kShapeYrc, kShapeQrc, kShapeKrc, kShapeLys, kShapeLyl };
+DialectShape dialect_shape(const char *text, size_t n);
+
+// Whether a line is LYL's `[type:LyricifyLines]` (in any case, blanks after it).
+bool lyl_type_line(const SourceLine &l);
+
+// The QRC and LYS line grammar, which each of the two formats' files may hold
+// of the other (qrc.cc): a line of either read by its own shape. False for a
+// line of neither; r.failed when memory ran out.
+bool read_pairs_line(DialectReading &r, const SourceLine &l);
+
+// A text of QRC or LYS lines read whole, its first line numbered
+// `first_line`, `name` and `label` its format's (warnings, errors).
+int read_pairs_text(const char *text, size_t len, uint32_t flags, const char *name, const char *label,
+                    size_t first_line);
+
+// ---- Writing ---------------------------------------------------------------
+
+// Text that grows as a writer writes it; `failed` once memory ran out.
+struct Writing {
+  List<char, 1024> out;
+  bool failed;
+};
+
+void put(Writing &o, const char *s, size_t n);
+void put(Writing &o, const char *s);
+void put_char(Writing &o, char c);
+void put_number(Writing &o, int64_t v);  // 0 or more
+// A time tag as LRC writes one: [mm:ss.xx], or [mm:ss.xxx] when needed.
+void put_time_tag(Writing &o, int32_t ms);
+
+// The text of the result's tags as LRC writes them ([ti:..], [ar:..],
+// [al:..], [by:..], then the other tags of the form key:value), one a line,
+// leaving out a tag that would not read back as itself (a value with a line
+// break, an other tag without "key:", one that reads as a time or as
+// metadata) and those `skip` names (null: none).
+void put_dialect_tags(Writing &o, bool (*skip)(const char *tag));
+
+// The two halves of put_dialect_tags: the metadata, then the other tags.
+void put_metadata_tags(Writing &o);
+void put_other_tags(Writing &o, bool (*skip)(const char *tag));
+
+// How a format writes texts.
+struct TextForm {
+  bool fullwidth_parens;  // YRC: '(' and ')' as U+FF08 and U+FF09
+  // Whether a text would read back as holding a stamp of the format.
+  bool (*reads_as_stamp)(const char *text, size_t n);
+};
+
+// How QRC and LYS write texts: one that holds a complete (INT,INT) is left out.
+extern const TextForm kPairsText;
+
+// Writes a text in the form of the format, between `open` and `close` (the
+// brackets a background line's text gets; null for none): line breaks as
+// spaces, YRC's parentheses in full width; a text that would read back as
+// holding a stamp, the format's or LRC's, is left out whole.
+void put_text(Writing &o, const TextForm &form, const char *text, const char *open, const char *close);
+
+// Whether line i can be written by a dialect: none of its times is below 0.
+bool writable_line(int32_t i);
+
+// A word as a dialect writer writes it.
+struct OutWord {
+  const char *text;
+  int32_t start;
+  int32_t end;
+};
+
+// The words of line i as a dialect writes them, into `words` (none for a
+// line without stamps): each word of the model with its start and end;
+// with `gaps`, an empty word that the gap after the word before it gives
+// back on reading is left out. False when memory runs out.
+bool out_words(int32_t i, bool gaps, List<OutWord, 32> &words);
+
+// The brackets a background line's text gets in the formats that mark
+// background vocals by brackets, when it has none of its own: *open and
+// *close set, or null.
+void background_brackets(int32_t i, bool fullwidth, const char **open, const char **close);
+
+// Calls f(b) for each background line b of main line m, in order.
+template <typename F>
+void for_each_background(int32_t m, F f) {
+  for (int32_t k = m + 1; k < g_lines.count && zolrc_line_role(k) != ZOLRC_ROLE_MAIN; ++k) {
+    if (zolrc_line_role(k) == ZOLRC_ROLE_BACKGROUND && zolrc_line_parent(k) == m) f(k);
+  }
+}
+
+// Ends a writer's text: its malloc'd text, or null when memory ran out.
+char *finish_writing(Writing &o);
+
+}  // namespace zolrc
+
+#endif

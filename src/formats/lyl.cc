@@ -1,0 +1,89 @@
+// Lyricify Lines (LYL): a [type:LyricifyLines] line, then [START,END]TEXT
+// lines, the second number an end rather than a duration; lines may overlap,
+// and have no words.
+#include "ascii.h"
+#include "dialect.h"
+#include "formats.h"
+#include "store.h"
+#include "zolrc.h"
+
+namespace zolrc {
+
+namespace {
+
+// The format's own mark, which is no other tag of the result.
+bool type_tag(const char *tag) { return ascii_equal_nocase(tag, "type:LyricifyLines"); }
+
+bool own_tag(DialectReading &, const char *tag, bool *ok) {
+  *ok = true;
+  return type_tag(tag);
+}
+
+}  // namespace
+
+int parse_lyl(const char *text, size_t len, uint32_t flags) {
+  DialectReading r;
+  if (!dialect_begin(r, "lyl", "LYL", flags, text, len, '\0', 0, 0)) {
+    empty_result();
+    set_error_fmt("out of memory");
+    return kErrNomem;
+  }
+  r.own_tag = own_tag;
+  LineCursor lines{text, len};
+  lines.has_cr = r.has_cr;
+  SourceLine l;
+  while (!r.failed && lines.next(&l)) {
+    if (blank_line(l)) continue;
+    size_t i = 0;
+    int32_t start = 0, end = 0;
+    bool fits = true;
+    if (read_pair(l.p, l.n, &i, '[', ']', &start, &end, &fits)) {
+      if (fits)
+        dialect_add_text_line(r, l.p + i, l.n - i, LineShape{start, true, end});
+      else
+        dialect_skip(r, l);
+    } else if (!dialect_tag_line(r, l)) {
+      dialect_skip(r, l);
+    }
+  }
+  const int status = dialect_finish(r);
+  dialect_end(r);
+  return status;
+}
+
+bool detect_lyl(const char *text, size_t n) { return dialect_shape(text, n) == kShapeLyl; }
+
+namespace {
+
+const TextForm kLylText{false, nullptr};
+
+void write_line(Writing &o, int32_t i, bool background) {
+  put_char(o, '[');
+  put_number(o, g_lines.items[i].start_ms);
+  put_char(o, ',');
+  put_number(o, line_end_ms(i));
+  put_char(o, ']');
+  const char *open = nullptr, *close = nullptr;
+  if (background) background_brackets(i, false, &open, &close);
+  put_text(o, kLylText, line_plain_text(i), open, close);
+  put_char(o, '\n');
+}
+
+}  // namespace
+
+// Flags are reserved.
+char *write_lyl_text(uint32_t) {
+  Writing o{};
+  put(o, "[type:LyricifyLines]\n");
+  put_dialect_tags(o, type_tag);
+  for (int32_t i = 0; i < g_lines.count; ++i) {
+    if (zolrc_line_role(i) != ZOLRC_ROLE_MAIN || !writable_line(i)) continue;
+    write_line(o, i, false);
+    for_each_background(i, [&](int32_t b) {
+      if (writable_line(b)) write_line(o, b, true);
+    });
+  }
+  return finish_writing(o);
+}
+
+}  // namespace zolrc

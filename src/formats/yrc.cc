@@ -1,0 +1,162 @@
+// NetEase's YRC: a line stamp [START,DURATION], then words
+// (START,DURATION,FLAG)TEXT, each text after its stamp and running to the
+// next complete stamp, so that a text may hold '('. Times are absolute
+// milliseconds; the flag means nothing to a player. Credit lines come as one
+// JSON object, {"t":12000,"c":[{"tx":"Lyrics: "},{"tx":"Someone"}]}: a line
+// at t whose text is the tx values joined, without words.
+#include <string.h>
+#include <yyjson.h>
+
+#include "dialect.h"
+#include "formats.h"
+#include "store.h"
+#include "zolrc.h"
+
+namespace zolrc {
+
+namespace {
+
+// The words of a line after its stamp, from p[i]: text before the first
+// stamp is a lead. False when a number does not fit.
+bool read_words(DialectReading &r, const SourceLine &l, size_t i) {
+  const char *p = l.p;
+  const size_t n = l.n;
+  int32_t start = 0, dur = 0;
+  bool fits = true, all_fit = true;
+  size_t at = 0, after = 0;
+  auto stamp = [&](size_t k) {
+    size_t j = k;
+    if (!read_triple(p, n, &j, '(', ')', &start, &dur, &fits)) return false;
+    after = j;
+    return true;
+  };
+  bool found = next_stamp(p, n, i, '(', &at, stamp);
+  if (!found || at > i) {
+    if (!list_push(r.pieces, Piece{p + i, (found ? at : n) - i, 0, 0, kLeadPiece, false})) return r.failed = true, true;
+  }
+  while (found) {
+    all_fit = all_fit && fits;
+    const int32_t word_start = start, end = time_sum(start, dur);
+    const size_t text = after;
+    found = next_stamp(p, n, text, '(', &at, stamp);
+    const size_t to = found ? at : n;
+    if (!list_push(r.pieces, Piece{p + text, to - text, word_start, end, kWordPiece, true}))
+      return r.failed = true, true;
+  }
+  return all_fit;
+}
+
+// A credit line: one JSON object with a time and texts to join. False for
+// any other shape (and for no memory, with r.failed).
+bool read_credit(DialectReading &r, const SourceLine &l) {
+  yyjson_read_err err;
+  yyjson_doc *doc = yyjson_read_opts(const_cast<char *>(l.p), l.n, YYJSON_READ_ALLOW_INVALID_UNICODE, nullptr, &err);
+  if (!doc) {
+    r.failed = err.code == YYJSON_READ_ERROR_MEMORY_ALLOCATION;
+    return r.failed;
+  }
+  yyjson_val *root = yyjson_doc_get_root(doc);
+  yyjson_val *t = yyjson_obj_get(root, "t"), *c = yyjson_obj_get(root, "c");
+  bool ok = yyjson_is_obj(root) && yyjson_is_uint(t) && yyjson_get_uint(t) <= INT32_MAX && yyjson_is_arr(c);
+  r.pieces.count = 0;
+  size_t k, max;
+  yyjson_val *item;
+  yyjson_arr_foreach(c, k, max, item) {
+    yyjson_val *tx = yyjson_obj_get(item, "tx");
+    if (!ok || !yyjson_is_str(tx)) continue;
+    const char *str = yyjson_get_str(tx);
+    const Piece piece{str, until_nul(str, yyjson_get_len(tx)), 0, 0, r.pieces.count ? kJoinPiece : kLeadPiece, false};
+    if (!list_push(r.pieces, piece)) r.failed = true, ok = false;
+    // Decoded text, which the count of the file's bytes did not see.
+    r.any_less = r.any_less || memchr(piece.text, '<', piece.len);
+  }
+  if (ok) {
+    LineShape s{static_cast<int32_t>(yyjson_get_uint(t)), false, 0};
+    dialect_add_line(r, s);
+  }
+  yyjson_doc_free(doc);  // the pieces point into it: the line is written by now
+  return ok || r.failed;
+}
+
+}  // namespace
+
+int parse_yrc(const char *text, size_t len, uint32_t flags) {
+  DialectReading r;
+  if (!dialect_begin(r, "yrc", "YRC", flags, text, len, '(', 0, 0)) {
+    empty_result();
+    set_error_fmt("out of memory");
+    return kErrNomem;
+  }
+  LineCursor lines{text, len};
+  lines.has_cr = r.has_cr;
+  SourceLine l;
+  while (!r.failed && lines.next(&l)) {
+    if (blank_line(l)) continue;
+    size_t i = 0;
+    int32_t start = 0, dur = 0;
+    bool fits = true;
+    r.pieces.count = 0;
+    if (l.p[0] == '{') {
+      if (!read_credit(r, l)) dialect_skip(r, l);
+    } else if (read_pair(l.p, l.n, &i, '[', ']', &start, &dur, &fits)) {
+      if (read_words(r, l, i) && fits)
+        dialect_add_line(r, LineShape{start, true, time_sum(start, dur)});
+      else if (!r.failed)
+        dialect_skip(r, l);
+    } else if (!dialect_tag_line(r, l)) {
+      dialect_skip(r, l);
+    }
+  }
+  const int status = dialect_finish(r);
+  dialect_end(r);
+  return status;
+}
+
+bool detect_yrc(const char *text, size_t n) { return dialect_shape(text, n) == kShapeYrc; }
+
+namespace {
+
+const TextForm kYrcText{true, nullptr};
+
+void write_line(Writing &o, int32_t i, bool background, List<OutWord, 32> &words) {
+  const int32_t start = g_lines.items[i].start_ms;
+  put_char(o, '[');
+  put_number(o, start);
+  put_char(o, ',');
+  put_number(o, static_cast<int64_t>(line_end_ms(i)) - start);
+  put_char(o, ']');
+  const char *open = nullptr, *close = nullptr;
+  if (background) background_brackets(i, true, &open, &close);
+  if (!out_words(i, true, words)) o.failed = true;
+  if (words.count == 0) put_text(o, kYrcText, line_plain_text(i), open, close);
+  for (int32_t k = 0; k < words.count; ++k) {
+    const OutWord &w = words.items[k];
+    put_char(o, '(');
+    put_number(o, w.start);
+    put_char(o, ',');
+    put_number(o, static_cast<int64_t>(w.end) - w.start);
+    put(o, ",0)", 3);
+    put_text(o, kYrcText, w.text, k == 0 ? open : nullptr, k + 1 == words.count ? close : nullptr);
+  }
+  put_char(o, '\n');
+}
+
+}  // namespace
+
+// Flags are reserved.
+char *write_yrc_text(uint32_t) {
+  Writing o{};
+  List<OutWord, 32> words{};
+  put_dialect_tags(o, nullptr);
+  for (int32_t i = 0; i < g_lines.count; ++i) {
+    if (zolrc_line_role(i) != ZOLRC_ROLE_MAIN || !writable_line(i)) continue;
+    write_line(o, i, false, words);
+    for_each_background(i, [&](int32_t b) {
+      if (writable_line(b)) write_line(o, b, true, words);
+    });
+  }
+  list_free(words);
+  return finish_writing(o);
+}
+
+}  // namespace zolrc
