@@ -40,6 +40,13 @@ test('LRC and TTML keep roles, voices, languages and words', () => {
   }
 });
 
+// LYS and ESLRC time a line by its words: a line whose first word starts
+// elsewhere (a word stamp before its line's time) starts there when written.
+const timedByWords = new Set(['lys', 'eslrc']);
+const starts = (r, format) => r.lines.filter((l) => l.role === 'main')
+  .map((l) => (timedByWords.has(format) && l.words.length ? l.words[0].start : l.start))
+  .sort((a, b) => a - b);
+
 test('generated songs: every written format reads back with the same main lines', () => {
   for (let seed = 1; seed <= 40; seed++) {
     const r = zolrc.parse(song(seed));
@@ -48,7 +55,7 @@ test('generated songs: every written format reads back with the same main lines'
       const text = r.to(format);
       if (text === null) continue; // what the writer cannot write exactly, it does not
       const back = zolrc.parse(text, { format });
-      assert.deepEqual(back.lines.filter((l) => l.role === 'main').map((l) => l.start), r.lines.filter((l) => l.role === 'main').map((l) => l.start), `${format}, song ${seed}`);
+      assert.deepEqual(starts(back, format), starts(r, format), `${format}, song ${seed}`);
     }
   }
 });
