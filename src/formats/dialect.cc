@@ -673,6 +673,20 @@ char *finish_writing(Writing &o) {
   return o.out.items;
 }
 
+char *write_lines(Writing &o, bool (*skip)(const char *tag), LineWriter write_line) {
+  List<OutWord, 32> words{};
+  put_dialect_tags(o, skip);
+  for (int32_t i = 0; i < g_lines.count; ++i) {
+    if (zolrc_line_role(i) != ZOLRC_ROLE_MAIN || !writable_line(i)) continue;
+    write_line(o, i, false, words);
+    for_each_background(i, [&](int32_t b) {
+      if (writable_line(b)) write_line(o, b, true, words);
+    });
+  }
+  list_free(words);
+  return finish_writing(o);
+}
+
 }  // namespace zolrc
 
 // ---- Detection -------------------------------------------------------------

@@ -275,6 +275,15 @@ void for_each_background(int32_t m, F f) {
 // Ends a writer's text: its malloc'd text, or null when memory ran out.
 char *finish_writing(Writing &o);
 
+// A writer of one line of a dialect: its main line or, with `background`,
+// one of that line's background lines; `words` is room it may reuse.
+using LineWriter = void (*)(Writing &o, int32_t line, bool background, List<OutWord, 32> &words);
+
+// A dialect's text as most of them are laid out: its tags (but those `skip`
+// names), then each main line that can be written, followed by its
+// background lines, each by `write_line`; the text as finish_writing gives it.
+char *write_lines(Writing &o, bool (*skip)(const char *tag), LineWriter write_line);
+
 }  // namespace zolrc
 
 #endif
