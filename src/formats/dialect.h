@@ -201,6 +201,13 @@ bool read_pairs_line(DialectReading &r, const SourceLine &l);
 int read_pairs_text(const char *text, size_t len, uint32_t flags, const char *name, const char *label,
                     size_t first_line);
 
+// The words of a line after its line stamp, from l.p[i], each word a stamp
+// (START,DURATION,X) between `open` and `close` with its text after it, the
+// start counted from `base` (0 for absolute times, the line's start for
+// KRC's offsets); text before the first stamp is a lead. False when a number
+// does not fit; memory running out sets r.failed and gives true.
+bool read_triple_words(DialectReading &r, const SourceLine &l, size_t i, char open, char close, int32_t base);
+
 // ---- Writing ---------------------------------------------------------------
 
 // Text that grows as a writer writes it; `failed` once memory ran out.

@@ -227,35 +227,6 @@ void add_language_lines(DialectReading &r, Language &language, int32_t index, in
   }
 }
 
-// The words of a line after its stamp, from p[i]: text before the first
-// stamp is a lead. False when a number does not fit.
-bool read_words(DialectReading &r, const SourceLine &l, size_t i, int32_t line_start) {
-  const char *p = l.p;
-  const size_t n = l.n;
-  int32_t offset = 0, dur = 0;
-  bool fits = true, all_fit = true;
-  size_t at = 0, after = 0;
-  auto stamp = [&](size_t k) {
-    size_t j = k;
-    if (!read_triple(p, n, &j, '<', '>', &offset, &dur, &fits)) return false;
-    after = j;
-    return true;
-  };
-  bool found = next_stamp(p, n, i, '<', &at, stamp);
-  if (!found || at > i) {
-    if (!list_push(r.pieces, Piece{p + i, (found ? at : n) - i, 0, 0, kLeadPiece, false})) return r.failed = true, true;
-  }
-  while (found) {
-    all_fit = all_fit && fits;
-    const int32_t start = time_sum(line_start, offset), end = time_sum(start, dur);
-    const size_t text = after;
-    found = next_stamp(p, n, text, '<', &at, stamp);
-    const size_t to = found ? at : n;
-    if (!list_push(r.pieces, Piece{p + text, to - text, start, end, kWordPiece, true})) return r.failed = true, true;
-  }
-  return all_fit;
-}
-
 }  // namespace
 
 int parse_krc(const char *text, size_t len, uint32_t flags) {
@@ -293,7 +264,7 @@ int parse_krc(const char *text, size_t len, uint32_t flags) {
       if (!dialect_tag_line(r, l)) dialect_skip(r, l);
       continue;
     }
-    if (!read_words(r, l, i, start) || !fits) {
+    if (!read_triple_words(r, l, i, '<', '>', start) || !fits) {
       if (!r.failed) dialect_skip(r, l);
       continue;
     }
