@@ -700,6 +700,15 @@ bool read_triple_words(DialectReading &r, const SourceLine &l, size_t i, char op
   return all_fit;
 }
 
+void put_line_stamp(Writing &o, int32_t i) {
+  const int32_t start = g_lines.items[i].start_ms;
+  put_char(o, '[');
+  put_number(o, start);
+  put_char(o, ',');
+  put_number(o, static_cast<int64_t>(line_end_ms(i)) - start);
+  put_char(o, ']');
+}
+
 char *write_lines(Writing &o, bool (*skip)(const char *tag), LineWriter write_line) {
   List<OutWord, 32> words{};
   put_dialect_tags(o, skip);

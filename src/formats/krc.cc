@@ -406,11 +406,7 @@ void put_base64(Writing &o, const char *s, size_t n) {
 
 void write_line(Writing &o, int32_t i, List<OutWord, 32> &words) {
   const int32_t start = g_lines.items[i].start_ms;
-  put_char(o, '[');
-  put_number(o, start);
-  put_char(o, ',');
-  put_number(o, static_cast<int64_t>(line_end_ms(i)) - start);
-  put_char(o, ']');
+  put_line_stamp(o, i);
   if (!out_words(i, true, words)) o.failed = true;
   if (words.count == 0) put_text(o, kKrcText, line_plain_text(i), nullptr, nullptr);
   for (int32_t k = 0; k < words.count; ++k) {

@@ -299,12 +299,7 @@ const TextForm kPairsText{false, pair_in};
 namespace {
 
 void write_line(Writing &o, int32_t i, bool background, List<OutWord, 32> &words) {
-  const int32_t start = g_lines.items[i].start_ms;
-  put_char(o, '[');
-  put_number(o, start);
-  put_char(o, ',');
-  put_number(o, static_cast<int64_t>(line_end_ms(i)) - start);
-  put_char(o, ']');
+  put_line_stamp(o, i);
   const char *open = nullptr, *close = nullptr;
   if (background) background_brackets(i, false, &open, &close);
   if (!out_words(i, true, words)) o.failed = true;
