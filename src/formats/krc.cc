@@ -280,6 +280,9 @@ int parse_krc(const char *text, size_t len, uint32_t flags) {
       Piece p = r.pieces.items[k];
       if (p.kind == kLeadPiece) {
         if (k + 1 >= r.pieces.count) break;  // a line without stamps has no words
+        // A lead that a NUL empties is no word of the line's, as the words
+        // made of it have none for it.
+        if (until_nul(p.text, p.len) == 0) continue;
         p = Piece{p.text, p.len, start, r.pieces.items[k + 1].start, kWordPiece, true};
       }
       if (p.kind == kWordPiece && !list_push(words, p)) r.failed = true;
