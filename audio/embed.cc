@@ -426,14 +426,20 @@ struct Failure {
 
 std::string with_errno(const char *why, int err) { return err ? std::string(why) + ": " + strerror(err) : why; }
 
-// The song opened for reading, if it is still the regular file found.
-int open_found(const Rewrite &r) {
+// The song opened for reading, if it is still the regular file found: its
+// descriptor, or -1 with what failed.
+int open_found(const Rewrite &r, Failure &f) {
   const int fd = open(r.target, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return f = {ZOLRC_ERR_IO, with_errno("cannot open it", errno)}, -1;
   struct stat st;
-  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != r.before.st_ino ||
-                  st.st_dev != r.before.st_dev)) {
+  if (fstat(fd, &st) != 0) {
+    f = {ZOLRC_ERR_IO, with_errno("cannot stat it", errno)};
     close(fd);
-    errno = 0;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode) || st.st_ino != r.before.st_ino || st.st_dev != r.before.st_dev) {
+    f = {ZOLRC_ERR_IO, "the file changed while the new text was made"};
+    close(fd);
     return -1;
   }
   return fd;
@@ -481,14 +487,17 @@ bool see(const TagLib::FileRef &ref, int fd, Seen &seen, Failure &f, const char 
   seen.stream = stream_of(ref.file());
   Reader reader(fd);
   seen.layout = layout_of(seen.container, reader);
+  if (seen.layout.read_err)
+    return f = {ZOLRC_ERR_IO, with_errno(whose[0] ? "cannot read the written copy" : "cannot read it", seen.layout.read_err)},
+           false;
   if (!seen.layout.damage.empty()) return f = {ZOLRC_ERR_INVALID, std::string(whose) + "cut short or damaged: " + seen.layout.damage}, false;
   return true;
 }
 
 // Every step, with the song found as r; null, or the failure.
 bool embed_steps(Rewrite &r, const Lyrics &ly, const Options &o, Failure &f) {
-  const int song = open_found(r);
-  if (song < 0) return f = {ZOLRC_ERR_IO, with_errno("cannot open it", errno)}, false;
+  const int song = open_found(r, f);
+  if (song < 0) return false;
   struct Closer {
     int fd;
     ~Closer() { close(fd); }
@@ -529,6 +538,8 @@ bool embed_steps(Rewrite &r, const Lyrics &ly, const Options &o, Failure &f) {
   if (!differs) {
     Reader a(song), b(r.fd);
     audio = compare_audio(before.layout, a, after.layout, b);
+    if (a.err()) return f = {ZOLRC_ERR_IO, with_errno("cannot read it", a.err())}, false;
+    if (b.err()) return f = {ZOLRC_ERR_IO, with_errno("cannot read the written copy", b.err())}, false;
   }
   if (differs || !audio.empty())
     return f = {ZOLRC_ERR_IO, std::string("the written copy does not read back as meant: ") + (differs ? differs : audio.c_str())}, false;
