@@ -105,7 +105,7 @@ static int list_folder(const char *dir) {
     listing_free();
     return err;
   }
-  if (!err) qsort(g_listing.names, g_listing.count, sizeof *g_listing.names, by_bytes);
+  if (!err && g_listing.count > 1) qsort(g_listing.names, g_listing.count, sizeof *g_listing.names, by_bytes);
   return g_listing.err = err;
 }
 
@@ -117,7 +117,7 @@ int song_files(const char *song, SongFiles *out) {
   if (!dir) return ENOMEM;
   int err = list_folder(dir);
   free(dir);
-  if (err) return err;
+  if (err || g_listing.count == 0) return err; /* (ranking nothing would be a NULL listing) */
   if (g_listing.count > INT32_MAX) return EOVERFLOW;
   int32_t *order = malloc((g_listing.count ? g_listing.count : 1) * sizeof *order);
   out->paths = malloc((g_listing.count ? g_listing.count : 1) * sizeof *out->paths);
