@@ -192,9 +192,10 @@ ZOLRC_API void zolrc_audio_clear(void) ZOLRC_NOEXCEPT;
  * signals alone: it neither holds the signals that would end the process
  * nor ignores SIGXFSZ, so a host whose process may be ended mid-write (a
  * program and its Ctrl-C) holds them itself around the call, and one that
- * must survive a file size limit ignores SIGXFSZ (a JVM does), which then
- * fails the write instead. A process ended meanwhile leaves the song whole
- * (the rename is the one change) and may leave the copy.
+ * must survive a file size limit ignores or catches SIGXFSZ (HotSpot catches
+ * it and goes on), which then fails the write instead. A process ended
+ * meanwhile leaves the song whole (the rename is the one change) and may
+ * leave the copy.
  */
 
 /* Flags of zolrc_audio_embed; other bits are reserved and ignored. */

@@ -47,7 +47,7 @@ enum {
    * program's process (a JVM), whose signal mask and handlers are not its to
    * change, and where changing the mask of one thread would not hold the
    * others anyway. A size limit then ends the process, unless it ignores
-   * SIGXFSZ, as a JVM does. */
+   * or catches SIGXFSZ, as HotSpot does. */
   REWRITE_LEAVE_SIGNALS = 8,
 };
 
