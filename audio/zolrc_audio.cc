@@ -267,7 +267,7 @@ ZOLRC_API int32_t zolrc_audio_frame_us(void) noexcept { return g_state.frame_us;
 namespace {
 
 // A failure of the list's own: the engine's result emptied, the text here.
-int refuse(int status, const char *why) {
+static int refuse(int status, const char *why) {
   zolrc_parse("", 0);
   try {
     g_state.error = why;
