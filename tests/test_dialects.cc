@@ -762,6 +762,30 @@ TEST(DialectWriters, EveryPairKeepsMainLinesAndWords) {
 // Writing what a writer wrote, read back, gives the same bytes: for every
 // format of the table, also for results with voices, background lines and
 // translations.
+// A line stamp holds the line's duration, and a line read back ends at its
+// stamp's end or its last word's, whichever is later: a line that the next
+// one's start ends before its last word's end is written to that word's end.
+TEST(DialectWriters, ALineEndsNoEarlierThanItsLastWord) {
+  const std::string lrc = "[00:08.82]<00:08.82>a<00:09.14>\n[00:08.92]la\n";
+  const struct {
+    uint32_t format;
+    const char *first_line;
+  } cases[] = {
+      {ZOLRC_FORMAT_YRC, "[8820,320](8820,320,0)a"},
+      {ZOLRC_FORMAT_QRC, "[8820,320]a(8820,320)"},
+      {ZOLRC_FORMAT_KRC, "[8820,320]<0,320,0>a"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(zolrc_format_name(c.format));
+    ASSERT_TRUE(read_as(lrc, ZOLRC_FORMAT_LRC));
+    const std::string once = written(c.format);
+    EXPECT_EQ(once.substr(0, once.find('\n')), c.first_line);
+    ASSERT_TRUE(read_as(once, c.format));
+    EXPECT_EQ(zolrc_line_end_ms(0), 9140);
+    EXPECT_EQ(written(c.format), once);
+  }
+}
+
 TEST(DialectWriters, FixedPoint) {
   for (uint32_t seed = 0; seed < 60; ++seed) {
     const std::string lrc = karaoke(seed, seed % 2 == 1);

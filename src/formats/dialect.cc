@@ -702,10 +702,15 @@ bool read_triple_words(DialectReading &r, const SourceLine &l, size_t i, char op
 
 void put_line_stamp(Writing &o, int32_t i) {
   const int32_t start = g_lines.items[i].start_ms;
+  // A line read back ends at its stamp's end or its last word's, whichever
+  // is later: a stamp that ended first would read back otherwise.
+  int32_t end = line_end_ms(i);
+  const int32_t words = line_word_count(i);
+  if (words > 0 && word_end_ms(i, words - 1) > end) end = word_end_ms(i, words - 1);
   put_char(o, '[');
   put_number(o, start);
   put_char(o, ',');
-  put_number(o, static_cast<int64_t>(line_end_ms(i)) - start);
+  put_number(o, static_cast<int64_t>(end) - start);
   put_char(o, ']');
 }
 

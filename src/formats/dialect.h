@@ -223,7 +223,7 @@ void put_number(Writing &o, int64_t v);  // 0 or more
 // A time tag as LRC writes one: [mm:ss.xx], or [mm:ss.xxx] when needed.
 void put_time_tag(Writing &o, int32_t ms);
 // A line's stamp as YRC, QRC and KRC write it: [START,DURATION] from its
-// start to its end.
+// start to its end, or to its last word's end when that is later.
 void put_line_stamp(Writing &o, int32_t i);
 
 // The text of the result's tags as LRC writes them ([ti:..], [ar:..],
