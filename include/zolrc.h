@@ -685,7 +685,7 @@ ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
  *   gap before the next word's start is an empty word; a word of no length
  *   keeps its end; a word whose end passes the next word's start ends there
  *   (the cuts counted in one warning per parse: "yrc: word ends cut at the
- *   next word's start"); the last word's end is a closing stamp. Texts are
+ *   next word: N"); the last word's end is a closing stamp. Texts are
  *   kept as written, blanks included; a NUL byte ends a text; a text that
  *   holds an LRC stamp has it read as one, as in LRC.
  * - A line starts at its line stamp (LYS: at its first word) and ends at the
