@@ -350,30 +350,50 @@ int32_t child(int32_t m, int32_t role, int32_t k) {
 // The JSON of the language tag for the main lines `mains`: an item per
 // layer of translations (type 1) and of romanizations (type 0), in the order
 // the lines show them first, so that each main line's keep their order.
+// Each line's translations and romanizations are listed once, by kind, so
+// that a line with many of them costs no more than its lines.
 void put_language_json(Writing &o, const int32_t *mains, int32_t n, List<OutWord, 32> &words, List<OutWord, 32> &own) {
   List<int32_t, 8> items{};  // 2 x layer + (romanization ? 1 : 0), in order
+  // kids[kind][first[kind][k] ..  first[kind][k + 1]): main line k's lines of that kind.
+  const size_t un = static_cast<size_t>(n);
+  int32_t *block = static_cast<int32_t *>(malloc((2 * (un + 1) + 2 * static_cast<size_t>(g_lines.count)) * sizeof(int32_t) + 1));
+  if (!block) {
+    o.failed = true;
+    return;
+  }
+  int32_t *first[2] = {block, block + un + 1};
+  int32_t *kids[2] = {block + 2 * (un + 1), block + 2 * (un + 1) + g_lines.count};
+  int32_t have[2] = {0, 0};  // layers of each kind in items so far
+  int32_t count[2] = {0, 0};
   for (int32_t k = 0; k < n; ++k) {
-    int32_t layer[2] = {0, 0};
+    first[0][k] = count[0];
+    first[1][k] = count[1];
     for (int32_t c = mains[k] + 1; c < g_lines.count && zolrc_line_role(c) != ZOLRC_ROLE_MAIN; ++c) {
       const int32_t role = zolrc_line_role(c);
       if (zolrc_line_parent(c) != mains[k] || role == ZOLRC_ROLE_BACKGROUND) continue;
       const int32_t kind = role == ZOLRC_ROLE_ROMANIZATION ? 1 : 0;
-      const int32_t item = 2 * layer[kind]++ + kind;
-      bool seen = false;
-      for (int32_t x = 0; x < items.count && !seen; ++x) seen = items.items[x] == item;
-      if (!seen && !list_push(items, item)) o.failed = true;
+      const int32_t layer = count[kind] - first[kind][k];
+      kids[kind][count[kind]++] = c;
+      // Layers come 0, 1, 2, ... on every line: one not seen yet is the next.
+      if (layer == have[kind]) {
+        ++have[kind];
+        if (!list_push(items, 2 * layer + kind)) o.failed = true;
+      }
     }
   }
+  first[0][n] = count[0];
+  first[1][n] = count[1];
   put(o, "{\"content\":[");
   for (int32_t x = 0; x < items.count; ++x) {
     const bool romanization = items.items[x] % 2 == 1;
-    const int32_t layer = items.items[x] / 2, role = romanization ? ZOLRC_ROLE_ROMANIZATION : ZOLRC_ROLE_TRANSLATION;
+    const int32_t layer = items.items[x] / 2;
     if (x > 0) put_char(o, ',');
     put(o, romanization ? "{\"type\":0,\"lyricContent\":[" : "{\"type\":1,\"lyricContent\":[");
     for (int32_t k = 0; k < n; ++k) {
       if (k > 0) put_char(o, ',');
       put_char(o, '[');
-      const int32_t c = child(mains[k], role, layer);
+      const int32_t kind = romanization ? 1 : 0;
+      const int32_t c = first[kind][k] + layer < first[kind][k + 1] ? kids[kind][first[kind][k] + layer] : -1;
       if (c >= 0) {
         // A romanization keeps its words when it has one per word of its line.
         if (!out_words(mains[k], true, words) || !out_words(c, true, own)) o.failed = true;
@@ -391,6 +411,7 @@ void put_language_json(Writing &o, const int32_t *mains, int32_t n, List<OutWord
     put(o, "]}");
   }
   list_free(items);
+  free(block);
   put(o, "],\"version\":1}");
 }
 
