@@ -466,8 +466,12 @@ char *write_krc_text(uint32_t) {
     language = child(mains[k], ZOLRC_ROLE_TRANSLATION, 0) >= 0 || child(mains[k], ZOLRC_ROLE_ROMANIZATION, 0) >= 0;
   }
   put_metadata_tags(o);
-  // The language tag before the other tags, so that an other tag of that
-  // name, which the file had besides, stays one when read back.
+  for (int32_t k = 0; k < n; ++k) write_line(o, mains[k], words);
+  // The language tag after the lines, which a reader that tells formats by
+  // their first lines then sees (a tag of a song's translations and
+  // romanizations is often longer than the window it looks at), and before
+  // the other tags, so that an other tag of that name, which the file had
+  // besides, stays one when read back.
   if (language) {
     Writing json{};
     put_language_json(json, mains, n, words, own);
@@ -478,7 +482,6 @@ char *write_krc_text(uint32_t) {
     list_free(json.out);
   }
   put_other_tags(o, nullptr);
-  for (int32_t k = 0; k < n; ++k) write_line(o, mains[k], words);
   list_free(words);
   list_free(own);
   free(mains);
