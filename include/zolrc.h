@@ -790,9 +790,11 @@ ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
  * _ESLRC; flags are reserved) writes any result in the dialect, UTF-8, LF
  * line ends: the metadata tags that are set (ti, ar, al, by) and the other
  * tags of the form KEY:VALUE, escaped as LRC escapes tags, one a line (LYL
- * after its [type:LyricifyLines] line; KRC's own [language:] tag right after
- * the metadata); then each main line in order, followed by its background
- * lines (but in KRC). Times have the offset folded in; no offset is written.
+ * after its [type:LyricifyLines] line); then each main line in order,
+ * followed by its background lines (but in KRC). KRC writes the metadata,
+ * the lines, then its own [language:] tag and the other tags: a language tag
+ * is often longer than the window detection reads, which then sees the
+ * lines first. Times have the offset folded in; no offset is written.
  *   YRC:   [START,DURATION](START,DURATION,0)TEXT...
  *   QRC:   [START,DURATION]TEXT(START,DURATION)...
  *   KRC:   [START,DURATION]<OFFSET,DURATION,0>TEXT... (a word before its line
