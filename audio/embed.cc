@@ -181,10 +181,12 @@ bool lrc_holds_times() {
   return lo > INT32_MIN && hi - lo <= INT32_MAX;
 }
 
-// Parses the lyrics and makes every form that may be written; false with
-// the status and reason when they do not parse.
-bool make_lyrics(const char *text, size_t len, Lyrics &out, int &status, std::string &why) {
-  status = zolrc_parse_as_ex(text, len, "auto", kParseFlags);
+// Parses the lyrics (in `format`, or by their content for LRC's 0) and makes
+// every form that may be written; false with the status and reason when
+// they do not parse.
+bool make_lyrics(const char *text, size_t len, uint32_t format, Lyrics &out, int &status, std::string &why) {
+  const uint32_t read = format == ZOLRC_FORMAT_LRC ? kParseFlags : (kParseFlags & ~ZOLRC_FORMAT_MASK) | format;
+  status = zolrc_parse_as_ex(text, len, "auto", read);
   if (status == ZOLRC_ERR_NOMEM) throw std::bad_alloc();
   if (status != ZOLRC_OK) {
     why = std::string("the lyrics do not parse: ") + zolrc_last_error();
@@ -584,7 +586,7 @@ int embed(const char *song_path, const char *lyrics, size_t len, uint32_t flags,
   Lyrics ly;
   int status = ZOLRC_OK;
   std::string why;
-  if (!make_lyrics(lyrics, len, ly, status, why)) return refuse(status, why);
+  if (!make_lyrics(lyrics, len, flags & ZOLRC_FORMAT_MASK, ly, status, why)) return refuse(status, why);
   Rewrite r;
   if (const char *found = zolrc_rewrite_find(&r, song_path, REWRITE_REPLACE | REWRITE_LEAVE_SIGNALS))
     return refuse(ZOLRC_ERR_IO, with_errno(found, r.err));

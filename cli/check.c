@@ -174,9 +174,9 @@ static void count_result(CheckReport *report, int status, size_t problems) {
 
 /* The problems of UTF-8 text just parsed: every warning that is a defect
  * (by its place in the text), every text no line holds. */
-static void text_problems(const char *text, size_t len, uint32_t flags, Losses *problems) {
-  /* TTML and SRT have no LRC tags to look at: their problems are the warnings. */
-  const unsigned kinds = format_read(text, len, flags) == ZOLRC_FORMAT_LRC
+static void text_problems(const char *text, size_t len, uint32_t flags, const char *name, Losses *problems) {
+  /* Other formats have no LRC tags to look at: their problems are the warnings. */
+  const unsigned kinds = format_read(text, len, flags, name) == ZOLRC_FORMAT_LRC
                              ? LOSS_WARNINGS | LOSS_DROPPED | LOSS_LENIENT | LOSS_ROLES
                              : LOSS_WARNINGS;
   losses_collect(problems, text, len, flags, kinds);
@@ -188,7 +188,7 @@ static void gather(const Input *in, const CheckReport *report, Losses *problems,
   size_t len = 0;
   char *text = input_utf8(in, &len);
   if (text)
-    text_problems(text, len, report->flags, problems);
+    text_problems(text, len, report->flags, in->name, problems);
   else
     problems->incomplete = 1;
   free(text);
@@ -322,7 +322,7 @@ static void song_read(Song *s, const char *path, const Input *in, int status, co
     if (zolrc_audio_kind(k) == ZOLRC_AUDIO_SYLT) /* no text of its own to place its warnings in */
       losses_collect(&l->problems, text, strlen(text), report->flags, LOSS_WARNINGS);
     else
-      text_problems(text, strlen(text), report->flags, &l->problems);
+      text_problems(text, strlen(text), report->flags, NULL, &l->problems);
   }
   if (s->synced) {
     s->source = SOURCE_TAGS;

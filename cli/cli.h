@@ -109,8 +109,9 @@ extern int g_loaded_audio;
 extern uint32_t g_loaded_format;
 
 /* The format that `flags` read the UTF-8 text in: its format field, or
- * with ZOLRC_FORMAT_AUTO the one the text is detected as. */
-uint32_t format_read(const char *text, size_t len, uint32_t flags);
+ * with ZOLRC_FORMAT_AUTO the one the text is detected as, with the name it
+ * was read from (NULL for none) where the content does not tell. */
+uint32_t format_read(const char *text, size_t len, uint32_t flags, const char *name);
 
 /* Whether the bytes start as an audio file does (ID3, FLAC, Ogg, MP4, RIFF
  * WAVE, AIFF, APE, WavPack, ASF, an MPEG frame). */
@@ -158,6 +159,7 @@ typedef struct {
   char *data;
   size_t len;
   const char *why; /* what failed: "cannot open", "not a regular file", ... */
+  const char *name; /* the path it was read from (borrowed), NULL for standard input */
 } Input;
 
 /* An audio file's payload (or, with -1, its best synced one) parsed into the
@@ -183,7 +185,10 @@ int utf16_marked(const char *data, size_t len);
  * as they are). *unicode tells whether the bytes decided it. */
 const char *input_encoding(const Input *in, const char *requested, int *unicode);
 
-/* zolrc_parse_as_ex over the bytes, in the encoding input_encoding picks. */
+/* zolrc_parse_as_ex over the bytes, in the encoding input_encoding picks.
+ * With ZOLRC_FORMAT_AUTO the format is told by the content, and by the
+ * file's name where the content does not tell (zolrc_detect_format_named:
+ * a .eslrc file of mostly line-timed lyrics is ESLRC). */
 int parse_input(const Input *in, const char *requested, uint32_t flags);
 
 /* After a parse of `in`, the UTF-8 text that was parsed (converted again

@@ -135,10 +135,10 @@ static int loader_failed(int status) {
 int g_loaded_audio;
 uint32_t g_loaded_format;
 
-uint32_t format_read(const char *text, size_t len, uint32_t flags) {
+uint32_t format_read(const char *text, size_t len, uint32_t flags, const char *name) {
   const uint32_t format = flags & ZOLRC_FORMAT_MASK;
   if (format != ZOLRC_FORMAT_AUTO) return format;
-  const int found = zolrc_detect_format(text, len);
+  const int found = zolrc_detect_format_named(text, len, name);
   return found < 0 ? ZOLRC_FORMAT_LRC : (uint32_t)found;
 }
 
@@ -174,7 +174,7 @@ int load_lyrics_payload(const char *path, const char *encoding, uint32_t flags, 
   if (*parsed && (flags & ZOLRC_FORMAT_MASK) == ZOLRC_FORMAT_AUTO) {
     size_t len = 0;
     char *text = input_utf8(&in, &len);
-    if (text) g_loaded_format = format_read(text, len, flags);
+    if (text) g_loaded_format = format_read(text, len, flags, in.name);
     free(text);
   } else {
     g_loaded_format = flags & ZOLRC_FORMAT_MASK;

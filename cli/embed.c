@@ -71,9 +71,14 @@ static int embed_one(Embed *e, const char *song, const char *lyrics) {
     e->failed++;
     return 1;
   }
+  /* The file's name tells its format where the content does not (a .eslrc
+   * of mostly line-timed lyrics), as it does for every command that reads it. */
+  uint32_t flags = e->flags;
+  const int named = zolrc_detect_format_named(in.data, in.len, lyrics);
+  if (named >= 0 && named != zolrc_detect_format(in.data, in.len)) flags |= (uint32_t)named;
   RewriteSignals held;
   zolrc_rewrite_hold_signals(&held);
-  const int status = zolrc_audio_embed_ex(song, in.data, in.len, e->flags, e->lang, NULL);
+  const int status = zolrc_audio_embed_ex(song, in.data, in.len, flags, e->lang, NULL);
   zolrc_rewrite_release_signals(&held);
   input_free(&in);
   const int dry = e->dry_run;

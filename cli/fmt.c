@@ -141,7 +141,7 @@ static int format_input(Fmt *f, const char *path, Rewrite *w, const Input *in) {
   /* fmt writes LRC: a file of another format would become LRC. */
   size_t probe_len = 0;
   char *probe = input_utf8(in, &probe_len);
-  const uint32_t format = probe ? format_read(probe, probe_len, ZOLRC_FORMAT_AUTO) : ZOLRC_FORMAT_LRC;
+  const uint32_t format = probe ? format_read(probe, probe_len, ZOLRC_FORMAT_AUTO, in->name) : ZOLRC_FORMAT_LRC;
   free(probe);
   if (format != ZOLRC_FORMAT_LRC) {
     char why[96];

@@ -300,6 +300,20 @@ ZOLRC_API int zolrc_detect_format(const char *text, size_t len) ZOLRC_NOEXCEPT;
  */
 
 /*
+ * zolrc_detect_format, with a file's name to turn to where the content does
+ * not tell: when the content gives ZOLRC_FORMAT_LRC or -1 and the name's
+ * extension (zolrc_format_of_name) stands for a word-timed dialect (YRC,
+ * QRC, KRC, LYS, LYL, ESLRC), whose content rule cannot see every file of it
+ * (ESLRC of mostly line-timed lyrics reads as LRC by content; a tag line
+ * longer than the window hides a file's lines), that dialect; else the
+ * content's answer. TTML and SRT always carry their marks, and a name never
+ * makes a file LRC: "song.xml" holding LRC text is LRC. `file_name` may be
+ * NULL (the content's answer); a NULL text gives -1. Reads only what zolrc_detect_format reads,
+ * touches no state, any thread.
+ */
+ZOLRC_API int zolrc_detect_format_named(const char *text, size_t len, const char *file_name) ZOLRC_NOEXCEPT;
+
+/*
  * The name of the format `format` (a ZOLRC_FORMAT_* value; bits outside
  * ZOLRC_FORMAT_MASK are ignored): "lrc", "ttml", "srt", ...; NULL for
  * ZOLRC_FORMAT_AUTO and the reserved values. A constant string; touches no

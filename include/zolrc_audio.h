@@ -202,6 +202,13 @@ ZOLRC_API void zolrc_audio_clear(void) ZOLRC_NOEXCEPT;
 #define ZOLRC_EMBED_PLAIN 1u   /* only the unsynced form: USLT, UNSYNCEDLYRICS, or the plain text as \xC2\xA9lyr */
 #define ZOLRC_EMBED_REPLACE 2u /* the lyrics payloads the file has are removed first */
 #define ZOLRC_EMBED_DRY_RUN 4u /* every step but the last: the copy is written, checked and removed */
+/*
+ * The format field of the flags (ZOLRC_FORMAT_MASK, zolrc.h) says what the
+ * lyrics are: a format of the table other than LRC (ZOLRC_FORMAT_ESLRC, ...)
+ * reads them as that format, as a host does that knows their file's name
+ * (zolrc_detect_format_named); 0 and ZOLRC_FORMAT_AUTO read them by their
+ * content, any format, LRC when none other claims them.
+ */
 
 /* The status of zolrc_audio_embed for a file that has lyrics already (without ZOLRC_EMBED_REPLACE). */
 #define ZOLRC_AUDIO_HAS_LYRICS 2

@@ -1100,6 +1100,18 @@ printf '[0,1000](0,300,0)a(200,100,0)b\n' >"$d/overlap.yrc"
 run "convert names the word ends a reading cut" 0 "${prog[@]}" convert --to lrc "$d/overlap.yrc" &&
   expect "convert names the word ends a reading cut" has "$err" "overlap.yrc: note: word ends cut at the next word: 1"
 run "fmt refuses a dialect" 1 "${prog[@]}" fmt "$d/song.qrc" && expect "fmt refuses a dialect" has "$err" "it is QRC (zolrc convert --to lrc writes it as LRC)"
+# ESLRC of mostly line-timed lyrics looks like LRC: its name tells it, in every command, and
+# convert says so when it writes one; read as LRC, its word-timed line would be lines of one word.
+mkdir -p "$d/named"
+run "convert to ESLRC that looks like LRC" 0 "${prog[@]}" convert "$example" -o "$d/named/morning.eslrc" &&
+  expect "convert to ESLRC that looks like LRC" has "$err" "note: this ESLRC is told from other formats only by its name: keep the .eslrc extension, or read it with --format eslrc"
+run "parse ESLRC by its name" 0 "${prog[@]}" parse "$d/named/morning.eslrc" &&
+  expect "parse ESLRC by its name" has "$out" '"line_count":9,'
+run "fmt refuses ESLRC by its name" 1 "${prog[@]}" fmt "$d/named/morning.eslrc" &&
+  expect "fmt refuses ESLRC by its name" has "$err" "it is ESLRC (zolrc convert --to lrc writes it as LRC)"
+cp "$d/named/morning.eslrc" "$d/named/morning.lrc"
+run "an LRC name does not force LRC" 0 "${prog[@]}" parse "$d/named/morning.lrc" &&
+  expect "an LRC name does not force LRC" has "$out" '"line_count":13,'
 printf 'krc1\001\002\003' >"$d/locked.krc"
 printf '[0,1000](0,1000,0)ok\nnot a line\n' >"$d/skip.yrc"
 run "check takes the dialects" 1 "${prog[@]}" check "$d" &&
@@ -1412,6 +1424,11 @@ PY
   run "embed from standard input" 0 bash -c "printf '[00:00.03]from stdin\n' | $zolrc embed $emb/eps.ogg -" &&
     expect "embed from standard input" bash -c '[ "$0" = "$1/eps.ogg: written from -: LYRICS (Vorbis comment, 1 line), UNSYNCEDLYRICS (Vorbis comment, 1 line)" ] &&
       [ "$(${2} extract "$1/eps.ogg")" = "[00:00.03]from stdin" ]' "$out" "$emb" "$zolrc"
+  # An ESLRC file that looks like LRC is read by its name, as every command reads it: its
+  # word-timed line stays one line with words.
+  "${prog[@]}" convert "$example" -o "$work/morning.eslrc" 2>/dev/null
+  run "embed from ESLRC by its name" 0 "${prog[@]}" embed --dry-run --replace "$emb/eps.ogg" "$work/morning.eslrc" &&
+    expect "embed from ESLRC by its name" has "$out" "LYRICS (Vorbis comment, 9 lines, 4 words)"
   # What cannot be written leaves the song as it was, with the reason: lyrics that do not parse, a
   # FIFO named .mp3 (never waited on), a read-only folder; a folder's summary counts the failures.
   bad=$work/embed-bad
