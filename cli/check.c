@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -245,6 +246,7 @@ typedef struct {
   enum Source source;
   int source_synced;
   int file_status;    /* of the file it comes from, read as a lyrics file */
+  int file_plain;     /* that file is plain text: unsynced lyrics, not a failed file */
   char file_error[256];
   int32_t last_start; /* of the lyrics it comes from, compared with the duration; -1 without */
 } Song;
@@ -256,8 +258,13 @@ static const char *song_lyrics_kind(const Song *s) {
 /* The lyrics' last line starts after the song's end: lyrics of another version of it. */
 static int song_late(const Song *s) { return s->duration > 0 && s->last_start > s->duration; }
 
+/* The lyrics file a player would take does not read: no lyrics come from it. */
+static int song_source_broken(const Song *s) {
+  return s->source == SOURCE_FILE && s->file_status != ZOLRC_OK && !s->file_plain;
+}
+
 static size_t song_problems(const Song *s) {
-  size_t n = (size_t)song_late(s);
+  size_t n = (size_t)song_late(s) + (size_t)song_source_broken(s);
   for (int32_t k = 0; k < s->lyrics_count; k++)
     n += problem_count(&s->lyrics[k].problems) + (s->lyrics[k].status != ZOLRC_OK);
   return n;
@@ -343,6 +350,10 @@ static void song_read(Song *s, const char *path, const Input *in, int status, co
       input_free(&side);
     }
     s->source_synced = s->file_status == ZOLRC_OK;
+    /* A .txt of words without time tags is lyrics all the same, unsynced;
+     * any other file that does not parse holds none. */
+    const char *dot = strrchr(s->files.names[0], '.');
+    s->file_plain = s->file_status == ZOLRC_ERR_INVALID && dot && strcasecmp(dot, ".txt") == 0;
     if (s->source_synced) s->last_start = last_start();
   } else if (s->payloads) {
     s->source = SOURCE_TAGS;
@@ -363,7 +374,7 @@ static void count_song(CheckReport *report, const Song *s) {
     report->synced_tags++;
   else if (s->source_synced)
     report->synced_files++;
-  else if (s->source != SOURCE_NONE)
+  else if (s->source != SOURCE_NONE && !song_source_broken(s))
     report->unsynced++;
   else
     report->no_lyrics++;
@@ -395,11 +406,10 @@ static void print_files_and_source(const Song *s) {
     return;
   }
   printf("; source: %s", s->source == SOURCE_TAGS ? "tags" : s->files.names[0]);
-  if (s->source_synced || s->file_status == ZOLRC_OK || s->file_status == ZOLRC_ERR_INVALID ||
-      s->file_status == ZOLRC_ERR_EMPTY)
+  if (s->source == SOURCE_TAGS || s->source_synced || s->file_plain)
     printf(" (%s)\n", s->source_synced ? "synced" : "unsynced");
   else
-    printf(" (%s: %s)\n", status_name(s->file_status), s->file_error);
+    printf(" (does not read: %s: %s)\n", status_name(s->file_status), s->file_error);
 }
 
 /* The song's line: what its tags hold, its lyrics files and where its lyrics

@@ -1330,6 +1330,21 @@ assert rows["gamma.mp3"]["source"] == {"from": "tags", "synced": True} and rows[
 assert rows["eps.ogg"]["source"] == {"from": "none", "synced": False} and not rows["eps.ogg"]["sidecar"], rows["eps.ogg"]
 assert rows["zeta.opus"]["past_end"] and rows["zeta.opus"]["last_line_ms"] == 300000, rows["zeta.opus"]
 ' "$out"
+  # A lyrics file that does not read (empty, or no lines in a format that needs them) gives no
+  # lyrics, and says why; plain text in a .txt is lyrics, unsynced.
+  broken=$work/broken-songs
+  mkdir -p "$broken"
+  cp "$audio/none.mp3" "$broken/a.mp3"
+  : >"$broken/a.lrc"
+  cp "$audio/none.mp3" "$broken/b.mp3"
+  printf 'words, not a YRC line\n' >"$broken/b.yrc"
+  cp "$audio/none.mp3" "$broken/c.mp3"
+  printf 'only words\n' >"$broken/c.txt"
+  run "check --songs with lyrics files that do not read" 0 "${prog[@]}" check --songs "$broken" &&
+    expect "check --songs with lyrics files that do not read" bash -c 'grep -qxF "$1/a.mp3: audio: no lyrics; lyrics file a.lrc; source: a.lrc (does not read: ZOLRC_ERR_EMPTY: empty input)" <<<"$0" &&
+      grep -qF "$1/b.mp3: audio: no lyrics; lyrics file b.yrc; source: b.yrc (does not read: ZOLRC_ERR_INVALID: " <<<"$0" &&
+      grep -qxF "$1/c.mp3: audio: no lyrics; lyrics file c.txt; source: c.txt (unsynced)" <<<"$0" &&
+      grep -qF "songs 3: synced lyrics 0 (tags 0, files 0), unsynced 1, none 2," <<<"$0"' "$out" "$broken"
   # find: the tags' synced payloads, the files, the tags' unsynced payloads, in that order.
   run "find songs" 1 "${prog[@]}" find "$songs/gamma.mp3" "$songs/delta.mp3" "$songs/eps.ogg" &&
     expect "find songs" [ "$out" = "$songs/gamma.mp3
