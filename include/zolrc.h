@@ -417,14 +417,18 @@ ZOLRC_API int32_t zolrc_lyrics_rank_by(const char *song_name, const char *const 
  * last '/', else the current folder) and in its folders "Lyrics" and
  * "lyrics", ranked by zolrc_lyrics_rank without a language, ties in the
  * byte order of the names rather than the order the file system lists them
- * in; the first that is a regular file (or a link to one) wins. The song
- * itself need not exist. Writes its path (the folder part of song_path as
+ * in; the first that is a regular file (or a link to one) wins, but for the
+ * song's own name (a lyrics file given as the song is not its own lyrics).
+ * The song itself need not exist. Writes its path (the folder part of song_path as
  * given, then the name: "music/Lyrics/Song.lrc") to `out` with its NUL when
  * it fits in `size` bytes, and returns its length; a length of `size` or
  * more means that it did not fit, and `out` then holds "" (call again with
  * more room). Returns 0 with "" for none. -1, with the reason in
  * zolrc_last_error, when the song's folder cannot be read ("cannot read the
- * folder music/: Permission denied"), memory runs out ("out of memory"),
+ * folder music/: Permission denied") or a name ranked before the one found
+ * cannot be looked at ("cannot look at Lyrics/Song.lrc: Input/output
+ * error"; a name that is missing or leads nowhere is passed over), memory
+ * runs out ("out of memory"),
  * song_path is NULL ("null path"), or out is NULL with a size above 0
  * ("null buffer"); a Lyrics folder that is missing or cannot be read is
  * passed over. A failure replaces only the error text, as a failed
