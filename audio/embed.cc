@@ -479,7 +479,7 @@ struct Seen {
 // false with the failure when TagLib cannot read it, it is of a kind not
 // written, or it is cut short. The payloads go to g_state.
 bool see(const TagLib::FileRef &ref, int fd, Seen &seen, Failure &f, const char *whose) {
-  if (ref.isNull() || !ref.file()->isValid()) return f = {ZOLRC_ERR_INVALID, std::string(whose) + "not an audio file TagLib reads"}, false;
+  if (ref.isNull() || !reads_audio(ref.file())) return f = {ZOLRC_ERR_INVALID, std::string(whose) + "not an audio file TagLib reads"}, false;
   if (!container_of(ref.file(), seen.container))
     return f = {ZOLRC_ERR_INVALID, "lyrics are written into MP3, FLAC, Ogg Vorbis, Opus, MP4, WAV and AIFF files only"}, false;
   g_state = State{};

@@ -373,6 +373,11 @@ TEST(Embed, RefusalsLeaveTheSongAsItWas) {
   fs::create_directory(dir.path("folder.mp3"));
   const std::string text = dir.copy("make_fixtures.py");
   const std::string mp3 = dir.copy("none.mp3"), flac = dir.copy("none.flac");
+  // An MP4 of a header and no track: TagLib takes it as valid and writes
+  // into it, and then its reader finds no audio there.
+  const std::string trackless = dir.path("trackless.m4a");
+  write_all(trackless, std::string("\0\0\0\x14" "ftypM4A \0\0\0\0M4A " "\0\0\0\x74moov\0\0\0\x6cmvhd", 36) +
+                           std::string(100, '\0'));
   const std::string early = "[offset:3000]\n[00:01.00]early\n";
   const struct {
     std::string what, path, lyrics;
@@ -386,6 +391,7 @@ TEST(Embed, RefusalsLeaveTheSongAsItWas) {
       {"a device", "/dev/null", kLrc, nullptr, 0, ZOLRC_ERR_IO, "not a regular file"},
       {"no file", dir.path("missing.mp3"), kLrc, nullptr, 0, ZOLRC_ERR_IO, "cannot stat: No such file or directory"},
       {"no audio", text, kLrc, nullptr, 0, ZOLRC_ERR_INVALID, "not an audio file TagLib reads"},
+      {"a container without audio", trackless, kLrc, nullptr, 0, ZOLRC_ERR_INVALID, "not an audio file TagLib reads"},
       {"lyrics that do not parse", mp3, "just words", nullptr, 0, ZOLRC_ERR_INVALID,
        "the lyrics do not parse: Invalid or empty LRC text. Can't find any lyrics."},
       {"lyrics with no line", mp3, "[ti:x]\n", nullptr, 0, ZOLRC_ERR_INVALID,
