@@ -346,21 +346,25 @@ bool chunk_offsets(Reader &r, const Atom &parent, std::vector<uint64_t> &offsets
   return true;
 }
 
-// The atom of type `type` among the children of `parent` (after `skip`
-// bytes of its own), or false.
+// The first atom of type `type` among the children of `parent` (after
+// `skip` bytes of its own), or false. Every child is checked to fit, the
+// ones after it too: TagLib sizes its padding by the atom after the items,
+// and one that claims more than the file would be written out as such.
 bool child(Reader &r, const Atom &parent, uint64_t skip, const char *type, Atom &out, std::string &damage) {
   const uint64_t end = parent.at + parent.size;
+  bool found = false;
   for (uint64_t at = parent.at + parent.header + skip; at < end;) {
-    if (!atom_at(r, at, end, out, damage)) return false;
-    if (strcmp(out.type, type) == 0) return true;
-    at += out.size;
+    Atom a;
+    if (!atom_at(r, at, end, a, damage)) return false;
+    if (!found && strcmp(a.type, type) == 0) out = a, found = true;
+    at += a.size;
   }
-  return false;
+  return found;
 }
 
 // The items of the tag, as atoms, but the lyrics.
 bool mp4_items(Reader &r, const Atom &moov, std::vector<std::string> &items, std::string &damage) {
-  Atom udta, meta, ilst;
+  Atom udta{}, meta{}, ilst{};
   if (!child(r, moov, 0, "udta", udta, damage) || !child(r, udta, 0, "meta", meta, damage) ||
       !child(r, meta, 4, "ilst", ilst, damage))
     return damage.empty();

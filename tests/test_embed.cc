@@ -378,6 +378,11 @@ TEST(Embed, RefusalsLeaveTheSongAsItWas) {
   const std::string trackless = dir.path("trackless.m4a");
   write_all(trackless, std::string("\0\0\0\x14" "ftypM4A \0\0\0\0M4A " "\0\0\0\x74moov\0\0\0\x6cmvhd", 36) +
                            std::string(100, '\0'));
+  // An MP4 whose padding after its tag's items claims 1.5 GiB of a 2 KiB file.
+  std::string padded = read_all(fixture("none.m4a"));
+  padded.replace(1367, 4, "\x60\0\0\0", 4);
+  const std::string overpadded = dir.path("overpadded.m4a");
+  write_all(overpadded, padded);
   const std::string early = "[offset:3000]\n[00:01.00]early\n";
   const struct {
     std::string what, path, lyrics;
@@ -391,6 +396,8 @@ TEST(Embed, RefusalsLeaveTheSongAsItWas) {
       {"a device", "/dev/null", kLrc, nullptr, 0, ZOLRC_ERR_IO, "not a regular file"},
       {"no file", dir.path("missing.mp3"), kLrc, nullptr, 0, ZOLRC_ERR_IO, "cannot stat: No such file or directory"},
       {"no audio", text, kLrc, nullptr, 0, ZOLRC_ERR_INVALID, "not an audio file TagLib reads"},
+      {"padding that runs past the end", overpadded, kLrc, nullptr, ZOLRC_EMBED_REPLACE, ZOLRC_ERR_INVALID,
+       "cut short or damaged: cut short in its MP4 atom 'free'"},
       {"a container without audio", trackless, kLrc, nullptr, 0, ZOLRC_ERR_INVALID, "not an audio file TagLib reads"},
       {"lyrics that do not parse", mp3, "just words", nullptr, 0, ZOLRC_ERR_INVALID,
        "the lyrics do not parse: Invalid or empty LRC text. Can't find any lyrics."},
