@@ -98,26 +98,6 @@ bool read_triple(const char *p, size_t n, size_t *i, char open, char close, int3
   return true;
 }
 
-namespace {
-
-inline bool fullwidth_open(const unsigned char *s, size_t n) {
-  return n >= 3 && s[0] == 0xEF && s[1] == 0xBC && s[2] == 0x88;
-}
-
-}  // namespace
-
-bool bracketed(const char *text, size_t n) {
-  const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
-  size_t a = 0, b = n;
-  while (a < b && is_blank(text[a])) ++a;
-  while (b > a && is_blank(text[b - 1])) --b;
-  const bool opens = (b > a && s[a] == '(') || fullwidth_open(s + a, b - a);
-  if (!opens) return false;
-  const size_t open_len = s[a] == '(' ? 1 : 3;
-  if (b - a <= open_len) return false;
-  return s[b - 1] == ')' || (b - a >= open_len + 3 && s[b - 3] == 0xEF && s[b - 2] == 0xBC && s[b - 1] == 0x89);
-}
-
 // ---- Reading ---------------------------------------------------------------
 
 namespace {
@@ -305,9 +285,7 @@ bool pieces_bracketed(const Piece *p, size_t n) {
   while (y > 0 && is_blank(last.text[y - 1])) --y;
   const unsigned char *f = reinterpret_cast<const unsigned char *>(first.text + x);
   const unsigned char *e = reinterpret_cast<const unsigned char *>(last.text);
-  const bool opens = f[0] == '(' || fullwidth_open(f, fl - x);
-  const bool closes = e[y - 1] == ')' || (y >= 3 && e[y - 3] == 0xEF && e[y - 2] == 0xBC && e[y - 1] == 0x89);
-  return opens && closes;
+  return opens_bracket(f, fl - x) && closes_bracket(e, y);
 }
 
 // The voice of a LYS side, added at its first use; -1 when memory runs out.

@@ -9,6 +9,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "brackets.h"
 #include "list.h"
 #include "meta.h"
 #include "stamped.h"
@@ -86,11 +87,6 @@ inline size_t until_nul(const char *s, size_t n) {
 
 // a + b for times, saturating at INT32_MAX (both 0 or more).
 inline int32_t time_sum(int32_t a, int32_t b) { return static_cast<int64_t>(a) + b > INT32_MAX ? INT32_MAX : a + b; }
-
-// Whether a text, blanks at either end aside, starts with '(' or U+FF08
-// and ends with ')' or U+FF09: the mark of background vocals in the
-// formats that have no field for them.
-bool bracketed(const char *text, size_t n);
 
 // A line's role as its reader has it, before the bracket rule.
 enum Background : uint8_t {
