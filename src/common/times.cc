@@ -136,14 +136,27 @@ bool lenient_time_ms(const char *tag, size_t n, int32_t *ms, int *style) {
   return true;
 }
 
+namespace {
+
+// "00" to "99": two digits a copy.
+constexpr char kPairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+
+inline char *put_pair(char *w, uint32_t v) {
+  memcpy(w, kPairs + 2 * v, 2);
+  return w + 2;
+}
+
+}  // namespace
+
 char *put_stamp(char *w, int32_t ms) {
   // By hand: readers write a stamp a word, and printf is most of that.
   const uint32_t u = static_cast<uint32_t>(ms);
   const uint32_t m = u / 60000, rest = u - m * 60000, sec = rest / 1000, f = rest - sec * 1000;
   *w++ = '<';
   if (m < 100) {
-    *w++ = static_cast<char>('0' + m / 10);
-    *w++ = static_cast<char>('0' + m % 10);
+    w = put_pair(w, m);
   } else {
     char digits[12];
     int n = 0;
@@ -151,13 +164,11 @@ char *put_stamp(char *w, int32_t ms) {
     while (n > 0) *w++ = digits[--n];
   }
   *w++ = ':';
-  *w++ = static_cast<char>('0' + sec / 10);
-  *w++ = static_cast<char>('0' + sec % 10);
+  w = put_pair(w, sec);
   *w++ = '.';
-  const uint32_t tens = f / 10;
-  *w++ = static_cast<char>('0' + tens / 10);
-  *w++ = static_cast<char>('0' + tens % 10);
-  if (f % 10) *w++ = static_cast<char>('0' + f % 10);
+  const uint32_t tens = f / 10, last = f - tens * 10;
+  w = put_pair(w, tens);
+  if (last) *w++ = static_cast<char>('0' + last);
   *w++ = '>';
   return w;
 }
