@@ -46,57 +46,6 @@ bool only_blanks(const char *p, size_t n) {
 
 bool blank_line(const SourceLine &l) { return only_blanks(l.p, l.n); }
 
-bool read_number(const char *p, size_t n, size_t *i, int32_t *value, bool *fits) {
-  size_t k = *i;
-  int64_t v = 0;
-  bool ok = true;
-  while (k < n && is_digit(p[k])) {
-    v = v * 10 + (p[k] - '0');
-    if (v > INT32_MAX) ok = false, v = INT32_MAX;
-    ++k;
-  }
-  if (k == *i) return false;
-  *i = k;
-  *value = static_cast<int32_t>(v);
-  *fits = ok;
-  return true;
-}
-
-bool skip_digits_to(const char *p, size_t n, size_t *i, char close) {
-  size_t k = *i;
-  while (k < n && is_digit(p[k])) ++k;
-  if (k == *i || k >= n || p[k] != close) return false;
-  *i = k + 1;
-  return true;
-}
-
-bool read_pair(const char *p, size_t n, size_t *i, char open, char close, int32_t *a, int32_t *b, bool *fits) {
-  size_t k = *i;
-  bool fa = true, fb = true;
-  if (k >= n || p[k] != open) return false;
-  ++k;
-  if (!read_number(p, n, &k, a, &fa) || k >= n || p[k] != ',') return false;
-  ++k;
-  if (!read_number(p, n, &k, b, &fb) || k >= n || p[k] != close) return false;
-  *i = k + 1;
-  *fits = fa && fb;
-  return true;
-}
-
-bool read_triple(const char *p, size_t n, size_t *i, char open, char close, int32_t *a, int32_t *b, bool *fits) {
-  size_t k = *i;
-  bool fa = true, fb = true;
-  if (k >= n || p[k] != open) return false;
-  ++k;
-  if (!read_number(p, n, &k, a, &fa) || k >= n || p[k] != ',') return false;
-  ++k;
-  if (!read_number(p, n, &k, b, &fb) || k >= n || p[k] != ',') return false;
-  ++k;
-  if (!skip_digits_to(p, n, &k, close)) return false;
-  *i = k;
-  *fits = fa && fb;
-  return true;
-}
 
 // ---- Reading ---------------------------------------------------------------
 
@@ -128,28 +77,27 @@ bool dialect_begin(DialectReading &r, const char *name, const char *label, uint3
   // One pass for what the line table and the arena need at most: a line per
   // line end, and per word stamp (each opens with `opener`) at most two LRC
   // stamps in place of the stamp; per line its NUL and the word a trailing
-  // text makes (two stamps); the texts themselves are never longer. It also
-  // tells whether the text has a CR, a NUL or a '<' at all, which most have not.
+  // text makes (two stamps); the texts themselves are never longer.
   size_t ends = 0, opens = 0;
-  unsigned seen = 0;  // 1: a CR, 2: a NUL, 4: a '<'
   const unsigned char op = static_cast<unsigned char>(opener);
   const unsigned char *in = reinterpret_cast<const unsigned char *>(text);
   for (size_t k = 0; k < len;) {
     // Counts of a byte each, which the compiler keeps in vector lanes.
     const size_t block = len - k < 255 ? len - k : 255;
-    unsigned char e = 0, o = 0, flags_seen = 0;
+    unsigned char e = 0, o = 0;
     for (size_t j = 0; j < block; ++j) {
       const unsigned char c = in[k + j];
       e += (c == '\n') + (c == '\r');
       o += c == op;
-      flags_seen |= (c == '\r') | (c == 0) << 1 | (c == '<') << 2;
     }
-    ends += e, opens += o, seen |= flags_seen;
+    ends += e, opens += o;
     k += block;
   }
-  r.has_cr = (seen & 1) != 0;
-  r.has_nul = (seen & 2) != 0;
-  r.any_less = (seen & 4) != 0;
+  // Whether the text has a CR, a NUL or a '<' at all, which most have not:
+  // searches that end at the first.
+  r.has_cr = memchr(text, '\r', len) != nullptr;
+  r.has_nul = memchr(text, '\0', len) != nullptr;
+  r.any_less = memchr(text, '<', len) != nullptr;
   const size_t lines = ends + 1;
   if (lines > static_cast<size_t>(INT32_MAX - 1) - static_cast<size_t>(extra_lines)) return false;
   size_t bytes = add_size(len, mul_size(opens, 2 * kStampMax));

@@ -9,6 +9,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "ascii.h"
 #include "brackets.h"
 #include "list.h"
 #include "meta.h"
@@ -47,19 +48,63 @@ bool only_blanks(const char *p, size_t n);
 // A number of one or more ASCII digits at p[*i] (before p[n]), advancing
 // *i past the digits. *fits tells whether it is at most INT32_MAX. False, with
 // *i unchanged, when no digit is there.
-bool read_number(const char *p, size_t n, size_t *i, int32_t *value, bool *fits);
+inline bool read_number(const char *p, size_t n, size_t *i, int32_t *value, bool *fits) {
+  size_t k = *i;
+  int64_t v = 0;
+  bool ok = true;
+  while (k < n && is_digit(p[k])) {
+    v = v * 10 + (p[k] - '0');
+    if (v > INT32_MAX) ok = false, v = INT32_MAX;
+    ++k;
+  }
+  if (k == *i) return false;
+  *i = k;
+  *value = static_cast<int32_t>(v);
+  *fits = ok;
+  return true;
+}
 
 // Digits, then `close`: a stamp's last field, whose value means nothing
 // (YRC's flag, KRC's third number). Advances *i past `close`.
-bool skip_digits_to(const char *p, size_t n, size_t *i, char close);
+inline bool skip_digits_to(const char *p, size_t n, size_t *i, char close) {
+  size_t k = *i;
+  while (k < n && is_digit(p[k])) ++k;
+  if (k == *i || k >= n || p[k] != close) return false;
+  *i = k + 1;
+  return true;
+}
 
 // `open` INT ',' INT `close` at p[*i]: a stamp of two numbers, advancing *i
 // past it. *fits tells whether both are at most INT32_MAX.
-bool read_pair(const char *p, size_t n, size_t *i, char open, char close, int32_t *a, int32_t *b, bool *fits);
+inline bool read_pair(const char *p, size_t n, size_t *i, char open, char close, int32_t *a, int32_t *b, bool *fits) {
+  size_t k = *i;
+  bool fa = true, fb = true;
+  if (k >= n || p[k] != open) return false;
+  ++k;
+  if (!read_number(p, n, &k, a, &fa) || k >= n || p[k] != ',') return false;
+  ++k;
+  if (!read_number(p, n, &k, b, &fb) || k >= n || p[k] != close) return false;
+  *i = k + 1;
+  *fits = fa && fb;
+  return true;
+}
 
 // `open` INT ',' INT ',' DIGITS `close` at p[*i]: a stamp of two numbers and
 // a third that means nothing here (YRC's flag, KRC's last field).
-bool read_triple(const char *p, size_t n, size_t *i, char open, char close, int32_t *a, int32_t *b, bool *fits);
+inline bool read_triple(const char *p, size_t n, size_t *i, char open, char close, int32_t *a, int32_t *b, bool *fits) {
+  size_t k = *i;
+  bool fa = true, fb = true;
+  if (k >= n || p[k] != open) return false;
+  ++k;
+  if (!read_number(p, n, &k, a, &fa) || k >= n || p[k] != ',') return false;
+  ++k;
+  if (!read_number(p, n, &k, b, &fb) || k >= n || p[k] != ',') return false;
+  ++k;
+  if (!skip_digits_to(p, n, &k, close)) return false;
+  *i = k;
+  *fits = fa && fb;
+  return true;
+}
 
 // The next stamp of a line at or after p[*i] that `read` takes (each opens
 // with `open`): *at is where it opens, *i past it. False when none comes.
