@@ -76,6 +76,7 @@ inline bool quick_stamp(const char *open, const char *end, Stamp *out) {
 // or false.
 bool next_stamp(const char *p, const char *end, Stamp *out) {
   for (;;) {
+    if (p == end) return false;  // after a closing stamp, most often
     const char *open = static_cast<const char *>(memchr(p, '<', static_cast<size_t>(end - p)));
     if (!open) return false;
     if (quick_stamp(open, end, out)) return true;
