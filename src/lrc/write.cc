@@ -234,11 +234,7 @@ RoleForm role_form(int32_t i, const uint8_t *as_line) {
   } else if (info.role != ZOLRC_ROLE_MAIN) {
     f.lang = info.lang;
     f.time_of = info.parent;
-    if (f.lang) {
-      f.tr = true;
-    } else {
-      f.tr = plain_bracketed(i);
-    }
+    f.tr = f.lang || plain_bracketed(i);
   }
   return f;
 }
