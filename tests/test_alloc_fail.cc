@@ -256,7 +256,13 @@ std::string roles_fixture() {
     s += i % 2 ? "[bg:<00:" + std::to_string(10 + 2 * i) + ".50>(ooh)<00:" + std::to_string(11 + 2 * i) + ">]\n" : "[bg: v1: (ah)]\n";
     s += t + (i % 4 == 0 ? "[tr:de]" : "") + "translation " + std::to_string(i) + "\n";
   }
-  return s + "[00:05.00][00:40.00]early and late\n[bg:<00:41.00>late]\n";
+  // Lines in brackets at their line's time: a background line of the
+  // bracket rule (written as it came), one whose group's text a main line
+  // shares (written as [bg:], its text escaped both ways), a translation
+  // (written with [tr:]).
+  return s + "[00:05.00][00:40.00]early and late\n[bg:<00:41.00>late]\n" +
+         "[01:00.00]main\n[01:00.00](ooh)\n[01:00.00]hola\n[01:10.00]x\n"
+         "[01:10.00][01:11.00]<01:10.50>(o\\[o])<01:11.00>\n[01:14.00]z\n[01:14.00](t1)\n[01:16.00](t2)\n";
 }
 
 TEST(AllocFail, ParseRoles) {
