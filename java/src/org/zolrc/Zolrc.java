@@ -30,9 +30,9 @@ public final class Zolrc {
 
   /**
    * A flag of {@link #parse(byte[], String, int)}: the roles reading, voices ("v1: "), background
-   * lines ([bg:...]) and translations (a line at the time of the one before it, or after
-   * [tr:LANG]), as {@link Line#role}, {@link Line#parent}, {@link Line#voice}, {@link Line#lang}
-   * and {@link Lyrics#voices}.
+   * lines ([bg:...], or a line in brackets at the time of the one before it) and translations (a
+   * line at the time of the one before it, or after [tr:LANG]), as {@link Line#role}, {@link
+   * Line#parent}, {@link Line#voice}, {@link Line#lang} and {@link Lyrics#voices}.
    */
   public static final int ROLES = 2;
 
