@@ -600,6 +600,94 @@ export function cleanTitle(title) {
   return titleCall(state, title, (ptr) => state.x.zw_clean_title(ptr))[0];
 }
 
+// A name as the ranking compares it: its UTF-8 bytes, a lone surrogate as
+// the three bytes it would have in UTF-8 were it allowed (no well-formed
+// text has them), so that names that differ as strings differ as bytes.
+// TextEncoder would make every lone surrogate U+FFFD.
+function nameBytes(s) {
+  if (!/\p{Cs}/u.test(s)) return encoder.encode(s);
+  const out = [];
+  for (const ch of s) {
+    const c = ch.codePointAt(0);
+    if (c >= 0xd800 && c <= 0xdfff) out.push(0xe0 | (c >> 12), 0x80 | ((c >> 6) & 0x3f), 0x80 | (c & 0x3f));
+    else out.push(...encoder.encode(ch));
+  }
+  return Uint8Array.from(out);
+}
+
+function rankText(value, what) {
+  if (value === undefined || value === null) return null;
+  if (typeof value !== 'string') throw new TypeError(`zolrc: options.${what} is a string or null`);
+  if (value.includes('\0')) throw new TypeError(`zolrc: options.${what} holds a NUL`);
+  return nameBytes(value);
+}
+
+/**
+ * The names of a song's lyrics files, best first: of `names` (as a host
+ * lists the song's folder, relative to it: "Song.lrc", "Lyrics/Song.ttml"),
+ * those that go with the song named `songName` (a path or a bare name), in
+ * the engine's order (zolrc_lyrics_rank): the richest format first, then a
+ * name in `options.lang` ("en", which also takes "en-GB"), then one without
+ * a language part, then other languages; beside the song before Lyrics/;
+ * the song's own case before another; then the order of `names`.
+ * `options.extensions` (".lrc,.ttml") replaces the order of formats and
+ * alone decides which extensions go. A name with a NUL in it is no file's:
+ * it goes with nothing.
+ */
+export function rankLyrics(songName, names, options) {
+  const state = need();
+  if (typeof songName !== 'string') throw new TypeError('zolrc: a song name is a string');
+  if (typeof names === 'string' || typeof names?.[Symbol.iterator] !== 'function') {
+    throw new TypeError('zolrc: names is an array of strings');
+  }
+  const list = [...names];
+  for (const name of list) if (typeof name !== 'string') throw new TypeError('zolrc: names is an array of strings');
+  if (options === undefined || options === null) options = {};
+  else if (typeof options !== 'object') throw new TypeError('zolrc: options is an object');
+  const lang = rankText(options.lang, 'lang');
+  const extensions = rankText(options.extensions, 'extensions');
+  if (songName.includes('\0')) return [];
+  // One block: the order's room, then the song, the language, the
+  // extensions and the names, each ended by its NUL.
+  const kept = [];
+  const parts = [nameBytes(songName)];
+  for (let i = 0; i < list.length; i++) {
+    if (list[i].includes('\0')) continue;
+    kept.push(i);
+    parts.push(nameBytes(list[i]));
+  }
+  let size = 4 * kept.length;
+  for (const b of [...parts, lang, extensions]) if (b) size += b.length + 1;
+  const block = state.x.zw_alloc(size);
+  if (!block) throw new RangeError('zolrc: out of memory');
+  try {
+    const u8 = heap(state);
+    let at = block + 4 * kept.length;
+    const put = (b) => {
+      if (!b) return 0;
+      const ptr = at;
+      u8.set(b, at);
+      u8[at + b.length] = 0;
+      at += b.length + 1;
+      return ptr;
+    };
+    const song = put(parts[0]);
+    const langPtr = put(lang);
+    const extPtr = put(extensions);
+    const first = at;
+    for (let k = 1; k < parts.length; k++) put(parts[k]);
+    const found = state.x.zw_lyrics_rank(song, first, kept.length, langPtr, extPtr, block);
+    if (found < 0) throw new RangeError('zolrc: out of memory');
+    heap(state);
+    const i32 = state.i32;
+    const out = new Array(found);
+    for (let k = 0; k < found; k++) out[k] = list[kept[i32[(block >> 2) + k]]];
+    return out;
+  } finally {
+    state.x.zw_free(block);
+  }
+}
+
 /**
  * The module's memory: `wasm`, the bytes of its linear memory (which never
  * shrinks), and `heap`, the bytes its allocator holds for the engine now. A
@@ -610,5 +698,5 @@ export function memoryUsage() {
   return { wasm: state.memory.buffer.byteLength, heap: state.x.zw_heap_used() };
 }
 
-const api = Object.freeze({ load, parse, formatOfName, memoryUsage, detectFormat, guessEncoding, titleArtists, cleanTitle, formats, Status, Lyrics, Line, Word });
+const api = Object.freeze({ load, parse, formatOfName, memoryUsage, detectFormat, guessEncoding, titleArtists, cleanTitle, rankLyrics, formats, Status, Lyrics, Line, Word });
 export default api;

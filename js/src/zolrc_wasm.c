@@ -423,6 +423,26 @@ EXPORT(zw_clean_title) int32_t *zw_clean_title(const char *title) {
   return block;
 }
 
+/* The ranking of a song's lyrics files (zolrc_lyrics_rank_by; NULL
+ * extensions for the built-in order): the `count` names one after another at
+ * `names`, each ended by its NUL, so that a listing crosses as one copy. The
+ * indexes of those that go with the song go to `order`, best first; returns
+ * how many, -1 when memory runs out. */
+EXPORT(zw_lyrics_rank)
+int32_t zw_lyrics_rank(const char *song, const char *names, int32_t count, const char *lang, const char *extensions,
+                       int32_t *order) {
+  if (count < 0) return -1;
+  const char **list = malloc(((size_t)count + 1) * sizeof *list);
+  if (!list) return -1;
+  for (int32_t i = 0; i < count; i++) {
+    list[i] = names;
+    names += strlen(names) + 1;
+  }
+  const int32_t found = zolrc_lyrics_rank_by(song, list, count, order, lang, extensions);
+  free(list);
+  return found;
+}
+
 #if defined(ZOLRC_WASM_JSON)
 /* The other crossing, for the benchmark that chose between them
  * (js/bench/crossing.mjs): the engine's JSON text with words and roles, in a
