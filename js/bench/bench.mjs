@@ -30,13 +30,16 @@ function collection(name, format, bytes) {
   return { name, format, bytes, text: bytes.map((b) => decoder.decode(b)), mb: megabytes(bytes) };
 }
 const songs = lrcCollection(lrcgen, `${root}/out/wasm/bench/lrc`);
-const timed = wordTimed(zolrc, songs);
+let timed = null;
+const wordsTimed = () => (timed ??= wordTimed(zolrc, songs));
+// Each collection is made when its turn comes and dropped after it: what a
+// run keeps alive, the collector walks in every reader's time.
 const sets = [
-  collection('LRC', 'lrc', songs),
-  collection('TTML', 'ttml', written(zolrc, songs, 'ttml')),
-  collection('TTML, words timed', 'ttml', written(zolrc, timed, 'ttml')),
-  collection('YRC', 'yrc', written(zolrc, songs, 'yrc')),
-  collection('YRC, words timed', 'yrc', written(zolrc, timed, 'yrc')),
+  ['LRC', 'lrc', () => songs],
+  ['TTML', 'ttml', () => written(zolrc, songs, 'ttml')],
+  ['TTML, words timed', 'ttml', () => written(zolrc, wordsTimed(), 'ttml')],
+  ['YRC', 'yrc', () => written(zolrc, songs, 'yrc')],
+  ['YRC, words timed', 'yrc', () => written(zolrc, wordsTimed(), 'yrc')],
 ];
 
 // Each reader: its input (bytes or text), a parse that returns its lines,
@@ -62,9 +65,9 @@ const readers = {
   yrc: [...zolrcReaders('yrc'), ['@applemusic-like-lyrics/lyric', 'text', (t) => parseYrc(t), amll]],
 };
 
+// Seconds per pass over the inputs; nothing made is kept.
 function run(fn, inputs) {
-  const first = inputs.map((s) => fn(s)); // warm-up, and the lines to check
-  for (let k = 0; k < 2; k++) for (const s of inputs) fn(s);
+  for (let k = 0; k < 3; k++) for (const s of inputs) fn(s);
   const until = performance.now() + Number(seconds) * 1000;
   let rounds = 0;
   const t0 = performance.now();
@@ -72,47 +75,54 @@ function run(fn, inputs) {
     for (const s of inputs) fn(s);
     rounds++;
   } while (performance.now() < until);
-  return { first, seconds: (performance.now() - t0) / 1000 / rounds };
+  return (performance.now() - t0) / 1000 / rounds;
 }
 
-// How many of zolrc's lines of each song a reader made the same: a line
-// counts once, matched by its start (zolrc's, or zolrc's less the offset
-// it applied: readers that leave [offset:] to the player) and its text.
-function same(truth, made, norm) {
-  let n = 0;
-  for (let s = 0; s < truth.length; s++) {
+// The lines a reader made, and how many of zolrc's lines it made the same,
+// song by song: a line counts once, matched by its start (zolrc's, or
+// zolrc's less the offset it applied: readers that leave [offset:] to the
+// player) and its text.
+function check(set, kind, fn, norm) {
+  let lines = 0;
+  let same = 0;
+  const key = (start, text) => `${start}\u0000${text}`;
+  for (let s = 0; s < set.bytes.length; s++) {
+    const truth = zolrc.parse(set.bytes[s], { format: set.format });
+    const made = fn(set[kind][s]);
+    lines += made.length;
     const bag = new Map();
-    const key = (start, text) => `${start}\u0000${text}`;
-    for (const l of made[s]) {
+    for (const l of made) {
       const k = key(...norm(l));
       bag.set(k, (bag.get(k) ?? 0) + 1);
     }
     const take = (k) => bag.get(k) > 0 && (bag.set(k, bag.get(k) - 1), true);
-    for (const l of truth[s].lines) {
-      if (take(key(l.start, l.plainText)) || (truth[s].offset && take(key(l.start + truth[s].offset, l.plainText)))) n++;
+    for (const l of truth.lines) {
+      if (take(key(l.start, l.plainText)) || (truth.offset && take(key(l.start + truth.offset, l.plainText)))) same++;
     }
   }
-  return n;
+  return { lines, same };
 }
 
 console.log(`node ${process.version}; ${songs.length} songs; seconds per reader: ${seconds}`);
 console.log('reader                              MB/s     lines  share   same');
-for (const set of sets) {
-  const truth = set.bytes.map((b) => zolrc.parse(b, { format: set.format }));
-  const total = truth.reduce((n, r) => n + r.lines.length, 0);
-  const rows = readers[set.format].filter(([name]) => keep.test(`${set.name}: ${name}`));
+for (const [setName, format, make] of sets) {
+  const rows = readers[format].filter(([name]) => keep.test(`${setName}: ${name}`));
   if (!rows.length) continue;
+  const set = collection(setName, format, make());
+  let total = 0;
+  for (const b of set.bytes) total += zolrc.parse(b, { format }).lines.length;
   console.log(`\n${set.name}, ${set.mb.toFixed(1)} MB, ${set.bytes.length} songs`);
   for (const [name, kind, fn, norm] of rows) {
-    let r;
+    let seconds;
+    let c;
     try {
-      r = run(fn, set[kind]);
+      seconds = run(fn, set[kind]);
+      c = check(set, kind, fn, norm);
     } catch (e) {
       console.log(`${name.padEnd(32)} failed: ${e.message}`);
       continue;
     }
-    const lines = r.first.reduce((n, l) => n + l.length, 0);
-    const mbs = set.mb / r.seconds;
-    console.log(`${name.padEnd(32)} ${mbs.toFixed(1).padStart(7)}  ${String(lines).padStart(8)}  ${(lines / total).toFixed(3)}  ${(same(truth, r.first, norm) / total).toFixed(3)}`);
+    const mbs = set.mb / seconds;
+    console.log(`${name.padEnd(32)} ${mbs.toFixed(1).padStart(7)}  ${String(c.lines).padStart(8)}  ${(c.lines / total).toFixed(3)}  ${(c.same / total).toFixed(3)}`);
   }
 }
