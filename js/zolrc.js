@@ -116,18 +116,26 @@ async function instantiate(options) {
   }
   const instance = await WebAssembly.instantiate(module, imports);
   const x = instance.exports;
-  state = { x, memory: x.memory, buffer: null, u8: null, i32: null, formats: null, names: null };
+  state = { x, memory: x.memory, buffer: null, u8: null, i32: null, node: null, formats: null, names: null };
   x._initialize?.();
   state.formats = readFormats(state);
   engine = state;
   return api;
 }
 
+// Node's Buffer, where there is one: it makes a string of Latin-1 or
+// UTF-16LE bytes several times faster than TextDecoder (whose every call
+// also costs more), and for the areas' bytes (ASCII; UTF-16 with every
+// surrogate paired) it makes the same strings.
+const NodeBuffer = typeof globalThis.Buffer === 'function' && typeof globalThis.Buffer.prototype?.latin1Slice === 'function' &&
+  typeof globalThis.Buffer.prototype.ucs2Slice === 'function' ? globalThis.Buffer : null;
+
 function heap(state) {
   if (state.buffer !== state.memory.buffer) {
     state.buffer = state.memory.buffer;
     state.u8 = new Uint8Array(state.buffer);
     state.i32 = new Int32Array(state.buffer);
+    state.node = NodeBuffer && NodeBuffer.from(state.buffer);
   }
   return state.u8;
 }
@@ -403,7 +411,8 @@ export class Lyrics {
     let text = null;
     const src = this[SOURCE];
     if (src) {
-      const bytes = typeof src.input === 'string' ? encoder.encode(src.input) : src.input;
+      const bytes = typeof src.input === 'string' ? encoder.encode(src.input)
+        : src.input instanceof Latin1 ? NodeBuffer.from(src.input.bytes, 'latin1') : src.input;
       const block = withInput(state, bytes, src.encoding, (ptr, len, enc) => state.x.zw_write(ptr, len, enc, src.flags, value));
       if (block) {
         const u8 = heap(state);
@@ -425,13 +434,14 @@ function areas(state, asciiBytes, utf16Bytes) {
   const u8 = state.u8;
   let a = '';
   let u = '';
+  const node = state.node;
   if (asciiBytes) {
     const at = x.zw_area(0);
-    a = decoder.decode(u8.subarray(at, at + asciiBytes));
+    a = node ? node.latin1Slice(at, at + asciiBytes) : decoder.decode(u8.subarray(at, at + asciiBytes));
   }
   if (utf16Bytes) {
     const at = x.zw_area(1);
-    u = utf16.decode(u8.subarray(at, at + utf16Bytes));
+    u = node ? node.ucs2Slice(at, at + utf16Bytes) : utf16.decode(u8.subarray(at, at + utf16Bytes));
   }
   return [a, u];
 }
@@ -495,6 +505,15 @@ function readResult(state, block) {
   return r;
 }
 
+// Input bytes kept as a string, a character a byte; up to a length far
+// inside the longest string an engine makes.
+const LATIN1_MAX = 1 << 26;
+class Latin1 {
+  constructor(bytes) {
+    this.bytes = bytes;
+  }
+}
+
 // Copies of inputs, cut from shared slabs: one allocation serves many songs,
 // and a slab goes once no result holds a part of it.
 const SLAB = 1 << 20;
@@ -528,7 +547,15 @@ export function parse(input, options) {
   const bytes = inputBytes(input);
   const o = parseOptions(state, options);
   const encoding = typeof input === 'string' ? null : o.encoding;
-  const block = withInput(state, bytes, encoding, (ptr, len, enc) => state.x.zw_parse(ptr, len, enc, o.flags));
+  let kept = typeof input === 'string' ? input : null;
+  const block = withInput(state, bytes, encoding, (ptr, len, enc) => {
+    // With node's Buffer the copy for the writers is a string of the bytes
+    // as Latin-1, made from the module's copy: a string costs the collector
+    // less than copies in ArrayBuffers, whose memory it counts apart and
+    // collects for.
+    if (kept === null && state.node && len <= LATIN1_MAX) kept = new Latin1(state.node.latin1Slice(ptr, ptr + len));
+    return state.x.zw_parse(ptr, len, enc, o.flags);
+  });
   let r;
   if (!block) {
     r = new Lyrics(Status.NOMEM, 'out of memory');
@@ -538,7 +565,7 @@ export function parse(input, options) {
     state.x.zw_free(block);
   }
   // The writers parse the input again: kept as given (a string), or copied.
-  r[SOURCE] = { input: typeof input === 'string' ? input : keep(bytes), encoding, flags: o.flags };
+  r[SOURCE] = { input: kept ?? keep(bytes), encoding, flags: o.flags };
   return r;
 }
 
