@@ -116,7 +116,7 @@ async function instantiate(options) {
   }
   const instance = await WebAssembly.instantiate(module, imports);
   const x = instance.exports;
-  state = { x, memory: x.memory, buffer: null, u8: null, i32: null, node: null, formats: null, names: null };
+  state = { x, memory: x.memory, buffer: null, u8: null, i32: null, node: null, copied: 0, formats: null, names: null };
   x._initialize?.();
   state.formats = readFormats(state);
   engine = state;
@@ -153,13 +153,23 @@ function cstring(state, ptr) {
   return decoder.decode(u8.subarray(ptr, end));
 }
 
-// A NUL-terminated copy of bytes in the module's memory.
-function copyIn(state, bytes) {
-  const ptr = state.x.zw_alloc(bytes.length + 1);
+// A NUL-terminated copy of bytes in the module's memory, or of a string in
+// UTF-8, encoded straight into room for the most it can take (three bytes a
+// UTF-16 unit) unless that room would be large; state.copied is its length.
+const ENCODE_IN_PLACE_MAX = 1 << 22;
+
+function copyIn(state, input) {
+  if (typeof input === 'string' && input.length > ENCODE_IN_PLACE_MAX) input = encoder.encode(input);
+  const string = typeof input === 'string';
+  const room = string ? 3 * input.length : input.length;
+  const ptr = state.x.zw_alloc(room + 1);
   if (!ptr) return 0;
   const u8 = heap(state);
-  u8.set(bytes, ptr);
-  u8[ptr + bytes.length] = 0;
+  let n = room;
+  if (string) n = encoder.encodeInto(input, u8.subarray(ptr, ptr + room)).written;
+  else u8.set(input, ptr);
+  u8[ptr + n] = 0;
+  state.copied = n;
   return ptr;
 }
 
@@ -298,13 +308,15 @@ function encodingName(state, encoding) {
   return ptr;
 }
 
-// Calls fn(bytesPtr, len, encodingPtr) with the input in the module's memory.
-function withInput(state, bytes, encoding, fn) {
+// Calls fn(bytesPtr, len, encodingPtr) with the input (bytes, or a string
+// in UTF-8) in the module's memory.
+function withInput(state, input, encoding, fn) {
   const x = state.x;
-  const ptr = copyIn(state, bytes);
+  const ptr = copyIn(state, input);
+  const len = state.copied;
   const enc = ptr && encoding !== null ? encodingName(state, encoding) : 0;
   try {
-    return ptr && (encoding === null || enc) ? fn(ptr, bytes.length, enc) : 0;
+    return ptr && (encoding === null || enc) ? fn(ptr, len, enc) : 0;
   } finally {
     if (enc && state.names.get(encoding) !== enc) x.zw_free(enc);
     if (ptr) x.zw_free(ptr);
@@ -411,8 +423,7 @@ export class Lyrics {
     let text = null;
     const src = this[SOURCE];
     if (src) {
-      const bytes = typeof src.input === 'string' ? encoder.encode(src.input)
-        : src.input instanceof Latin1 ? NodeBuffer.from(src.input.bytes, 'latin1') : src.input;
+      const bytes = src.input instanceof Latin1 ? NodeBuffer.from(src.input.bytes, 'latin1') : src.input;
       const block = withInput(state, bytes, src.encoding, (ptr, len, enc) => state.x.zw_write(ptr, len, enc, src.flags, value));
       if (block) {
         const u8 = heap(state);
@@ -544,7 +555,7 @@ function keep(bytes) {
  */
 export function parse(input, options) {
   const state = need();
-  const bytes = inputBytes(input);
+  const bytes = typeof input === 'string' ? input : inputBytes(input);
   const o = parseOptions(state, options);
   const encoding = typeof input === 'string' ? null : o.encoding;
   let kept = typeof input === 'string' ? input : null;
