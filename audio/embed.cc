@@ -4,8 +4,10 @@
 // of the copy, and the copy is read again and checked against what was
 // meant: its lyrics payloads exactly those written, every other tag as it
 // was, its audio as it was (layout.h), TagLib's view of the stream the same.
-// Only then is it flushed and renamed over the song (replace.h). A step that
-// fails removes the copy and leaves the song as it was.
+// Only then is it flushed and renamed over the song, by the one write path
+// that the zolrc program takes too (src/rewrite), which leaves the host's
+// signals alone. A step that fails removes the copy and leaves the song as
+// it was.
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
@@ -38,7 +40,7 @@
 
 #include "layout.h"
 #include "reader.h"
-#include "replace.h"
+#include "rewrite.h"
 #include "zolrc_audio.h"
 
 namespace zolrc_audio {
@@ -46,6 +48,7 @@ namespace zolrc_audio {
 namespace {
 
 uint32_t g_notes;
+std::string g_unsynced;  // why the folder of the song written could not be synced, "" when it was
 
 // The lyrics are read as the zolrc program reads a file: any format, by
 // its content; UTF-16 and legacy encodings converted; leniently; with roles.
@@ -178,10 +181,12 @@ bool lrc_holds_times() {
   return lo > INT32_MIN && hi - lo <= INT32_MAX;
 }
 
-// Parses the lyrics and makes every form that may be written; false with
-// the status and reason when they do not parse.
-bool make_lyrics(const char *text, size_t len, Lyrics &out, int &status, std::string &why) {
-  status = zolrc_parse_as_ex(text, len, "auto", kParseFlags);
+// Parses the lyrics (in `format`, or by their content for LRC's 0) and makes
+// every form that may be written; false with the status and reason when
+// they do not parse.
+bool make_lyrics(const char *text, size_t len, uint32_t format, Lyrics &out, int &status, std::string &why) {
+  const uint32_t read = format == ZOLRC_FORMAT_LRC ? kParseFlags : (kParseFlags & ~ZOLRC_FORMAT_MASK) | format;
+  status = zolrc_parse_as_ex(text, len, "auto", read);
   if (status == ZOLRC_ERR_NOMEM) throw std::bad_alloc();
   if (status != ZOLRC_OK) {
     why = std::string("the lyrics do not parse: ") + zolrc_last_error();
@@ -423,14 +428,20 @@ struct Failure {
 
 std::string with_errno(const char *why, int err) { return err ? std::string(why) + ": " + strerror(err) : why; }
 
-// The file at `path` opened for reading, if it is still the regular file found.
-int open_found(const Replacement &r) {
+// The song opened for reading, if it is still the regular file found: its
+// descriptor, or -1 with what failed.
+int open_found(const Rewrite &r, Failure &f) {
   const int fd = open(r.target, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return f = {ZOLRC_ERR_IO, with_errno("cannot open it", errno)}, -1;
   struct stat st;
-  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != r.before.st_ino ||
-                  st.st_dev != r.before.st_dev)) {
+  if (fstat(fd, &st) != 0) {
+    f = {ZOLRC_ERR_IO, with_errno("cannot stat it", errno)};
     close(fd);
-    errno = 0;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode) || st.st_ino != r.before.st_ino || st.st_dev != r.before.st_dev) {
+    f = {ZOLRC_ERR_IO, "the file changed while the new text was made"};
+    close(fd);
     return -1;
   }
   return fd;
@@ -468,7 +479,7 @@ struct Seen {
 // false with the failure when TagLib cannot read it, it is of a kind not
 // written, or it is cut short. The payloads go to g_state.
 bool see(const TagLib::FileRef &ref, int fd, Seen &seen, Failure &f, const char *whose) {
-  if (ref.isNull() || !ref.file()->isValid()) return f = {ZOLRC_ERR_INVALID, std::string(whose) + "not an audio file TagLib reads"}, false;
+  if (ref.isNull() || !reads_audio(ref.file())) return f = {ZOLRC_ERR_INVALID, std::string(whose) + "not an audio file TagLib reads"}, false;
   if (!container_of(ref.file(), seen.container))
     return f = {ZOLRC_ERR_INVALID, "lyrics are written into MP3, FLAC, Ogg Vorbis, Opus, MP4, WAV and AIFF files only"}, false;
   g_state = State{};
@@ -478,14 +489,17 @@ bool see(const TagLib::FileRef &ref, int fd, Seen &seen, Failure &f, const char 
   seen.stream = stream_of(ref.file());
   Reader reader(fd);
   seen.layout = layout_of(seen.container, reader);
+  if (seen.layout.read_err)
+    return f = {ZOLRC_ERR_IO, with_errno(whose[0] ? "cannot read the written copy" : "cannot read it", seen.layout.read_err)},
+           false;
   if (!seen.layout.damage.empty()) return f = {ZOLRC_ERR_INVALID, std::string(whose) + "cut short or damaged: " + seen.layout.damage}, false;
   return true;
 }
 
 // Every step, with the song found as r; null, or the failure.
-bool embed_steps(Replacement &r, const Lyrics &ly, const Options &o, Failure &f) {
-  const int song = open_found(r);
-  if (song < 0) return f = {ZOLRC_ERR_IO, with_errno("cannot open it", errno)}, false;
+bool embed_steps(Rewrite &r, const Lyrics &ly, const Options &o, Failure &f) {
+  const int song = open_found(r, f);
+  if (song < 0) return false;
   struct Closer {
     int fd;
     ~Closer() { close(fd); }
@@ -493,7 +507,7 @@ bool embed_steps(Replacement &r, const Lyrics &ly, const Options &o, Failure &f)
   // The copy first: TagLib reads the song's tags there, in the same open that
   // writes them (a copy is the song's bytes), and the song's own structure
   // is walked through its descriptor.
-  if (const char *why = replacement_begin(r)) return f = {ZOLRC_ERR_IO, with_errno(why, r.err)}, false;
+  if (const char *why = zolrc_rewrite_begin(&r)) return f = {ZOLRC_ERR_IO, with_errno(why, r.err)}, false;
   int err = 0;
   if (!copy_all(song, r.fd, err)) return f = {ZOLRC_ERR_IO, with_errno("cannot copy it beside itself", err)}, false;
   Seen before;
@@ -526,14 +540,21 @@ bool embed_steps(Replacement &r, const Lyrics &ly, const Options &o, Failure &f)
   if (!differs) {
     Reader a(song), b(r.fd);
     audio = compare_audio(before.layout, a, after.layout, b);
+    if (a.err()) return f = {ZOLRC_ERR_IO, with_errno("cannot read it", a.err())}, false;
+    if (b.err()) return f = {ZOLRC_ERR_IO, with_errno("cannot read the written copy", b.err())}, false;
   }
   if (differs || !audio.empty())
     return f = {ZOLRC_ERR_IO, std::string("the written copy does not read back as meant: ") + (differs ? differs : audio.c_str())}, false;
   if (o.flags & ZOLRC_EMBED_DRY_RUN) {
-    replacement_abort(r);
+    zolrc_rewrite_abort(&r);
     return true;
   }
-  if (const char *why = replacement_commit(r)) return f = {ZOLRC_ERR_IO, with_errno(why, r.err)}, false;
+  // Only a folder that cannot be synced fails after the rename: the song has
+  // its lyrics, and the note and the reason say what is not sure.
+  if (const char *why = zolrc_rewrite_commit(&r)) {
+    if (!r.done) return f = {ZOLRC_ERR_IO, with_errno(why, r.err)}, false;
+    g_unsynced = with_errno(why, r.err);
+  }
   return true;
 }
 
@@ -549,6 +570,7 @@ int refuse(int status, const std::string &why) {
 int embed(const char *song_path, const char *lyrics, size_t len, uint32_t flags, const char *lang, const char *desc) {
   g_state = State{};
   g_notes = 0;
+  g_unsynced.clear();
   if (!song_path) return refuse(ZOLRC_ERR_NULL, "null path");
   if (!lyrics) return refuse(ZOLRC_ERR_NULL, "null lyrics");
   Options o{flags, "XXX", desc ? desc : ""};
@@ -564,27 +586,29 @@ int embed(const char *song_path, const char *lyrics, size_t len, uint32_t flags,
   Lyrics ly;
   int status = ZOLRC_OK;
   std::string why;
-  if (!make_lyrics(lyrics, len, ly, status, why)) return refuse(status, why);
-  Replacement r;
-  if (const char *found = replacement_find(r, song_path)) return refuse(ZOLRC_ERR_IO, with_errno(found, r.err));
+  if (!make_lyrics(lyrics, len, flags & ZOLRC_FORMAT_MASK, ly, status, why)) return refuse(status, why);
+  Rewrite r;
+  if (const char *found = zolrc_rewrite_find(&r, song_path, REWRITE_REPLACE | REWRITE_LEAVE_SIGNALS))
+    return refuse(ZOLRC_ERR_IO, with_errno(found, r.err));
   Failure f{ZOLRC_OK, {}};
   bool done = false;
   try {
     done = embed_steps(r, ly, o, f);
   } catch (...) {
-    replacement_abort(r);
+    zolrc_rewrite_abort(&r);
     throw;
   }
   if (!done) {
-    replacement_abort(r);
+    zolrc_rewrite_abort(&r);
     if (f.status == ZOLRC_AUDIO_HAS_LYRICS) {
       g_state.error = f.why;  // the file's own payloads stay listed
       return f.status;
     }
     return refuse(f.status, f.why);
   }
-  g_notes = (r.links_broken ? ZOLRC_EMBED_LINKS_BROKEN : 0u) | (r.folder_unsynced ? ZOLRC_EMBED_FOLDER_UNSYNCED : 0u);
-  g_state.error.clear();
+  // A dry run says what the write would break too.
+  g_notes = (r.before.st_nlink > 1 ? ZOLRC_EMBED_LINKS_BROKEN : 0u) | (g_unsynced.empty() ? 0u : ZOLRC_EMBED_FOLDER_UNSYNCED);
+  g_state.error = g_unsynced;
   return ZOLRC_OK;
 }
 

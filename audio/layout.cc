@@ -435,10 +435,12 @@ Layout chunk_layout(Reader &r, bool big_endian) {
 
 Reader::Reader(int fd) : fd_(fd) {
   struct stat st;
-  if (fstat(fd, &st) == 0)
+  if (fstat(fd, &st) == 0) {
     size_ = static_cast<uint64_t>(st.st_size);
-  else
+  } else {
     ok_ = false;
+    err_ = errno;
+  }
 }
 
 bool Reader::read(uint64_t at, void *out, size_t n) {
@@ -449,6 +451,7 @@ bool Reader::read(uint64_t at, void *out, size_t n) {
     for (size_t done = 0; done < n;) {
       const ssize_t got = pread(fd_, to + done, n - done, static_cast<off_t>(at + done));
       if (got < 0 && errno == EINTR) continue;
+      if (got < 0) err_ = errno;
       if (got <= 0) return ok_ = false;
       done += static_cast<size_t>(got);
     }
@@ -462,6 +465,7 @@ bool Reader::read(uint64_t at, void *out, size_t n) {
     while (block_n_ < want) {
       const ssize_t got = pread(fd_, block_.get() + block_n_, want - block_n_, static_cast<off_t>(at + block_n_));
       if (got < 0 && errno == EINTR) continue;
+      if (got < 0) err_ = errno;
       if (got <= 0) {
         block_n_ = 0;
         return ok_ = false;
@@ -483,7 +487,13 @@ Layout layout_of(Container c, Reader &r) {
     case Container::kWav: l = chunk_layout(r, false); break;
     case Container::kAiff: l = chunk_layout(r, true); break;
   }
-  if (!r.ok() && l.damage.empty()) l.damage = "unreadable";
+  if (r.err()) {
+    // What the walk made of a read that failed says nothing of the file.
+    l = Layout{};
+    l.read_err = r.err();
+  } else if (!r.ok() && l.damage.empty()) {
+    l.damage = "unreadable";
+  }
   return l;
 }
 

@@ -28,11 +28,15 @@ class Reader {
   // n bytes at `at` into out; false when they are not all there or a read fails.
   bool read(uint64_t at, void *out, size_t n);
   bool ok() const { return ok_; }  // no read has failed
+  // The errno of a read (or of the size's fstat) that failed, 0 for none: a
+  // file that the system cannot read is no damage of its own.
+  int err() const { return err_; }
 
  private:
   int fd_;
   uint64_t size_ = 0;
   bool ok_ = true;
+  int err_ = 0;
   uint64_t block_at_ = 0;
   size_t block_n_ = 0;
   std::unique_ptr<unsigned char[]> block_;  // made on first use, not cleared
@@ -45,6 +49,7 @@ struct Range {
 // What must stay the same when only the tags change.
 struct Layout {
   std::string damage;          // "" for a whole file, else what is wrong with it
+  int read_err = 0;            // the file could not be read (the errno): no damage is told then
   std::vector<Range> audio;    // byte ranges kept as they are, in order
   // Ogg: each packet after the comment header, as its length and two
   // independent 64-bit digests, and the granule positions of the pages.
@@ -61,7 +66,8 @@ struct Layout {
 Layout layout_of(Container c, Reader &r);
 
 // Whether the audio of `b` is that of `a`: every range's bytes, packet,
-// granule position and chunk place; "" when it is, else what differs.
+// granule position and chunk place; "" when it is, else what differs (a
+// read that fails: "unreadable", with the errno in the reader's err()).
 std::string compare_audio(const Layout &a, Reader &ra, const Layout &b, Reader &rb);
 
 }  // namespace zolrc_audio

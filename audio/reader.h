@@ -34,6 +34,10 @@ extern State g_state;
 // Keeps TagLib's complaints about damaged files off stderr.
 void quiet_taglib();
 
+// Whether TagLib found audio in `file`, beyond taking it as valid: the one
+// test of an audio file for the reader and the writer alike.
+bool reads_audio(const TagLib::File *file);
+
 // Adds the lyrics payloads of `file` to g_state, with its duration and
 // MPEG frame duration.
 void read_file(TagLib::File *file);

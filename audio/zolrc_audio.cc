@@ -157,6 +157,17 @@ void read_file(TagLib::File *file) {
   if (file->audioProperties()) g_state.duration_ms = file->audioProperties()->lengthInMilliseconds();
 }
 
+// TagLib picks a reader by the file's name before its content, and that
+// reader takes any bytes (a zero-byte or text file named .mp3 or .wav is
+// "valid" to it); one that found no sample rate and no length found no audio.
+// The bytes' own reading comes to the same: TagLib tells their format by
+// content, which needs the stream's first frame or header.
+bool reads_audio(const TagLib::File *file) {
+  if (!file->isValid()) return false;
+  const TagLib::AudioProperties *p = file->audioProperties();
+  return p && (p->sampleRate() > 0 || p->lengthInMilliseconds() > 0);
+}
+
 void read_synced() {
   for (Payload &p : g_state.payloads) {
     if (!p.synced) continue;
@@ -181,20 +192,10 @@ int fail(int status, const std::string &why) {
   return status;
 }
 
-// TagLib picks a reader by the file's name before its content, and that
-// reader takes any bytes (a zero-byte or text file named .mp3 or .wav is
-// "valid" to it); one that found no sample rate and no length found no audio.
-// The bytes' own reading comes to the same: TagLib tells their format by
-// content, which needs the stream's first frame or header.
-bool has_stream(TagLib::File *file) {
-  const TagLib::AudioProperties *p = file->audioProperties();
-  return p && (p->sampleRate() > 0 || p->lengthInMilliseconds() > 0);
-}
-
 int open_stream(TagLib::IOStream *stream) {
   quiet_taglib();
   TagLib::FileRef ref(stream, true, TagLib::AudioProperties::Average);
-  if (ref.isNull() || !ref.file()->isValid() || !has_stream(ref.file()))
+  if (ref.isNull() || !reads_audio(ref.file()))
     return fail(ZOLRC_ERR_INVALID, "not an audio file TagLib reads");
   read_file(ref.file());
   read_synced();
@@ -267,7 +268,7 @@ ZOLRC_API int32_t zolrc_audio_frame_us(void) noexcept { return g_state.frame_us;
 namespace {
 
 // A failure of the list's own: the engine's result emptied, the text here.
-int refuse(int status, const char *why) {
+static int refuse(int status, const char *why) {
   zolrc_parse("", 0);
   try {
     g_state.error = why;

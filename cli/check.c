@@ -1,4 +1,4 @@
-/* zolrc check: every .lrc file below some paths, parsed and reported. */
+/* zolrc check: every lyrics file and song below some paths, parsed and reported. */
 #define _XOPEN_SOURCE 700
 #define _DEFAULT_SOURCE /* struct winsize and TIOCGWINSZ */
 #include <errno.h>
@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@ typedef struct {
   int json;
   enum Show show;
   int strict_notes; /* --strict: a conversion is a problem, not a note */
+  int songs_only;   /* --songs: the songs alone, each where its lyrics come from */
   const char *encoding;
   size_t files, ok, warned, failed;
   size_t by_status[kStatusCount];
@@ -36,8 +38,9 @@ typedef struct {
   uint32_t flags;
   /* files that needed each kind of lenient reading, in the order of kLenientKinds */
   size_t lenient[4];
-  /* songs, by what their tags hold; with a sidecar; whose lyrics run past their end */
-  size_t songs, synced, unsynced, no_lyrics, unreadable_songs, sidecars, late;
+  /* songs, by where their lyrics come from and whether those are synced; with
+   * a lyrics file; whose lyrics run past their end */
+  size_t songs, synced_tags, synced_files, unsynced, no_lyrics, unreadable_songs, with_files, late;
 } CheckReport;
 
 static const char *const kLenientKinds[] = {"hours", "colon hundredths", "offset blanks", "bracketed text"};
@@ -172,9 +175,9 @@ static void count_result(CheckReport *report, int status, size_t problems) {
 
 /* The problems of UTF-8 text just parsed: every warning that is a defect
  * (by its place in the text), every text no line holds. */
-static void text_problems(const char *text, size_t len, uint32_t flags, Losses *problems) {
-  /* TTML and SRT have no LRC tags to look at: their problems are the warnings. */
-  const unsigned kinds = format_read(text, len, flags) == ZOLRC_FORMAT_LRC
+static void text_problems(const char *text, size_t len, uint32_t flags, const char *name, Losses *problems) {
+  /* Other formats have no LRC tags to look at: their problems are the warnings. */
+  const unsigned kinds = format_read(text, len, flags, name) == ZOLRC_FORMAT_LRC
                              ? LOSS_WARNINGS | LOSS_DROPPED | LOSS_LENIENT | LOSS_ROLES
                              : LOSS_WARNINGS;
   losses_collect(problems, text, len, flags, kinds);
@@ -186,7 +189,7 @@ static void gather(const Input *in, const CheckReport *report, Losses *problems,
   size_t len = 0;
   char *text = input_utf8(in, &len);
   if (text)
-    text_problems(text, len, report->flags, problems);
+    text_problems(text, len, report->flags, in->name, problems);
   else
     problems->incomplete = 1;
   free(text);
@@ -224,17 +227,28 @@ typedef struct {
   Losses problems;
 } SongLyrics;
 
+/* Where a song's lyrics come from, as a player takes them: its tags' synced
+ * lyrics, else the best lyrics file that goes with it, else its tags'
+ * unsynced text. */
+enum Source { SOURCE_NONE, SOURCE_TAGS, SOURCE_FILE };
+
 typedef struct {
   const char *path;
   int status;         /* of reading the tags: ZOLRC_OK, or why they could not be read */
   char error[256];
-  int sidecar;        /* a .lrc of the same name lies beside it */
+  SongFiles files;    /* the lyrics files that go with it, best first */
+  int files_err;      /* its folder could not be listed: the errno */
   int32_t payloads;   /* the tag reader's list; its keys and texts are valid until the next song is read */
   int synced;         /* some payload is synced */
   SongLyrics *lyrics; /* the synced payloads */
   int32_t lyrics_count;
   int32_t duration;   /* ms, -1 when unknown */
-  int32_t last_start; /* of the lyrics compared with the duration (the tags' best, else the sidecar's), -1 without */
+  enum Source source;
+  int source_synced;
+  int file_status;    /* of the file it comes from, read as a lyrics file */
+  int file_plain;     /* that file is plain text: unsynced lyrics, not a failed file */
+  char file_error[256];
+  int32_t last_start; /* of the lyrics it comes from, compared with the duration; -1 without */
 } Song;
 
 static const char *song_lyrics_kind(const Song *s) {
@@ -244,14 +258,20 @@ static const char *song_lyrics_kind(const Song *s) {
 /* The lyrics' last line starts after the song's end: lyrics of another version of it. */
 static int song_late(const Song *s) { return s->duration > 0 && s->last_start > s->duration; }
 
+/* The lyrics file a player would take does not read: no lyrics come from it. */
+static int song_source_broken(const Song *s) {
+  return s->source == SOURCE_FILE && s->file_status != ZOLRC_OK && !s->file_plain;
+}
+
 static size_t song_problems(const Song *s) {
-  size_t n = (size_t)song_late(s);
+  size_t n = (size_t)song_late(s) + (size_t)song_source_broken(s);
   for (int32_t k = 0; k < s->lyrics_count; k++)
     n += problem_count(&s->lyrics[k].problems) + (s->lyrics[k].status != ZOLRC_OK);
   return n;
 }
 
 static void song_free(Song *s) {
+  song_files_free(&s->files);
   for (int32_t k = 0; k < s->lyrics_count; k++) {
     free(s->lyrics[k].error);
     losses_free(&s->lyrics[k].problems);
@@ -271,22 +291,12 @@ static int32_t last_start(void) {
 }
 #endif
 
-/* The sidecar of a song: its path with .lrc for the extension. */
-static void sidecar_path(const char *path, char *out, size_t size) {
-  const char *dot = strrchr(path, '.'), *slash = strrchr(path, '/');
-  const int stem = dot && (!slash || dot > slash) ? (int)(dot - path) : (int)strlen(path);
-  snprintf(out, size, "%.*s.lrc", stem, path);
-}
-
 /* Reads what check reports of a song: `in` its bytes, or NULL with `reason`
  * when they could not be read (status `status`). */
 static void song_read(Song *s, const char *path, const Input *in, int status, const char *reason,
                       const CheckReport *report) {
   *s = (Song){.path = path, .status = status, .duration = -1, .last_start = -1};
-  char sidecar[4096];
-  sidecar_path(path, sidecar, sizeof sidecar);
-  struct stat st;
-  s->sidecar = strcmp(path, "-") != 0 && stat(sidecar, &st) == 0 && S_ISREG(st.st_mode);
+  if (strcmp(path, "-") != 0) s->files_err = song_files(path, &s->files);
   if (!in) {
     snprintf(s->error, sizeof s->error, "%s", reason);
     return;
@@ -319,13 +329,34 @@ static void song_read(Song *s, const char *path, const Input *in, int status, co
     if (zolrc_audio_kind(k) == ZOLRC_AUDIO_SYLT) /* no text of its own to place its warnings in */
       losses_collect(&l->problems, text, strlen(text), report->flags, LOSS_WARNINGS);
     else
-      text_problems(text, strlen(text), report->flags, &l->problems);
+      text_problems(text, strlen(text), report->flags, NULL, &l->problems);
   }
-  if (s->synced && zolrc_audio_parse_best(report->flags) == ZOLRC_OK) s->last_start = last_start();
-  Input side;
-  if (s->last_start < 0 && s->sidecar && read_input(sidecar, &side) == 0) {
-    if (parse_input(&side, report->encoding, report->flags) == ZOLRC_OK) s->last_start = last_start();
-    input_free(&side);
+  if (s->synced) {
+    s->source = SOURCE_TAGS;
+    s->source_synced = 1;
+    if (zolrc_audio_parse_best(report->flags) == ZOLRC_OK) s->last_start = last_start();
+  } else if (s->files.count) {
+    /* Read as check reads a lyrics file; one that does not parse holds no
+     * timed lines, and its own report (where it is walked) says why. */
+    s->source = SOURCE_FILE;
+    Input side;
+    const int err = read_input(s->files.paths[0], &side);
+    if (err) {
+      s->file_status = err == ENOMEM ? ZOLRC_ERR_NOMEM : ZOLRC_ERR_IO;
+      input_error(&side, err, s->file_error, sizeof s->file_error);
+    } else {
+      s->file_status = parse_input(&side, report->encoding, report->flags);
+      snprintf(s->file_error, sizeof s->file_error, "%s", zolrc_last_error());
+      input_free(&side);
+    }
+    s->source_synced = s->file_status == ZOLRC_OK;
+    /* A .txt of words without time tags is lyrics all the same, unsynced;
+     * any other file that does not parse holds none. */
+    const char *dot = strrchr(s->files.names[0], '.');
+    s->file_plain = s->file_status == ZOLRC_ERR_INVALID && dot && strcasecmp(dot, ".txt") == 0;
+    if (s->source_synced) s->last_start = last_start();
+  } else if (s->payloads) {
+    s->source = SOURCE_TAGS;
   }
 #else
   (void)report;
@@ -339,13 +370,15 @@ static void count_song(CheckReport *report, const Song *s) {
   report->songs++;
   if (s->status != ZOLRC_OK)
     report->unreadable_songs++;
-  else if (s->synced)
-    report->synced++;
-  else if (s->payloads)
+  else if (s->source_synced && s->source == SOURCE_TAGS)
+    report->synced_tags++;
+  else if (s->source_synced)
+    report->synced_files++;
+  else if (s->source != SOURCE_NONE && !song_source_broken(s))
     report->unsynced++;
   else
     report->no_lyrics++;
-  report->sidecars += (size_t)s->sidecar;
+  report->with_files += s->files.count > 0;
   report->late += (size_t)song_late(s);
 }
 
@@ -357,7 +390,32 @@ static void payload_name(char *out, size_t size, int32_t k) {
 }
 #endif
 
-static void song_print(const Song *s) {
+/* "; lyrics file a.lrc; source: a.lrc (synced)": the files that go with
+ * the song, best first, and where its lyrics come from. */
+static void print_files_and_source(const Song *s) {
+  if (s->files_err) {
+    printf("; cannot look for its lyrics files: %s", strerror(s->files_err));
+  } else if (s->files.count == 0) {
+    printf("; no lyrics file");
+  } else {
+    printf("; lyrics file%s", s->files.count > 1 ? "s" : "");
+    for (size_t k = 0; k < s->files.count; k++) printf("%s %s", k ? "," : "", s->files.names[k]);
+  }
+  if (s->source == SOURCE_NONE) {
+    printf("; source: none\n");
+    return;
+  }
+  printf("; source: %s", s->source == SOURCE_TAGS ? "tags" : s->files.names[0]);
+  if (s->source == SOURCE_TAGS || s->source_synced || s->file_plain)
+    printf(" (%s)\n", s->source_synced ? "synced" : "unsynced");
+  else
+    printf(" (does not read: %s: %s)\n", status_name(s->file_status), s->file_error);
+}
+
+/* The song's line: what its tags hold, its lyrics files and where its lyrics
+ * come from; then, unless only the songs are shown, the problems of each
+ * synced payload; then lyrics that run past its end. */
+static void song_print(const Song *s, int songs_only) {
   if (s->status != ZOLRC_OK) {
     printf("%s: audio: %s (%s)\n", s->path, status_name(s->status), s->error);
     return;
@@ -368,8 +426,9 @@ static void song_print(const Song *s) {
     const char *lang = zolrc_audio_lang(k);
     printf("%s%s%s%s", k ? ", " : " (", zolrc_audio_key(k), lang[0] ? " " : "", lang);
   }
-  printf("%s; %s\n", s->payloads ? ")" : "", s->sidecar ? "sidecar .lrc" : "no sidecar .lrc");
-  for (int32_t k = 0; k < s->lyrics_count; k++) {
+  printf("%s", s->payloads ? ")" : "");
+  print_files_and_source(s);
+  for (int32_t k = 0; k < s->lyrics_count && !songs_only; k++) {
     const SongLyrics *l = &s->lyrics[k];
     const size_t count = problem_count(&l->problems);
     if (l->status == ZOLRC_OK && count == 0) continue;
@@ -383,7 +442,8 @@ static void song_print(const Song *s) {
     losses_print(&l->problems, stdout, name, "  ");
   }
 #else
-  printf("; %s\n", s->sidecar ? "sidecar .lrc" : "no sidecar .lrc");
+  (void)songs_only;
+  print_files_and_source(s);
 #endif
   if (song_late(s)) {
     char at[24], end[24];
@@ -431,7 +491,24 @@ static void song_print_json(const Song *s) {
 #else
       (void)list;
 #endif
-      yyjson_mut_obj_add_bool(doc, song, "sidecar", s->sidecar != 0);
+      yyjson_mut_obj_add_bool(doc, song, "sidecar", s->files.count > 0);
+      yyjson_mut_val *files = yyjson_mut_obj_add_arr(doc, song, "files");
+      for (size_t k = 0; files && k < s->files.count; k++) {
+        char *clean = utf8_or_replacement(s->files.names[k]);
+        if (clean) yyjson_mut_arr_add_strcpy(doc, files, clean);
+        free(clean);
+      }
+      if (s->files_err) yyjson_mut_obj_add_strcpy(doc, song, "files_error", strerror(s->files_err));
+      yyjson_mut_val *source = s->status == ZOLRC_OK ? yyjson_mut_obj_add_obj(doc, song, "source") : NULL;
+      if (source) {
+        yyjson_mut_obj_add_str(doc, source, "from", s->source == SOURCE_TAGS ? "tags" : s->source == SOURCE_FILE ? "file" : "none");
+        if (s->source == SOURCE_FILE) add_clean(doc, source, "file", s->files.names[0]);
+        yyjson_mut_obj_add_bool(doc, source, "synced", s->source_synced != 0);
+        if (s->source == SOURCE_FILE && !s->source_synced) {
+          yyjson_mut_obj_add_int(doc, source, "status", s->file_status);
+          add_clean(doc, source, "error", s->file_error);
+        }
+      }
       if (s->duration >= 0) yyjson_mut_obj_add_int(doc, song, "duration_ms", s->duration);
       if (s->last_start >= 0) yyjson_mut_obj_add_int(doc, song, "last_line_ms", s->last_start);
       yyjson_mut_obj_add_bool(doc, song, "past_end", song_late(s) != 0);
@@ -480,7 +557,7 @@ static void check_song(const char *path, const Input *in, int status, const char
     if (report->json)
       song_print_json(&s);
     else
-      song_print(&s);
+      song_print(&s, report->songs_only);
   }
   song_free(&s);
 }
@@ -500,6 +577,7 @@ static void check_entry(const Entry *e, CheckReport *report, Progress *progress)
       check_song(e->path, NULL, status, reason, report, progress);
       return;
     }
+    if (report->songs_only) return;
   } else {
     Input in;
     const int err = read_input(e->path, &in);
@@ -510,9 +588,14 @@ static void check_entry(const Entry *e, CheckReport *report, Progress *progress)
         check_song(e->path, NULL, status, reason, report, progress);
         return;
       }
+      if (report->songs_only) return;
     } else {
       if (named_audio || is_audio(in.data, in.len)) {
         check_song(e->path, &in, ZOLRC_OK, NULL, report, progress);
+        input_free(&in);
+        return;
+      }
+      if (report->songs_only) { /* a lyrics file: --songs shows the songs alone */
         input_free(&in);
         return;
       }
@@ -557,6 +640,16 @@ static void check_entry(const Entry *e, CheckReport *report, Progress *progress)
   losses_free(&problems);
 }
 
+/* The songs by where their lyrics come from, those with lyrics files, and
+ * those whose lyrics run past their end. */
+static void songs_summary(const CheckReport *r) {
+  if (!r->songs) return;
+  printf("songs %zu: synced lyrics %zu (tags %zu, files %zu), unsynced %zu, none %zu, unreadable %zu; with lyrics "
+         "files %zu; lyrics past the song's end %zu\n",
+         r->songs, r->synced_tags + r->synced_files, r->synced_tags, r->synced_files, r->unsynced, r->no_lyrics,
+         r->unreadable_songs, r->with_files, r->late);
+}
+
 int cmd_check(int argc, char **argv) {
   CheckReport report = {0};
   report.encoding = "auto";
@@ -583,6 +676,8 @@ int cmd_check(int argc, char **argv) {
       report.show = SHOW_SUMMARY;
     } else if (arg_flag(&a, "--json")) {
       report.json = 1;
+    } else if (arg_flag(&a, "--songs")) {
+      report.songs_only = 1;
     } else if (!arg_encoding(&a, &report.encoding)) {
       return arg_unknown(&a);
     }
@@ -607,8 +702,9 @@ int cmd_check(int argc, char **argv) {
   }
   progress_erase(&progress);
   zolrc_clear();
+  song_files_forget();
 
-  if (!report.json) {
+  if (!report.json && !report.songs_only) {
     printf("files %zu, ok %zu, with warnings %zu, failed %zu", report.files, report.ok, report.warned, report.failed);
     const char *sep = " (";
     for (int s = 1; s < kStatusCount; s++) {
@@ -624,19 +720,16 @@ int cmd_check(int argc, char **argv) {
       sep_l = ",";
     }
     if (sep_l[0] == ',') printf("\n");
-    if (report.songs)
-      printf("songs %zu: synced lyrics %zu, unsynced %zu, none %zu, unreadable %zu; sidecar .lrc %zu; lyrics past the "
-             "song's end %zu\n",
-             report.songs, report.synced, report.unsynced, report.no_lyrics, report.unreadable_songs, report.sidecars,
-             report.late);
+    songs_summary(&report);
     if (report.encodings) {
       printf("converted to UTF-8:");
       for (size_t k = 0; k < report.encodings; k++)
         printf("%s %s %zu", k ? "," : "", report.converted[k].name, report.converted[k].files);
       printf("\n");
     }
-    walk_summary(&files);
   }
+  if (!report.json && report.songs_only) songs_summary(&report);
+  if (!report.json) walk_summary(&files);
   const int failed = report.failed || files.unreadable_dirs || files.lost;
   walk_free(&files);
   return failed ? 1 : 0;

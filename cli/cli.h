@@ -21,10 +21,12 @@ int cmd_play(int argc, char **argv);
 int cmd_fmt(int argc, char **argv);
 int cmd_extract(int argc, char **argv);
 int cmd_convert(int argc, char **argv);
+int cmd_find(int argc, char **argv);
+int cmd_embed(int argc, char **argv);
 
 /* The help texts: the program's, and each command's (cli/help.c; the manual page is made from them). */
 extern const char kHelp[], kParseHelp[], kDetectHelp[], kTitleHelp[], kCheckHelp[], kPlayHelp[], kFmtHelp[],
-    kExtractHelp[], kConvertHelp[];
+    kExtractHelp[], kConvertHelp[], kFindHelp[], kEmbedHelp[];
 
 /* The help text of a command, or NULL for an unknown name. */
 const char *command_help(const char *cmd);
@@ -107,8 +109,9 @@ extern int g_loaded_audio;
 extern uint32_t g_loaded_format;
 
 /* The format that `flags` read the UTF-8 text in: its format field, or
- * with ZOLRC_FORMAT_AUTO the one the text is detected as. */
-uint32_t format_read(const char *text, size_t len, uint32_t flags);
+ * with ZOLRC_FORMAT_AUTO the one the text is detected as, with the name it
+ * was read from (NULL for none) where the content does not tell. */
+uint32_t format_read(const char *text, size_t len, uint32_t flags, const char *name);
 
 /* Whether the bytes start as an audio file does (ID3, FLAC, Ogg, MP4, RIFF
  * WAVE, AIFF, APE, WavPack, ASF, an MPEG frame). */
@@ -156,6 +159,7 @@ typedef struct {
   char *data;
   size_t len;
   const char *why; /* what failed: "cannot open", "not a regular file", ... */
+  const char *name; /* the path it was read from (borrowed), NULL for standard input */
 } Input;
 
 /* An audio file's payload (or, with -1, its best synced one) parsed into the
@@ -181,7 +185,10 @@ int utf16_marked(const char *data, size_t len);
  * as they are). *unicode tells whether the bytes decided it. */
 const char *input_encoding(const Input *in, const char *requested, int *unicode);
 
-/* zolrc_parse_as_ex over the bytes, in the encoding input_encoding picks. */
+/* zolrc_parse_as_ex over the bytes, in the encoding input_encoding picks.
+ * With ZOLRC_FORMAT_AUTO the format is told by the content, and by the
+ * file's name where the content does not tell (zolrc_detect_format_named:
+ * a .eslrc file of mostly line-timed lyrics is ESLRC). */
 int parse_input(const Input *in, const char *requested, uint32_t flags);
 
 /* After a parse of `in`, the UTF-8 text that was parsed (converted again
@@ -295,6 +302,39 @@ void clock_close(Clock *c);
 const char *write_offset(const char *path, long long offset);
 /* Why write_offset would refuse the file as its bytes are now, or NULL. */
 const char *offset_refusal(const char *path);
+
+/* The lyrics files that go with a song, best first: the names of its folder
+ * and of its Lyrics and lyrics folders (the folder part of its path as
+ * given), ranked by zolrc_lyrics_rank without a language, ties in byte
+ * order, regular files only (a link to one too); the rank's choice of the
+ * first is zolrc_lyrics_find's. */
+typedef struct {
+  char **paths;       /* the song's folder part as given, then the name: "m/Lyrics/a.ttml" */
+  const char **names; /* each relative to the song's folder, "Lyrics/a.ttml" (in paths) */
+  size_t count;
+} SongFiles;
+
+/* 0, or the errno of the song's folder that cannot be listed or of a name
+ * in it that cannot be looked at (ENOMEM when memory runs out), said as
+ * "cannot look for its lyrics files: ..."; a missing or unreadable Lyrics
+ * folder is none. The
+ * listing of the last folder is kept for the songs after it:
+ * song_files_forget drops it (a folder that changed, the end). */
+int song_files(const char *song, SongFiles *out);
+void song_files_free(SongFiles *f);
+void song_files_forget(void);
+
+/* "SYLT eng", or where the key does not say its kind, "LYRICS (Vorbis
+ * comment)": payload k of the tag reader's list. */
+void payload_label(int32_t k, char *out, size_t size);
+
+/* zolrc_audio_best of the tag reader's list, -1 without the tag reader. */
+int32_t song_best_payload(void);
+
+/* Whether `path` is a song whose tags the tag reader reads and which hold
+ * no synced lyrics: play then takes the best file that goes with it. The
+ * reader's list is then the song's. */
+int song_without_synced_tags(const char *path);
 
 /* A file to work on, or an entry that could not be examined, kept as a
  * failure with the reason (err, an errno value) and `what` failed. */

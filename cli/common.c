@@ -2,6 +2,7 @@
 #define _XOPEN_SOURCE 700
 #include <errno.h>
 #include <iconv.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -134,10 +135,10 @@ static int loader_failed(int status) {
 int g_loaded_audio;
 uint32_t g_loaded_format;
 
-uint32_t format_read(const char *text, size_t len, uint32_t flags) {
+uint32_t format_read(const char *text, size_t len, uint32_t flags, const char *name) {
   const uint32_t format = flags & ZOLRC_FORMAT_MASK;
   if (format != ZOLRC_FORMAT_AUTO) return format;
-  const int found = zolrc_detect_format(text, len);
+  const int found = zolrc_detect_format_named(text, len, name);
   return found < 0 ? ZOLRC_FORMAT_LRC : (uint32_t)found;
 }
 
@@ -173,7 +174,7 @@ int load_lyrics_payload(const char *path, const char *encoding, uint32_t flags, 
   if (*parsed && (flags & ZOLRC_FORMAT_MASK) == ZOLRC_FORMAT_AUTO) {
     size_t len = 0;
     char *text = input_utf8(&in, &len);
-    if (text) g_loaded_format = format_read(text, len, flags);
+    if (text) g_loaded_format = format_read(text, len, flags, in.name);
     free(text);
   } else {
     g_loaded_format = flags & ZOLRC_FORMAT_MASK;
@@ -225,6 +226,26 @@ int output_taken(const char *out, int force) {
   if (force || lstat(out, &st) != 0) return 0;
   fprintf(stderr, "zolrc: %s: not written: it exists (--force replaces it)\n", out);
   return 1;
+}
+
+int write_output(const char *out, const char *text, int force, int any_owner) {
+  Rewrite r;
+  const unsigned flags = REWRITE_NEW | (force ? REWRITE_REPLACE : 0) | (any_owner ? REWRITE_ANY_OWNER : 0);
+  const char *why = zolrc_rewrite_find(&r, out, flags);
+  if (!why) why = zolrc_rewrite_text(&r, text, strlen(text));
+  if (why && !force && r.err == EEXIST) {
+    fprintf(stderr, "zolrc: %s: not written: it exists (--force replaces it)\n", out);
+    return 1;
+  }
+  if (why) {
+    char reason[2 * PATH_MAX];
+    fprintf(stderr, "zolrc: %s: %s%s\n", out, r.done ? "" : "not written: ", zolrc_rewrite_reason(&r, why, reason, sizeof reason));
+    return 1;
+  }
+  if (r.links_broken) fprintf(stderr, "zolrc: %s: note: hard link broken (its other names keep the old text)\n", out);
+  if (r.owner_lost) fprintf(stderr, "zolrc: %s: note: owner not kept (it was %ld)\n", out, (long)r.before.st_uid);
+  if (r.group_lost) fprintf(stderr, "zolrc: %s: note: group not kept (it was %ld)\n", out, (long)r.before.st_gid);
+  return 0;
 }
 
 int encoding_is_guess(const char *encoding) {

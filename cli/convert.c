@@ -375,6 +375,14 @@ int cmd_convert(int argc, char **argv) {
   char *written = plain ? plain_lrc(text) : strdup(text);
   if (!written) return fprintf(stderr, "zolrc: %s: out of memory\n", path), ZOLRC_ERR_NOMEM;
   report_reading(path);
+  /* A text that its content does not tell (ESLRC of mostly line-timed lines
+   * looks like LRC) is read as meant only by its name or by --format. */
+  if (target != TO_JSON && target != (int)ZOLRC_FORMAT_LRC && written[0] &&
+      zolrc_detect_format(written, strlen(written)) != target) {
+    const char *name = format_name((uint32_t)target);
+    fprintf(stderr, "zolrc: %s: note: this %s is told from other formats only by its name: keep the .%s extension, "
+            "or read it with --format %s\n", path, target_label(target), name, name);
+  }
   if (target != TO_JSON) {
     Counts before;
     counts_take(&before);

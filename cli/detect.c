@@ -40,7 +40,7 @@ int cmd_detect(int argc, char **argv) {
     /* An audio file: LRC when its tags hold synced lyrics (standard input
      * gives only what was read of it). */
     int parsed = 0;
-    const Input whole = {data, len, NULL};
+    const Input whole = {data, len, NULL, NULL};
     const int status = strcmp(path, "-") == 0 ? load_audio(&whole, path, 0, -1, &parsed)
                                               : load_lyrics_payload(path, NULL, 0, -1, &parsed);
     free(data);
@@ -59,7 +59,7 @@ int cmd_detect(int argc, char **argv) {
   }
   /* A name applies as in every command, only to bytes that are neither marked
    * nor well-formed UTF-8; none looks at the bytes as they are, marks and all. */
-  const Input window = {data, guess_len, NULL};
+  const Input window = {data, guess_len, NULL, NULL};
   int unicode;
   const char *asked = encoding ? input_encoding(&window, encoding, &unicode) : NULL;
   const char *from = encoding_is_guess(asked) ? zolrc_guess_encoding(data, guess_len) : asked;

@@ -141,7 +141,7 @@ static int format_input(Fmt *f, const char *path, Rewrite *w, const Input *in) {
   /* fmt writes LRC: a file of another format would become LRC. */
   size_t probe_len = 0;
   char *probe = input_utf8(in, &probe_len);
-  const uint32_t format = probe ? format_read(probe, probe_len, ZOLRC_FORMAT_AUTO) : ZOLRC_FORMAT_LRC;
+  const uint32_t format = probe ? format_read(probe, probe_len, ZOLRC_FORMAT_AUTO, in->name) : ZOLRC_FORMAT_LRC;
   free(probe);
   if (format != ZOLRC_FORMAT_LRC) {
     char why[96];
@@ -214,9 +214,9 @@ static int format_input(Fmt *f, const char *path, Rewrite *w, const Input *in) {
       /* The file must still hold the bytes that were formatted. */
       w->expect = in->data;
       w->expect_len = in->len;
-      const char *why = rewrite_text(w, lrc, lrc_len);
+      const char *why = zolrc_rewrite_text(w, lrc, lrc_len);
       char reason[2 * PATH_MAX];
-      if (why) rewrite_reason(w, why, reason, sizeof reason);
+      if (why) zolrc_rewrite_reason(w, why, reason, sizeof reason);
       if (why && !w->done) {
         f->changed--;
         ok = fail(f, R_REPLACE, path, reason, NULL);
@@ -275,7 +275,7 @@ static int format_file(Fmt *f, const Entry *e) {
   Rewrite w;
   const char *target = path;
   if (f->mode == WRITE) {
-    const char *why = rewrite_find(&w, path, REWRITE_REPLACE | (f->any_owner ? REWRITE_ANY_OWNER : 0));
+    const char *why = zolrc_rewrite_find(&w, path, REWRITE_REPLACE | (f->any_owner ? REWRITE_ANY_OWNER : 0));
     if (why) return fail(f, R_UNREADABLE, path, why, w.err ? strerror(w.err) : NULL);
     target = w.target;
   }

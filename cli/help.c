@@ -17,11 +17,11 @@ const char kHelp[] =
     "                   parse lyrics; print the result as JSON, or as a table\n"
     "  detect FILE|-    print \"lrc\" or \"not lrc\": does the text look like LRC?\n"
     "  title TEXT       print the cleaned title and featured artists as JSON\n"
-    "  check [--quiet | --summary] [--json] PATH...\n"
+    "  check [--quiet | --summary] [--songs] [--json] PATH...\n"
     "                   read the lyrics and songs below the paths; report\n"
-    "                   every problem\n"
+    "                   every problem and where each song's lyrics come from\n"
     "  play [--from TIME] [--speed X] [--mpv SOCKET] [--no-wait] [--json]\n"
-    "       FILE|-      play the timing: karaoke in a terminal, else events\n"
+    "       FILE|SONG|- play the timing: karaoke in a terminal, else events\n"
     "  fmt [-w | --check] [--diff] [--lossy] [--merge] [--shift=T]\n"
     "      [--stretch=F] FILE|DIR|-...\n"
     "                   write LRC files in normal form: print, rewrite, check\n"
@@ -30,6 +30,12 @@ const char kHelp[] =
     "  convert [--to FORMAT|json] [-o OUT] [--force] [--plain] IN\n"
     "                   write lyrics in another format, saying what it\n"
     "                   cannot hold\n"
+    "  find [--json] SONG...\n"
+    "                   list each song's lyrics in the order a player takes\n"
+    "                   them: its tags' and the files that go with it\n"
+    "  embed [--plain] [--replace] [--lang LANG] [--dry-run] SONG [LYRICS]\n"
+    "  embed [--plain] [--replace] [--lang LANG] [--dry-run] FOLDER\n"
+    "                   write lyrics into songs' tags, never in place\n"
     "  (parse, play, check and convert read every format of the engine's\n"
     "  table by content: lrc, ttml, srt, yrc, qrc, krc, lys, lyl, eslrc;\n"
     "  --format to force one; parse, play and detect read an audio file's\n"
@@ -53,6 +59,9 @@ const char kHelp[] =
     "          it cannot be read\n"
     "  convert 0; 1 when the target cannot hold the result or OUT\n"
     "          exists; else as parse\n"
+    "  find    0; 1 when a song has no lyrics or cannot be read\n"
+    "  embed   0; 1 when a song could not be written; 2 when the SONG\n"
+    "          named has lyrics (--replace replaces them)\n"
     "  64      a usage error\n"
     "  74      the output could not be written\n"
     "Results go to stdout, errors to stderr.\n";
@@ -104,8 +113,8 @@ const char kTitleHelp[] =
     "  featuring or joining separator. Exit status 0, or 1 when TEXT is not UTF-8.\n";
 
 const char kCheckHelp[] =
-    "usage: zolrc check [--quiet | --summary] [--json] [--strict] [--no-roles]\n"
-    "                   [--encoding auto|NAME|none] PATH...\n"
+    "usage: zolrc check [--quiet | --summary] [--songs] [--json] [--strict]\n"
+    "                   [--no-roles] [--encoding auto|NAME|none] PATH...\n"
     "  Parses every file named and every .lrc file below the directories named. For\n"
     "  each file with a problem it prints a line (path, status, number of problems)\n"
     "  and then every problem as FILE:LINE:COLUMN: TEXT (LINE alone, or neither,\n"
@@ -126,20 +135,27 @@ const char kCheckHelp[] =
     "  file parsed, 1 when any failed (or could not be read). Only regular files are\n"
     "  read: a FIFO or device named is a failure.\n"
     "  Audio files (MP3, FLAC, Ogg, Opus, M4A, WAV, ...; by their name or their\n"
-    "  bytes) are read through their tags, never as text: what lyrics the tags\n"
-    "  hold, the problems of each synced payload as for a file, named by its number\n"
-    "  (FILE [payload 1, USLT eng]:LINE:COLUMN: TEXT), whether a sidecar .lrc of\n"
-    "  the same name lies beside them, and a warning when the lyrics' last line\n"
-    "  starts after the song's end (lyrics of another version). A song whose tags\n"
+    "  bytes) are read through their tags, never as text. A song's line says what\n"
+    "  lyrics its tags hold, the lyrics files that go with it, best first (as\n"
+    "  find lists them: beside it or in Lyrics/, .lrc, .ttml, .srt, a dialect,\n"
+    "  .txt, a language part), and where its lyrics come from, as a player takes\n"
+    "  them, synced or not: its tags' synced lyrics, else its best lyrics file,\n"
+    "  else its tags' unsynced text (\"source: tags (synced)\", \"source: a.lrc\n"
+    "  (synced)\", \"source: none\"). Then the problems of each synced payload\n"
+    "  as for a file, named by its number (FILE [payload 1, USLT eng]:LINE:COLUMN:\n"
+    "  TEXT), and a warning when the last line of the lyrics it plays starts\n"
+    "  after the song's end (lyrics of another version). A song whose tags\n"
     "  cannot be read is a failed file with the reason. A summary line counts the\n"
-    "  songs by what they hold, those that could not be read, and those whose\n"
-    "  lyrics run past their end. With --json, a song's object has \"song\" (its\n"
-    "  payloads, sidecar, length) and its problems carry their \"payload\".\n";
+    "  songs by where their lyrics come from, those that could not be read, those\n"
+    "  with lyrics files, and those whose lyrics run past their end. --songs\n"
+    "  shows the songs alone: their lines, their warnings and that summary line.\n"
+    "  With --json, a song's object has \"song\" (its payloads, \"files\",\n"
+    "  \"source\", length) and its problems carry their \"payload\".\n";
 
 const char kPlayHelp[] =
     "usage: zolrc play [--from TIME] [--speed X] [--mpv SOCKET] [--no-wait]\n"
     "                  [--json] [--strict] [--no-roles] [--encoding E]\n"
-    "                  [--payload K] FILE|-\n"
+    "                  [--payload K] FILE|SONG|-\n"
     "  Plays the lyrics' timing. In a terminal: the title and artist (else the\n"
     "  file's name), the lines around the current one (long lines wrap; the\n"
     "  current one is centred, in reverse video, its current word bold and\n"
@@ -174,7 +190,11 @@ const char kPlayHelp[] =
     "  TIME is seconds (75, 75.5), mm:ss (1:15.5) or a number with its unit\n"
     "  (75.5s, 1500ms); X scales time (2 is twice as fast). --no-wait prints\n"
     "  every event at once. --strict, --no-roles, --encoding and --payload (an\n"
-    "  audio file's lyrics) as for parse. w writes\n"
+    "  audio file's lyrics) as for parse.\n"
+    "  A SONG plays its tags' best synced lyrics, else the best lyrics file that\n"
+    "  goes with it (as find lists them; a note on stderr says which when stdout\n"
+    "  is no terminal); the header names the source (\"lyrics: tags, payload 0,\n"
+    "  SYLT eng\", \"lyrics: Lyrics/a.ttml\"). w writes\n"
     "  into UTF-8 LRC files only, not into an audio file, TTML, SRT, a file in\n"
     "  another encoding or standard input; the status line says so at once.\n"
     "  Exit status as for parse.\n";
@@ -268,12 +288,69 @@ const char kConvertHelp[] =
     "  Exit status 0; 1 when the result cannot be written in the target format or\n"
     "  OUT exists; as for parse when IN cannot be read.\n";
 
+const char kFindHelp[] =
+    "usage: zolrc find [--json] SONG...\n"
+    "  Lists each song's lyrics in the order a player takes them: its tags' synced\n"
+    "  payloads (word-timed first, then the order of the tag), then the lyrics\n"
+    "  files that go with it, best first, then its tags' unsynced payloads:\n"
+    "    m/a.mp3\n"
+    "      tags: payload 0, SYLT eng, synced, word-timed\n"
+    "      file: m/Lyrics/a.ttml\n"
+    "      file: m/a.lrc\n"
+    "      tags: payload 1, USLT eng, unsynced\n"
+    "  (\"none\" when it has none). A file goes with a song when its name, less\n"
+    "  its extension and a language part (.en, .zh-Hans), is the song's less its\n"
+    "  extension, in any ASCII case; when it lies beside the song or in a folder\n"
+    "  Lyrics/ or lyrics/ there; and when its extension is a format the engine\n"
+    "  reads or .txt. The richest format comes first (.ttml, .lys, .yrc, .qrc,\n"
+    "  .krc, .eslrc, .elrc, .lrc, .lyl, .srt, .txt), then a name without a\n"
+    "  language part, then beside the song before Lyrics/, then the song's own\n"
+    "  case, then the names' byte order. A song whose tags cannot be read says\n"
+    "  why, and its files are listed all the same. With --json, one JSON object\n"
+    "  per song: \"song\", \"status\", \"lyrics\" (each with \"from\": \"tags\"\n"
+    "  with its payload's number, kind, key, language, description, synced and\n"
+    "  word_timed, or \"file\" with its path, name and format).\n"
+    "  Exit status 0; 1 when a song has no lyrics or cannot be read.\n";
+
+const char kEmbedHelp[] =
+    "usage: zolrc embed [--plain] [--replace] [--lang LANG] [--dry-run] SONG\n"
+    "                   [LYRICS]\n"
+    "       zolrc embed [--plain] [--replace] [--lang LANG] [--dry-run] FOLDER\n"
+    "  Writes lyrics into a song's tags: LYRICS (any format the engine reads, by\n"
+    "  its content; - for standard input), else the best lyrics file that goes\n"
+    "  with the song (as find lists them). MP3, WAV and AIFF get a SYLT frame and\n"
+    "  a USLT frame with the plain text (with --lang, the language of both, three\n"
+    "  letters: eng, deu, jpn); FLAC, Ogg Vorbis and Opus the comments LYRICS (the\n"
+    "  LRC text) and UNSYNCEDLYRICS; MP4 the item ©lyr (the LRC text). --plain\n"
+    "  writes only the unsynced form. A song that has lyrics in its tags is left\n"
+    "  alone unless --replace, which replaces them. Lyrics that do not parse\n"
+    "  write nothing.\n"
+    "  Never in place: the song is copied beside itself, the copy's tags\n"
+    "  written, the copy read again and checked (its lyrics those written, every\n"
+    "  other tag and its audio as they were), then it takes the song's owner,\n"
+    "  group and mode, is flushed and renamed over the song, if the song did not\n"
+    "  change meanwhile; any failure leaves the song as it was, byte for byte,\n"
+    "  with the reason. Ctrl-C waits for the rename or the removal. A song with\n"
+    "  other names (hard links) is replaced under this one: the report says\n"
+    "  \"hard link broken\".\n"
+    "  Each song written is reported with what it now holds, as read back:\n"
+    "    m/a.mp3: written from m/a.lrc: SYLT XXX (2 lines, 4 words), USLT XXX\n"
+    "    (2 lines)\n"
+    "  --dry-run does every step but the rename (\"would write\"). A FOLDER\n"
+    "  takes every song below it that has a lyrics file and no lyrics in its\n"
+    "  tags (with --replace, every song with a lyrics file), and ends with a\n"
+    "  summary on stderr: songs, written, with lyrics, without a lyrics file,\n"
+    "  failed.\n"
+    "  Exit status 0; 1 when a song could not be written or no lyrics file goes\n"
+    "  with the SONG; 2 when the SONG named has lyrics and no --replace.\n";
+
 const char *command_help(const char *cmd) {
   static const struct {
     const char *name, *help;
   } helps[] = {{"parse", kParseHelp}, {"detect", kDetectHelp}, {"title", kTitleHelp},
                {"check", kCheckHelp}, {"play", kPlayHelp},     {"fmt", kFmtHelp},
-               {"extract", kExtractHelp}, {"convert", kConvertHelp}};
+               {"extract", kExtractHelp}, {"convert", kConvertHelp}, {"find", kFindHelp},
+               {"embed", kEmbedHelp}};
   for (size_t i = 0; i < sizeof helps / sizeof helps[0]; i++)
     if (strcmp(helps[i].name, cmd) == 0) return helps[i].help;
   return NULL;

@@ -16,12 +16,13 @@
 int read_input(const char *path, Input *in) { return read_input_limited(path, 0, in); }
 
 int read_input_limited(const char *path, size_t limit, Input *in) {
-  *in = (Input){NULL, 0, NULL};
+  *in = (Input){NULL, 0, NULL, NULL};
   if (strcmp(path, "-") == 0) {
     in->data = read_stream(stdin, limit, &in->len);
     if (!in->data) in->why = "cannot read standard input";
     return in->data ? 0 : errno ? errno : ENOMEM;
   }
+  in->name = path;
   /* Non-blocking, so that opening a FIFO with no writer returns at once and
    * is refused below instead of waiting. */
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -91,7 +92,17 @@ const char *input_encoding(const Input *in, const char *requested, int *unicode)
 
 int parse_input(const Input *in, const char *requested, uint32_t flags) {
   int unicode;
-  return zolrc_parse_as_ex(in->data, in->len, input_encoding(in, requested, &unicode), flags);
+  const char *encoding = input_encoding(in, requested, &unicode);
+  const int status = zolrc_parse_as_ex(in->data, in->len, encoding, flags);
+  if ((flags & ZOLRC_FORMAT_MASK) != ZOLRC_FORMAT_AUTO || !in->name || zolrc_format_of_name(in->name) < 0) return status;
+  /* The content is told from the text the parse read, converted as it was. */
+  size_t len = 0;
+  char *text = input_utf8(in, &len);
+  if (!text) return status;
+  const int by_content = zolrc_detect_format(text, len), named = zolrc_detect_format_named(text, len, in->name);
+  free(text);
+  if (named == by_content) return status;
+  return zolrc_parse_as_ex(in->data, in->len, encoding, (flags & ~(uint32_t)ZOLRC_FORMAT_MASK) | (uint32_t)named);
 }
 
 char *input_utf8(const Input *in, size_t *len) {

@@ -29,6 +29,8 @@ static int run(int argc, char **argv) {
   if (strcmp(cmd, "fmt") == 0) return cmd_fmt(argc - 2, argv + 2);
   if (strcmp(cmd, "extract") == 0) return cmd_extract(argc - 2, argv + 2);
   if (strcmp(cmd, "convert") == 0) return cmd_convert(argc - 2, argv + 2);
+  if (strcmp(cmd, "find") == 0) return cmd_find(argc - 2, argv + 2);
+  if (strcmp(cmd, "embed") == 0) return cmd_embed(argc - 2, argv + 2);
   fprintf(stderr, "zolrc: unknown command '%s' (see 'zolrc --help')\n", cmd);
   return EXIT_USAGE;
 }

@@ -44,8 +44,8 @@ const char *offset_refusal(const char *path) {
 const char *write_offset(const char *path, long long offset) {
   static char message[2 * PATH_MAX];
   Rewrite r;
-  const char *why = rewrite_find(&r, path, REWRITE_REPLACE);
-  if (why) return rewrite_reason(&r, why, message, sizeof message);
+  const char *why = zolrc_rewrite_find(&r, path, REWRITE_REPLACE);
+  if (why) return zolrc_rewrite_reason(&r, why, message, sizeof message);
   Input in;
   if (read_input(r.target, &in) != 0) return "cannot read the file";
   const unsigned char *b = (const unsigned char *)in.data;
@@ -84,8 +84,8 @@ const char *write_offset(const char *path, long long offset) {
     /* The file must still hold the bytes the change was made to. */
     r.expect = in.data;
     r.expect_len = in.len;
-    why = rewrite_text(&r, text, len);
-    if (why) why = rewrite_reason(&r, why, message, sizeof message);
+    why = zolrc_rewrite_text(&r, text, len);
+    if (why) why = zolrc_rewrite_reason(&r, why, message, sizeof message);
   }
   free(text);
   input_free(&in);

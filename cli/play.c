@@ -432,6 +432,7 @@ static void end_row(Frame *f) {
 
 typedef struct {
   const char *path, *name; /* the file, and the name the header shows */
+  const char *source;      /* of a song: where its lyrics come from, which the header names; or NULL */
   const char *encoding;
   uint32_t flags;
   Clock clock;
@@ -552,6 +553,16 @@ static void draw(const Player *pl) {
     if (ar) emit_text(&f, ar);
   } else {
     emit_text(&f, pl->name);
+  }
+  if (pl->source) {
+    emit(&f, "\033[22m");
+    emit_text(&f, "  (");
+    if (ti || ar) {
+      emit_text(&f, pl->name);
+      emit_text(&f, "; ");
+    }
+    emit_text(&f, pl->source);
+    emit_text(&f, ")");
   }
   end_row(&f);
   end_row(&f);
@@ -817,11 +828,38 @@ int cmd_play(int argc, char **argv) {
   if (a.failed) return EXIT_USAGE;
   if (!path) return usage_error("play", "play needs a FILE, or - for standard input");
   if (mpv && (!wait || from >= 0)) return usage_error("play", "--mpv takes its position from mpv: no --no-wait or --from");
+  /* A song whose tags hold no synced lyrics plays the best lyrics file that
+   * goes with it, which w then writes the offset into. */
+  char *file = NULL, source[320];
+  const char *file_name = NULL;
+  if (payload < 0 && song_without_synced_tags(path)) {
+    SongFiles files;
+    if (song_files(path, &files) == 0 && files.count) {
+      file = strdup(files.paths[0]);
+      if (file) file_name = file + (files.names[0] - files.paths[0]);
+    }
+    song_files_free(&files);
+    song_files_forget();
+  }
   int parsed = 0;
-  const int status = load_lyrics_payload(path, encoding, flags, payload, &parsed);
-  if (status != ZOLRC_OK) return status; /* nothing timed to play */
-  Player pl = {.path = path, .encoding = encoding, .flags = flags, .loop_a = -1, .loop_b = -1, .payload = payload,
-               .audio = g_loaded_audio, .format = g_loaded_format};
+  const int status = load_lyrics_payload(file ? file : path, encoding, flags, payload, &parsed);
+  if (status != ZOLRC_OK) { /* nothing timed to play */
+    free(file);
+    return status;
+  }
+  Player pl = {.path = file ? file : path, .encoding = encoding, .flags = flags, .loop_a = -1, .loop_b = -1,
+               .payload = payload, .audio = g_loaded_audio, .format = g_loaded_format};
+  if (file) {
+    snprintf(source, sizeof source, "lyrics: %s", file_name);
+    pl.source = source;
+    if (!isatty(STDOUT_FILENO)) fprintf(stderr, "zolrc: %s: note: its tags hold no synced lyrics: playing %s\n", path, file);
+  } else if (g_loaded_audio) {
+    const int32_t k = payload >= 0 ? payload : song_best_payload();
+    char label[256];
+    payload_label(k, label, sizeof label);
+    snprintf(source, sizeof source, "lyrics: tags, payload %d, %s", (int)k, label);
+    pl.source = source;
+  }
   const char *slash = strrchr(path, '/');
   pl.name = strcmp(path, "-") == 0 ? "standard input" : slash && slash[1] ? slash + 1 : path;
   song_span(&pl.first, &pl.last);
@@ -830,6 +868,7 @@ int cmd_play(int argc, char **argv) {
     const char *why = NULL;
     if (!clock_follow_mpv(&pl.clock, mpv, speed, &why)) {
       fprintf(stderr, "zolrc: cannot follow mpv at %s: %s\n", mpv, why ? why : "it closed the socket");
+      free(file);
       return ZOLRC_ERR_IO;
     }
   } else {
@@ -843,5 +882,6 @@ int cmd_play(int argc, char **argv) {
   else
     result = play_events(&ev, start, speed, wait);
   clock_close(&pl.clock);
+  free(file);
   return result;
 }

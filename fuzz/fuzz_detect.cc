@@ -34,6 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const int by_name = zolrc_format_of_name(name.c_str());
   FUZZ_CHECK(by_name == -1 || (by_name >= 0 && zolrc_format_name(static_cast<uint32_t>(by_name)) != nullptr));
   FUZZ_CHECK(by_name == -1 || name.rfind('.') != std::string::npos);
+  // The name turns only an answer of LRC or none, and only to a dialect.
+  {
+    char *held_again = static_cast<char *>(malloc(held ? held : 1));
+    if (held) memcpy(held_again, data, held);
+    const int named = zolrc_detect_format_named(held_again, size, name.c_str());
+    const bool turnable = f < 0 || f == static_cast<int>(ZOLRC_FORMAT_LRC);
+    FUZZ_CHECK(named == f || (turnable && named == by_name && by_name != static_cast<int>(ZOLRC_FORMAT_LRC) &&
+                              by_name != static_cast<int>(ZOLRC_FORMAT_TTML) &&
+                              by_name != static_cast<int>(ZOLRC_FORMAT_SRT)));
+    free(held_again);
+  }
   if (size > 0) {
     const uint32_t value = static_cast<uint32_t>(data[0] & 15) << 8;
     const char *named = zolrc_format_name(value);

@@ -90,10 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string error = zolrc_audio_error();
   FUZZ_CHECK(status == ZOLRC_OK || status == ZOLRC_AUDIO_HAS_LYRICS || status == ZOLRC_ERR_INVALID ||
              status == ZOLRC_ERR_IO || status == ZOLRC_ERR_NOMEM);
+  // The text is the failure's, or after a write whose folder could not be
+  // flushed, that reason; the song here has one name and a folder that syncs.
   FUZZ_CHECK((status == ZOLRC_OK) == error.empty());
+  FUZZ_CHECK(zolrc_audio_embed_notes() == 0);
   FUZZ_CHECK(status != ZOLRC_AUDIO_HAS_LYRICS || (error == "has lyrics" && zolrc_audio_count() > 0));
   FUZZ_CHECK(status == ZOLRC_OK || status == ZOLRC_AUDIO_HAS_LYRICS || zolrc_audio_count() == 0);
-  FUZZ_CHECK(status == ZOLRC_OK || zolrc_audio_embed_notes() == 0);
   FUZZ_CHECK(names() == std::vector<std::string>{"song"});  // never a file left behind
   const bool written = status == ZOLRC_OK && !(flags & ZOLRC_EMBED_DRY_RUN);
   if (!written) FUZZ_CHECK(read_all(path) == bytes);

@@ -300,6 +300,20 @@ ZOLRC_API int zolrc_detect_format(const char *text, size_t len) ZOLRC_NOEXCEPT;
  */
 
 /*
+ * zolrc_detect_format, with a file's name to turn to where the content does
+ * not tell: when the content gives ZOLRC_FORMAT_LRC or -1 and the name's
+ * extension (zolrc_format_of_name) stands for a word-timed dialect (YRC,
+ * QRC, KRC, LYS, LYL, ESLRC), whose content rule cannot see every file of it
+ * (ESLRC of mostly line-timed lyrics reads as LRC by content; a tag line
+ * longer than the window hides a file's lines), that dialect; else the
+ * content's answer. TTML and SRT always carry their marks, and a name never
+ * makes a file LRC: "song.xml" holding LRC text is LRC. `file_name` may be
+ * NULL (the content's answer); a NULL text gives -1. Reads only what zolrc_detect_format reads,
+ * touches no state, any thread.
+ */
+ZOLRC_API int zolrc_detect_format_named(const char *text, size_t len, const char *file_name) ZOLRC_NOEXCEPT;
+
+/*
  * The name of the format `format` (a ZOLRC_FORMAT_* value; bits outside
  * ZOLRC_FORMAT_MASK are ignored): "lrc", "ttml", "srt", ...; NULL for
  * ZOLRC_FORMAT_AUTO and the reserved values. A constant string; touches no
@@ -403,14 +417,18 @@ ZOLRC_API int32_t zolrc_lyrics_rank_by(const char *song_name, const char *const 
  * last '/', else the current folder) and in its folders "Lyrics" and
  * "lyrics", ranked by zolrc_lyrics_rank without a language, ties in the
  * byte order of the names rather than the order the file system lists them
- * in; the first that is a regular file (or a link to one) wins. The song
- * itself need not exist. Writes its path (the folder part of song_path as
+ * in; the first that is a regular file (or a link to one) wins, but for the
+ * song's own name (a lyrics file given as the song is not its own lyrics).
+ * The song itself need not exist. Writes its path (the folder part of song_path as
  * given, then the name: "music/Lyrics/Song.lrc") to `out` with its NUL when
  * it fits in `size` bytes, and returns its length; a length of `size` or
  * more means that it did not fit, and `out` then holds "" (call again with
  * more room). Returns 0 with "" for none. -1, with the reason in
  * zolrc_last_error, when the song's folder cannot be read ("cannot read the
- * folder music/: Permission denied"), memory runs out ("out of memory"),
+ * folder music/: Permission denied") or a name ranked before the one found
+ * cannot be looked at ("cannot look at Lyrics/Song.lrc: Input/output
+ * error"; a name that is missing or leads nowhere is passed over), memory
+ * runs out ("out of memory"),
  * song_path is NULL ("null path"), or out is NULL with a size above 0
  * ("null buffer"); a Lyrics folder that is missing or cannot be read is
  * passed over. A failure replaces only the error text, as a failed
@@ -685,7 +703,7 @@ ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
  *   gap before the next word's start is an empty word; a word of no length
  *   keeps its end; a word whose end passes the next word's start ends there
  *   (the cuts counted in one warning per parse: "yrc: word ends cut at the
- *   next word's start"); the last word's end is a closing stamp. Texts are
+ *   next word: N"); the last word's end is a closing stamp. Texts are
  *   kept as written, blanks included; a NUL byte ends a text; a text that
  *   holds an LRC stamp has it read as one, as in LRC.
  * - A line starts at its line stamp (LYS: at its first word) and ends at the
@@ -790,9 +808,11 @@ ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
  * _ESLRC; flags are reserved) writes any result in the dialect, UTF-8, LF
  * line ends: the metadata tags that are set (ti, ar, al, by) and the other
  * tags of the form KEY:VALUE, escaped as LRC escapes tags, one a line (LYL
- * after its [type:LyricifyLines] line; KRC's own [language:] tag right after
- * the metadata); then each main line in order, followed by its background
- * lines (but in KRC). Times have the offset folded in; no offset is written.
+ * after its [type:LyricifyLines] line); then each main line in order,
+ * followed by its background lines (but in KRC). KRC writes the metadata,
+ * the lines, then its own [language:] tag and the other tags: a language tag
+ * is often longer than the window detection reads, which then sees the
+ * lines first. Times have the offset folded in; no offset is written.
  *   YRC:   [START,DURATION](START,DURATION,0)TEXT...
  *   QRC:   [START,DURATION]TEXT(START,DURATION)...
  *   KRC:   [START,DURATION]<OFFSET,DURATION,0>TEXT... (a word before its line

@@ -59,9 +59,10 @@ ZOLRC_API int zolrc_audio_open_bytes(const void *data, size_t len) ZOLRC_NOEXCEP
 
 /*
  * The error text of the last failure of this library's own: a
- * zolrc_audio_open that failed, a payload that is not there, no synced
- * lyrics ("" after a call that did not fail so). A parse's own error is the
- * engine's, in zolrc_last_error.
+ * zolrc_audio_open or zolrc_audio_embed that failed, a payload that is not
+ * there, no synced lyrics, the folder of a song written that could not be
+ * flushed (ZOLRC_EMBED_FOLDER_UNSYNCED); "" after a call that did not fail
+ * so. A parse's own error is the engine's, in zolrc_last_error.
  */
 ZOLRC_API const char *zolrc_audio_error(void) ZOLRC_NOEXCEPT;
 
@@ -155,7 +156,9 @@ ZOLRC_API void zolrc_audio_clear(void) ZOLRC_NOEXCEPT;
  * program reads a file: any format the engine reads, told by its content;
  * UTF-16 and legacy encodings converted); a text that does not parse writes
  * nothing. The song (a link: the file it leads to) must be a regular file.
- * It is copied beside itself (".NAME.zolrc-XXXXXX" in its folder); TagLib
+ * Its folder is opened (it is flushed at the end, and one that cannot be
+ * opened is refused before anything is made), and the song is copied
+ * beside itself (".NAME.zolrc-XXXXXX" in its folder); TagLib
  * must read the copy (the song's bytes) as one of the containers above, and
  * the song must be whole: its structure is walked (ID3v2 tag and MPEG
  * frames, FLAC metadata blocks and its last frame's CRC, every Ogg page and
@@ -172,18 +175,40 @@ ZOLRC_API void zolrc_audio_clear(void) ZOLRC_NOEXCEPT;
  * where each chunk of samples lies in it, for WAV and AIFF every chunk but
  * the ID3v2 one); and TagLib reads the stream as before (length,
  * sample rate, channels). Only then is the copy given the song's owner,
- * group and permission bits, flushed to disk, and renamed over the song,
- * when the song is still the file it was (inode, size, times); then the
+ * group and permission bits (the owner first, as a change of owner clears
+ * the set-ID bits; an owner or group that cannot be kept refuses the
+ * write), flushed to disk, and renamed over the song, when the song is
+ * still the file it was (device, inode, size, mode, owner, group, number of
+ * links, modification and change times: the change time cannot be set
+ * back, so a write whose modification time was restored shows); then the
  * folder is flushed. Any failure removes the copy and leaves the song as it
  * was, byte for byte, with the reason in zolrc_audio_error. A song with other
  * names (hard links) is replaced under this name only: the others keep the
  * old bytes, which zolrc_audio_embed_notes reports.
+ *
+ * These last steps are the zolrc program's own write path, which every file
+ * it writes takes (docs/program.md, "How files are written"), and its
+ * reasons are that path's. Called in a host's process, the writer leaves its
+ * signals alone: it neither holds the signals that would end the process
+ * nor ignores SIGXFSZ, so a host whose process may be ended mid-write (a
+ * program and its Ctrl-C) holds them itself around the call, and one that
+ * must survive a file size limit ignores or catches SIGXFSZ (HotSpot catches
+ * it and goes on), which then fails the write instead. A process ended
+ * meanwhile leaves the song whole (the rename is the one change) and may
+ * leave the copy.
  */
 
 /* Flags of zolrc_audio_embed; other bits are reserved and ignored. */
 #define ZOLRC_EMBED_PLAIN 1u   /* only the unsynced form: USLT, UNSYNCEDLYRICS, or the plain text as \xC2\xA9lyr */
 #define ZOLRC_EMBED_REPLACE 2u /* the lyrics payloads the file has are removed first */
 #define ZOLRC_EMBED_DRY_RUN 4u /* every step but the last: the copy is written, checked and removed */
+/*
+ * The format field of the flags (ZOLRC_FORMAT_MASK, zolrc.h) says what the
+ * lyrics are: a format of the table other than LRC (ZOLRC_FORMAT_ESLRC, ...)
+ * reads them as that format, as a host does that knows their file's name
+ * (zolrc_detect_format_named); 0 and ZOLRC_FORMAT_AUTO read them by their
+ * content, any format, LRC when none other claims them.
+ */
 
 /* The status of zolrc_audio_embed for a file that has lyrics already (without ZOLRC_EMBED_REPLACE). */
 #define ZOLRC_AUDIO_HAS_LYRICS 2
@@ -208,12 +233,15 @@ ZOLRC_API void zolrc_audio_clear(void) ZOLRC_NOEXCEPT;
  * damaged: cut short in its last MPEG frame"), and lines that a SYLT frame
  * cannot hold exactly (a time before 0, a word whose text starts with a line
  * end; ZOLRC_EMBED_PLAIN writes such lyrics); ZOLRC_ERR_IO for a song that
- * cannot be opened or is no regular file ("not a regular file": a folder, a
- * FIFO, a device), and for every failure of the writing ("cannot make a file
- * beside it: Read-only file system", "cannot copy it beside itself: No space
- * left on device", "the written copy does not read back as meant: ...", "it
- * changed while it was written", "cannot keep its owner and group: Operation
- * not permitted"); ZOLRC_ERR_NOMEM. The engine's result is replaced by an
+ * cannot be found or opened, or is no regular file ("cannot stat: No such
+ * file or directory"; "not a regular file": a FIFO, a device; "not a regular
+ * file: Is a directory"), and for every failure of the writing ("cannot
+ * create a temporary file beside it: Read-only file system", "cannot copy it
+ * beside itself: No space left on device", "the written copy does not read
+ * back as meant: ...", "the file changed while the new text was made", "the
+ * file was removed while the new text was made", "cannot keep the owner:
+ * Operation not permitted", "cannot sync the new text: Input/output
+ * error"); ZOLRC_ERR_NOMEM. The engine's result is replaced by an
  * empty one. Not safe against allocation failure inside TagLib (see above);
  * the song is left whole all the same, as every failure leaves it.
  */
@@ -228,7 +256,14 @@ ZOLRC_API int zolrc_audio_embed(const char *song_path, const char *lyrics, size_
 ZOLRC_API int zolrc_audio_embed_ex(const char *song_path, const char *lyrics, size_t len, uint32_t flags,
                                    const char *lang, const char *desc) ZOLRC_NOEXCEPT;
 
-/* What the last zolrc_audio_embed found beside its work, as bits; 0 when it did not return ZOLRC_OK. */
+/*
+ * What the last zolrc_audio_embed found beside its work, as bits; 0 when it
+ * did not return ZOLRC_OK. With ZOLRC_EMBED_DRY_RUN, what the write would
+ * find (a hard link it would break). With ZOLRC_EMBED_FOLDER_UNSYNCED,
+ * zolrc_audio_error holds the reason ("rewritten, but its folder cannot be
+ * synced: Input/output error"): the song has its lyrics, but after a crash
+ * of the system it may be the old song again; otherwise it is "".
+ */
 #define ZOLRC_EMBED_LINKS_BROKEN 1u    /* the song had other names (hard links): they keep the old bytes */
 #define ZOLRC_EMBED_FOLDER_UNSYNCED 2u /* the song was replaced, but its folder could not be flushed to disk */
 ZOLRC_API uint32_t zolrc_audio_embed_notes(void) ZOLRC_NOEXCEPT;

@@ -223,7 +223,7 @@ run "parse -- -dash" 0 bash -c 'cd "$0" && exec "$@" parse --text -- -dash.lrc' 
 run "title -- -x" 0 "${prog[@]}" title -- "-x feat. Y" && expect "title -- -x" has "$out" '"artists":["Y"]'
 run "check --bogus walks nothing" 64 "${prog[@]}" check --bogus "$work" && expect "check --bogus walks nothing" [ -z "$out" ]
 run "help unknown" 64 "${prog[@]}" help nope && expect "help unknown" has "$err" "unknown command 'nope'"
-for cmd in parse detect title check play fmt; do
+for cmd in parse detect title check play fmt find embed; do
   run "$cmd --help" 0 "${prog[@]}" "$cmd" --help && expect "$cmd --help" has "$out" "usage: zolrc $cmd"
 done
 run "--help" 0 "${prog[@]}" --help && expect "--help" has "$out" "Exit status:"
@@ -232,7 +232,7 @@ run "--version" 0 "${prog[@]}" --version && expect "--version" bash -c 'grep -qE
 # columns, and has a section for each command that holds the command's help, word for word.
 page=$(dirname "${prog[-1]}")/zolrc.1
 "${prog[@]}" --help >"$work/help-zolrc.txt"
-for cmd in parse detect title check play fmt extract convert; do "${prog[@]}" "$cmd" --help >"$work/help-$cmd.txt"; done
+for cmd in parse detect title check play fmt extract convert find embed; do "${prog[@]}" "$cmd" --help >"$work/help-$cmd.txt"; done
 run "manual page renders" 0 groff -k -man -Tutf8 -ww -rLL=80n -P-cbou "$page" &&
   expect "manual page renders" python3 -c '
 import re, sys, unicodedata
@@ -242,7 +242,7 @@ width = lambda s: sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c 
 assert all(width(l) <= 80 for l in page.splitlines()), [l for l in page.splitlines() if width(l) > 80]
 words = lambda s: " ".join(s.split())
 heads = [(m.start(), m.group(1)) for m in re.finditer(r"^ZOLRC ([A-Z]+)$", page, re.M)]
-assert [h[1] for h in heads] == ["PARSE", "DETECT", "TITLE", "CHECK", "PLAY", "FMT", "EXTRACT", "CONVERT"], heads
+assert [h[1] for h in heads] == ["PARSE", "DETECT", "TITLE", "CHECK", "PLAY", "FMT", "EXTRACT", "CONVERT", "FIND", "EMBED"], heads
 for i, (at, name) in enumerate(heads):
     section = page[at:heads[i + 1][0] if i + 1 < len(heads) else len(page)]
     help = open("%s/help-%s.txt" % (work, name.lower())).read()
@@ -1100,6 +1100,18 @@ printf '[0,1000](0,300,0)a(200,100,0)b\n' >"$d/overlap.yrc"
 run "convert names the word ends a reading cut" 0 "${prog[@]}" convert --to lrc "$d/overlap.yrc" &&
   expect "convert names the word ends a reading cut" has "$err" "overlap.yrc: note: word ends cut at the next word: 1"
 run "fmt refuses a dialect" 1 "${prog[@]}" fmt "$d/song.qrc" && expect "fmt refuses a dialect" has "$err" "it is QRC (zolrc convert --to lrc writes it as LRC)"
+# ESLRC of mostly line-timed lyrics looks like LRC: its name tells it, in every command, and
+# convert says so when it writes one; read as LRC, its word-timed line would be lines of one word.
+mkdir -p "$d/named"
+run "convert to ESLRC that looks like LRC" 0 "${prog[@]}" convert "$example" -o "$d/named/morning.eslrc" &&
+  expect "convert to ESLRC that looks like LRC" has "$err" "note: this ESLRC is told from other formats only by its name: keep the .eslrc extension, or read it with --format eslrc"
+run "parse ESLRC by its name" 0 "${prog[@]}" parse "$d/named/morning.eslrc" &&
+  expect "parse ESLRC by its name" has "$out" '"line_count":9,'
+run "fmt refuses ESLRC by its name" 1 "${prog[@]}" fmt "$d/named/morning.eslrc" &&
+  expect "fmt refuses ESLRC by its name" has "$err" "it is ESLRC (zolrc convert --to lrc writes it as LRC)"
+cp "$d/named/morning.eslrc" "$d/named/morning.lrc"
+run "an LRC name does not force LRC" 0 "${prog[@]}" parse "$d/named/morning.lrc" &&
+  expect "an LRC name does not force LRC" has "$out" '"line_count":13,'
 printf 'krc1\001\002\003' >"$d/locked.krc"
 printf '[0,1000](0,1000,0)ok\nnot a line\n' >"$d/skip.yrc"
 run "check takes the dialects" 1 "${prog[@]}" check "$d" &&
@@ -1154,17 +1166,19 @@ if "${prog[@]}" extract --help >/dev/null 2>&1 && ! "${prog[@]}" extract "$audio
   run "extract --force" 0 "${prog[@]}" extract --force -o "$work/ex.lrc" "$audio/sylt-frames.mp3" &&
     expect "extract --force" [ "$(cat "$work/ex.lrc")" = "$(printf '[00:00.72]Eins\n[00:01.44]Zwei')" ]
   run "extract not audio" 1 "${prog[@]}" extract "$example" && expect "extract not audio" has "$err" "not an audio file TagLib reads"
-  # check over a music folder: each song's lyrics and sidecar, late lyrics, a summary of the songs.
+  # check over a music folder: each song's lyrics, its lyrics files and where its lyrics come from,
+  # late lyrics, a summary of the songs.
   music=$work/music
   mkdir -p "$music" && for f in sylt-uslt.mp3 sylt-frames.mp3 uslt-plain.mp3 none.mp3 lyrics.flac lyrics.ogg synced.opus \
     lyrics.m4a uslt.wav; do cp "$audio/$f" "$music/"; done
   printf '[00:00.05]early enough\n' >"$music/uslt-plain.lrc"
   run "check music" 0 "${prog[@]}" check "$music" &&
-    expect "check music" bash -c 'grep -qxF "$1/sylt-uslt.mp3: audio: synced lyrics (SYLT eng, USLT eng); no sidecar .lrc" <<<"$0" &&
-      grep -qxF "$1/uslt-plain.mp3: audio: unsynced lyrics (USLT eng); sidecar .lrc" <<<"$0" &&
+    expect "check music" bash -c 'grep -qxF "$1/sylt-uslt.mp3: audio: synced lyrics (SYLT eng, USLT eng); no lyrics file; source: tags (synced)" <<<"$0" &&
+      grep -qxF "$1/uslt-plain.mp3: audio: unsynced lyrics (USLT eng); lyrics file uslt-plain.lrc; source: uslt-plain.lrc (synced)" <<<"$0" &&
+      grep -qxF "$1/none.mp3: audio: no lyrics; no lyrics file; source: none" <<<"$0" &&
       grep -qF "$1/lyrics.flac: warning: the lyrics'"'"' last line starts at 00:12.00, after the song'"'"'s end at 00:00.10" <<<"$0" &&
       ! grep -qF "uslt-plain.mp3: warning" <<<"$0" &&
-      grep -qxF "songs 9: synced lyrics 7, unsynced 1, none 1, unreadable 0; sidecar .lrc 1; lyrics past the song'"'"'s end 7" <<<"$0" &&
+      grep -qxF "songs 9: synced lyrics 8 (tags 7, files 1), unsynced 0, none 1, unreadable 0; with lyrics files 1; lyrics past the song'"'"'s end 7" <<<"$0" &&
       grep -qxF "files 10, ok 3, with warnings 7, failed 0" <<<"$0"' "$out" "$music"
   # The JSON says of each song what the text says: its payloads, its sidecar, its late lyrics.
   run "check music json" 0 "${prog[@]}" check --json "$music" &&
@@ -1177,7 +1191,10 @@ assert song["lyrics"] == "synced" and not song["sidecar"] and song["past_end"], 
 assert [(p["payload"], p["kind"], p["key"], p["lang"], p["desc"], p["synced"]) for p in song["payloads"]] == [(0, "SYLT", "SYLT", "eng", "words", True), (1, "USLT", "USLT", "eng", "lrc", True)], song
 assert [p["text"] for p in rows["sylt-uslt.mp3"]["problems"]] == ["the lyrics\x27 last line starts at 00:12.00, after the song\x27s end at 00:00.288 (lyrics of another version?)"], rows["sylt-uslt.mp3"]
 assert rows["uslt-plain.mp3"]["song"]["lyrics"] == "unsynced" and rows["uslt-plain.mp3"]["song"]["sidecar"], rows["uslt-plain.mp3"]
-assert rows["none.mp3"]["song"] == {"lyrics": "none", "payloads": [], "sidecar": False, "duration_ms": 288, "past_end": False}, rows["none.mp3"]
+assert rows["uslt-plain.mp3"]["song"]["files"] == ["uslt-plain.lrc"], rows["uslt-plain.mp3"]
+assert rows["uslt-plain.mp3"]["song"]["source"] == {"from": "file", "file": "uslt-plain.lrc", "synced": True}, rows["uslt-plain.mp3"]
+assert song["source"] == {"from": "tags", "synced": True} and song["files"] == [], song
+assert rows["none.mp3"]["song"] == {"lyrics": "none", "payloads": [], "sidecar": False, "files": [], "source": {"from": "none", "synced": False}, "duration_ms": 288, "past_end": False}, rows["none.mp3"]
 assert rows["uslt-plain.lrc"]["line_count"] == 1, rows["uslt-plain.lrc"]
 ' "$out"
   # A song is read through its tags, never as text: a file whose name says audio and whose bytes
@@ -1193,7 +1210,7 @@ assert rows["uslt-plain.lrc"]["line_count"] == 1, rows["uslt-plain.lrc"]
         grep -qxF "$1/$f: audio: ZOLRC_ERR_INVALID (not an audio file TagLib reads)" <<<"$0" || exit 1; done &&
       ! grep -qF "bare:" <<<"$0" && [ "$(wc -l <<<"$0")" = 6 ] &&
       grep -qxF "files 4, ok 0, with warnings 0, failed 4 (ZOLRC_ERR_INVALID 4)" <<<"$0" &&
-      grep -qxF "songs 4: synced lyrics 0, unsynced 0, none 0, unreadable 4; sidecar .lrc 0; lyrics past the song'"'"'s end 0" <<<"$0"' \
+      grep -qxF "songs 4: synced lyrics 0 (tags 0, files 0), unsynced 0, none 0, unreadable 4; with lyrics files 0; lyrics past the song'"'"'s end 0" <<<"$0"' \
       "$out" "$bad_music"
   run "check songs that are not, json" 1 "${prog[@]}" check --json "$bad_music" "$bad_music/text.mp3" &&
     expect "check songs that are not, json" python3 -c '
@@ -1236,6 +1253,227 @@ assert len(inside) == 4 and inside == file["problems"], (inside, file["problems"
 ' "$as_file" "$out"
   # fmt leaves audio files alone: they are not among the files it walks.
   run "fmt skips audio" 0 "${prog[@]}" fmt --check "$music" && expect "fmt skips audio" bash -c '! grep -q "mp3" <<<"$0$1"' "$out" "$err"
+  # A song's lyrics, wherever they are. The files that go with a song, as find lists them: by
+  # format (the richest first), without a language part before with one, beside the song before in
+  # Lyrics/, its own case before another, then byte order; never a name that only starts like the
+  # song's, one in another folder, a folder or a link to nothing named as a lyrics file.
+  rank=$work/rank
+  mkdir -p "$rank/Lyrics" "$rank/lyrics" "$rank/Other"
+  cp "$audio/none.mp3" "$rank/alpha.mp3"
+  ttml='<?xml version="1.0"?>\n<tt xmlns="http://www.w3.org/ns/ttml"><body><div><p begin="0.01s" end="0.05s">Over the harbour</p><p begin="0.05s" end="0.09s">Lanterns</p></div></body></tt>\n'
+  for f in alpha.lrc ALPHA.lrc Alpha.LRC lyrics/alpha.lrc Other/alpha.lrc alphabet.lrc; do printf '[00:00.02]%s\n' "$f" >"$rank/$f"; done
+  printf "$ttml" >"$rank/Lyrics/ALPHA.ttml"
+  printf '1\n00:00:00,010 --> 00:00:00,050\nsubtitle line\n' >"$rank/alpha.en.srt"
+  printf 'Paper moons\n' >"$rank/alpha.txt"
+  mkdir "$rank/Lyrics/alpha.srt"
+  ln -s nowhere "$rank/lyrics/alpha.ttml"
+  run "find the files of a song" 0 "${prog[@]}" find "$rank/alpha.mp3" &&
+    expect "find the files of a song" [ "$out" = "$rank/alpha.mp3
+  file: $rank/Lyrics/ALPHA.ttml
+  file: $rank/alpha.lrc
+  file: $rank/ALPHA.lrc
+  file: $rank/Alpha.LRC
+  file: $rank/lyrics/alpha.lrc
+  file: $rank/alpha.en.srt
+  file: $rank/alpha.txt" ]
+  # A song that is not there still has its files; a folder is no song.
+  run "find a missing song" 1 "${prog[@]}" find "$rank/alpha.ogg" &&
+    expect "find a missing song" bash -c '[ "$(sed -n 2p <<<"$0")" = "  tags: ZOLRC_ERR_IO (cannot open: No such file or directory)" ] &&
+      [ "$(sed -n 3p <<<"$0")" = "  file: $1/Lyrics/ALPHA.ttml" ]' "$out" "$rank"
+  run "find a folder" 1 "${prog[@]}" find "$rank" && expect "find a folder" has "$err" "a folder: find takes songs"
+  # A lyrics file named as a song is not its own lyrics.
+  run "find a lyrics file" 1 "${prog[@]}" find "$rank/alpha.lrc" &&
+    expect "find a lyrics file" bash -c '! grep -qxF "  file: $1/alpha.lrc" <<<"$0" && grep -qxF "  file: $1/ALPHA.lrc" <<<"$0"' "$out" "$rank"
+  run "find usage" 64 "${prog[@]}" find --json
+
+  # A music folder: songs with and without lyrics in their tags, a sidecar .lrc, a Lyrics/ folder,
+  # a .ttml, an .srt, a .txt, lyrics that run past the song's end.
+  songs=$work/songs
+  mkdir -p "$songs/Lyrics"
+  cp "$audio/none.mp3" "$songs/alpha.mp3"
+  printf '[00:00.02]Paper <00:00.04>moons\n[00:00.06]Glass stars\n' >"$songs/alpha.lrc"
+  cp "$audio/none.flac" "$songs/beta.flac"
+  printf "$ttml" >"$songs/Lyrics/beta.ttml"
+  cp "$audio/uslt-plain.mp3" "$songs/delta.mp3"
+  printf 'just words\n' >"$songs/delta.txt"
+  cp "$audio/none.ogg" "$songs/eps.ogg"
+  cp "$audio/sylt-uslt.mp3" "$songs/gamma.mp3"
+  printf '[00:00.05]gamma file\n' >"$songs/gamma.lrc"
+  cp "$audio/none.opus" "$songs/zeta.opus"
+  printf '1\n00:05:00,000 --> 00:05:01,000\nfar too late\n' >"$songs/zeta.srt"
+  song_lines="$songs/alpha.mp3: audio: no lyrics; lyrics file alpha.lrc; source: alpha.lrc (synced)
+$songs/beta.flac: audio: no lyrics; lyrics file Lyrics/beta.ttml; source: Lyrics/beta.ttml (synced)
+$songs/delta.mp3: audio: unsynced lyrics (USLT eng); lyrics file delta.txt; source: delta.txt (unsynced)
+$songs/eps.ogg: audio: no lyrics; no lyrics file; source: none
+$songs/gamma.mp3: audio: synced lyrics (SYLT eng, USLT eng); lyrics file gamma.lrc; source: tags (synced)
+$songs/gamma.mp3: warning: the lyrics' last line starts at 00:12.00, after the song's end at 00:00.288 (lyrics of another version?)
+$songs/zeta.opus: audio: no lyrics; lyrics file zeta.srt; source: zeta.srt (synced)"
+  songs_summary="songs 6: synced lyrics 4 (tags 1, files 3), unsynced 1, none 1, unreadable 0; with lyrics files 5; lyrics past the song's end 2"
+  run "check --songs" 0 "${prog[@]}" check --songs "$songs" &&
+    expect "check --songs" bash -c '[ "$(grep -v "^$2/zeta.opus: warning" <<<"$0")" = "$1
+$3" ] && grep -qF "$2/zeta.opus: warning: the lyrics'"'"' last line starts at 05:00.00, after the song'"'"'s end" <<<"$0"' \
+      "$out" "$song_lines" "$songs" "$songs_summary"
+  # The whole report has the same lines for its songs, and the lyrics files' own besides.
+  run "check a music folder" 0 "${prog[@]}" check "$songs" &&
+    expect "check a music folder" bash -c 'while IFS= read -r l; do grep -qxF -- "$l" <<<"$0" || exit 1; done <<<"$1" &&
+      grep -qxF "$2" <<<"$0" && grep -qxF "files 10, ok 8, with warnings 2, failed 0" <<<"$0"' \
+      "$out" "$song_lines" "$songs_summary"
+  run "check --songs --json" 0 "${prog[@]}" check --songs --json "$songs" &&
+    expect "check --songs --json" python3 -c '
+import json, sys
+rows = {r["path"].rsplit("/", 1)[1]: r["song"] for r in map(json.loads, sys.argv[1].splitlines())}
+assert sorted(rows) == ["alpha.mp3", "beta.flac", "delta.mp3", "eps.ogg", "gamma.mp3", "zeta.opus"], sorted(rows)
+assert rows["beta.flac"]["files"] == ["Lyrics/beta.ttml"] and rows["beta.flac"]["source"] == {"from": "file", "file": "Lyrics/beta.ttml", "synced": True}, rows["beta.flac"]
+d = rows["delta.mp3"]["source"]
+assert (d["from"], d["file"], d["synced"], d["status"]) == ("file", "delta.txt", False, 1), d
+assert rows["gamma.mp3"]["source"] == {"from": "tags", "synced": True} and rows["gamma.mp3"]["files"] == ["gamma.lrc"], rows["gamma.mp3"]
+assert rows["eps.ogg"]["source"] == {"from": "none", "synced": False} and not rows["eps.ogg"]["sidecar"], rows["eps.ogg"]
+assert rows["zeta.opus"]["past_end"] and rows["zeta.opus"]["last_line_ms"] == 300000, rows["zeta.opus"]
+' "$out"
+  # A lyrics file that does not read (empty, or no lines in a format that needs them) gives no
+  # lyrics, and says why; plain text in a .txt is lyrics, unsynced.
+  broken=$work/broken-songs
+  mkdir -p "$broken"
+  cp "$audio/none.mp3" "$broken/a.mp3"
+  : >"$broken/a.lrc"
+  cp "$audio/none.mp3" "$broken/b.mp3"
+  printf 'words, not a YRC line\n' >"$broken/b.yrc"
+  cp "$audio/none.mp3" "$broken/c.mp3"
+  printf 'only words\n' >"$broken/c.txt"
+  run "check --songs with lyrics files that do not read" 0 "${prog[@]}" check --songs "$broken" &&
+    expect "check --songs with lyrics files that do not read" bash -c 'grep -qxF "$1/a.mp3: audio: no lyrics; lyrics file a.lrc; source: a.lrc (does not read: ZOLRC_ERR_EMPTY: empty input)" <<<"$0" &&
+      grep -qF "$1/b.mp3: audio: no lyrics; lyrics file b.yrc; source: b.yrc (does not read: ZOLRC_ERR_INVALID: " <<<"$0" &&
+      grep -qxF "$1/c.mp3: audio: no lyrics; lyrics file c.txt; source: c.txt (unsynced)" <<<"$0" &&
+      grep -qF "songs 3: synced lyrics 0 (tags 0, files 0), unsynced 1, none 2," <<<"$0"' "$out" "$broken"
+  # find: the tags' synced payloads, the files, the tags' unsynced payloads, in that order.
+  run "find songs" 1 "${prog[@]}" find "$songs/gamma.mp3" "$songs/delta.mp3" "$songs/eps.ogg" &&
+    expect "find songs" [ "$out" = "$songs/gamma.mp3
+  tags: payload 0, SYLT eng, synced, word-timed
+  tags: payload 1, USLT eng, synced, word-timed
+  file: $songs/gamma.lrc
+$songs/delta.mp3
+  file: $songs/delta.txt
+  tags: payload 0, USLT eng, unsynced
+$songs/eps.ogg
+  none" ]
+  run "find --json" 0 "${prog[@]}" find --json "$songs/delta.mp3" "$songs/beta.flac" &&
+    expect "find --json" python3 -c '
+import json, sys
+delta, beta = map(json.loads, sys.argv[1].splitlines())
+assert delta["song"] == sys.argv[2] + "/delta.mp3" and delta["status_name"] == "ZOLRC_OK", delta
+assert [(l["from"], l.get("name"), l.get("payload")) for l in delta["lyrics"]] == [("file", "delta.txt", None), ("tags", None, 0)], delta
+assert delta["lyrics"][1] == {"from": "tags", "payload": 0, "kind": "USLT", "key": "USLT", "lang": "eng", "desc": "", "synced": False, "word_timed": False}, delta
+assert beta["lyrics"] == [{"from": "file", "path": sys.argv[2] + "/Lyrics/beta.ttml", "name": "Lyrics/beta.ttml", "format": "ttml"}], beta
+' "$out" "$songs"
+  # play SONG: the tags' synced lyrics, else the best file, said on stderr when stdout is no terminal.
+  run "play a song's file" 0 "${prog[@]}" play --no-wait "$songs/beta.flac" &&
+    expect "play a song's file" bash -c '[ "$(head -1 <<<"$0")" = "00:00.01 line 0 Over the harbour" ] &&
+      [ "$1" = "zolrc: $2/beta.flac: note: its tags hold no synced lyrics: playing $2/Lyrics/beta.ttml" ]' "$out" "$err" "$songs"
+  run "play a song's tags" 0 "${prog[@]}" play --no-wait "$songs/gamma.mp3" &&
+    expect "play a song's tags" bash -c '[ -z "$1" ] && [ "$(head -1 <<<"$0")" = "00:10.00 line 0 Paper moons" ]' "$out" "$err"
+  run "play a song without lyrics" 2 "${prog[@]}" play --no-wait "$songs/eps.ogg" && expect "play a song without lyrics" has "$err" "ZOLRC_ERR_EMPTY: no lyrics"
+  # In a terminal the header names the source, and w writes the offset into the file played.
+  play_dir=$work/play-song
+  mkdir "$play_dir"
+  cp "$songs/alpha.mp3" "$songs/alpha.lrc" "$play_dir/"
+  cp "$play_dir/alpha.mp3" "$work/alpha.mp3.orig"
+  tsock=$work/play-song.sock
+  tmux -S "$tsock" new-session -d -x 80 -y 12 "bash -c '$zolrc play $play_dir/alpha.mp3; sleep 60'"
+  wait_for "alpha.mp3  (lyrics: alpha.lrc)" && tmux -S "$tsock" send-keys ']'
+  wait_for "w writes" && tmux -S "$tsock" send-keys w
+  wait_for "written: [offset:10]"
+  out=$(pane) err=
+  expect "play a song names its lyrics, and w writes into them" bash -c 'grep -qF "alpha.mp3  (lyrics: alpha.lrc)" <<<"$0" &&
+    [ "$(head -1 "$1/alpha.lrc")" = "[offset:10]" ] && cmp -s "$1/alpha.mp3" "$2"' "$out" "$play_dir" "$work/alpha.mp3.orig"
+  tmux -S "$tsock" kill-server 2>/dev/null
+
+  # embed over a folder: every song with a lyrics file and no lyrics in its tags. A dry run says
+  # what would be written and writes nothing.
+  emb=$work/emb
+  cp -r "$songs" "$emb"
+  (cd "$emb" && find . -type f -exec md5sum {} + | sort) >"$work/emb.before"
+  emb_lines="$emb/alpha.mp3: %s from $emb/alpha.lrc: SYLT XXX (2 lines, 2 words), USLT XXX (2 lines)
+$emb/beta.flac: %s from $emb/Lyrics/beta.ttml: LYRICS (Vorbis comment, 2 lines), UNSYNCEDLYRICS (Vorbis comment, 2 lines)
+$emb/zeta.opus: %s from $emb/zeta.srt: LYRICS (Vorbis comment, 1 line), UNSYNCEDLYRICS (Vorbis comment, 1 line)"
+  run "embed --dry-run" 0 "${prog[@]}" embed --dry-run "$emb" &&
+    expect "embed --dry-run" bash -c '[ "$0" = "$(printf "$2\n" "would write" "would write" "would write")" ] &&
+      [ "$1" = "songs 6, would write 3, with lyrics 2, without a lyrics file 1, failed 0" ] &&
+      [ "$(cd "$3" && find . -type f -exec md5sum {} + | sort)" = "$(cat "$4")" ] && [ -z "$(find "$3" -name ".*.zolrc-*")" ]' \
+      "$out" "$err" "$emb_lines" "$emb" "$work/emb.before"
+  run "embed a folder" 0 "${prog[@]}" embed "$emb" &&
+    expect "embed a folder" bash -c '[ "$0" = "$(printf "$2\n" written written written)" ] &&
+      [ "$1" = "songs 6, written 3, with lyrics 2, without a lyrics file 1, failed 0" ] && [ -z "$(find "$3" -name ".*.zolrc-*")" ]' \
+      "$out" "$err" "$emb_lines" "$emb"
+  run "check --songs after embed" 0 "${prog[@]}" check --songs "$emb" &&
+    expect "check --songs after embed" bash -c 'grep -qxF "$1/alpha.mp3: audio: synced lyrics (SYLT XXX, USLT XXX); lyrics file alpha.lrc; source: tags (synced)" <<<"$0" &&
+      grep -qxF "$1/beta.flac: audio: synced lyrics (LYRICS, UNSYNCEDLYRICS); lyrics file Lyrics/beta.ttml; source: tags (synced)" <<<"$0" &&
+      grep -qxF "songs 6: synced lyrics 4 (tags 4, files 0), unsynced 1, none 1, unreadable 0; with lyrics files 5; lyrics past the song'"'"'s end 2" <<<"$0"' \
+      "$out" "$emb"
+  # extract gives back the lines written: each song's best synced payload reads as its lyrics file.
+  for pair in alpha.mp3:alpha.lrc beta.flac:Lyrics/beta.ttml zeta.opus:zeta.srt; do
+    "${prog[@]}" extract "$emb/${pair%%:*}" >"$work/extracted.lrc" 2>/dev/null
+    run "extract of an embedded ${pair%%:*}" 0 python3 - "$zolrc" "$work/extracted.lrc" "$emb/${pair#*:}" <<'PY'
+import json, shlex, subprocess, sys
+def lines(path):
+    out = subprocess.run(shlex.split(sys.argv[1]) + ["parse", "--words", path], capture_output=True, check=True).stdout
+    return [(l["start_ms"], l["plain"], [(w["start_ms"], w["end_ms"], w["text"]) for w in l["words"]]) for l in json.loads(out)["lines"]]
+got, want = lines(sys.argv[2]), lines(sys.argv[3])
+assert got == want, (got, want)
+PY
+  done
+  # Again: every song has lyrics now, and nothing is written.
+  run "embed a folder again" 0 "${prog[@]}" embed "$emb" &&
+    expect "embed a folder again" bash -c '[ -z "$0" ] && [ "$1" = "songs 6, written 0, with lyrics 5, without a lyrics file 1, failed 0" ]' "$out" "$err"
+  # One song: lyrics named, or from standard input; --replace, --plain, --lang; a hard link.
+  cp "$emb/gamma.mp3" "$work/gamma.orig"
+  run "embed a song with lyrics" 2 "${prog[@]}" embed "$emb/gamma.mp3" "$emb/alpha.lrc" &&
+    expect "embed a song with lyrics" bash -c '[ -z "$0" ] && [ "$1" = "zolrc: $2/gamma.mp3: not written: it has lyrics (SYLT eng, USLT eng; --replace replaces them)" ] &&
+      cmp -s "$2/gamma.mp3" "$3"' "$out" "$err" "$emb" "$work/gamma.orig"
+  ln "$emb/gamma.mp3" "$work/gamma-link.mp3"
+  run "embed --replace --plain --lang" 0 "${prog[@]}" embed --replace --plain --lang deu "$emb/gamma.mp3" "$emb/alpha.lrc" &&
+    expect "embed --replace --plain --lang" bash -c '[ "$0" = "$1/gamma.mp3: written from $1/alpha.lrc: USLT deu (2 lines), hard link broken (its other names keep the old bytes)" ] &&
+      [ "$(${2} extract --list "$1/gamma.mp3")" = "$(printf "0\tUSLT\tUSLT\tdeu\t\tunsynced")" ] && cmp -s "$3" "$4"' \
+      "$out" "$emb" "$zolrc" "$work/gamma-link.mp3" "$work/gamma.orig"
+  run "embed a song without a lyrics file" 1 "${prog[@]}" embed "$emb/eps.ogg" &&
+    expect "embed a song without a lyrics file" has "$err" "eps.ogg: not written: no lyrics file goes with it (name one: zolrc embed SONG LYRICS)"
+  run "embed from standard input" 0 bash -c "printf '[00:00.03]from stdin\n' | $zolrc embed $emb/eps.ogg -" &&
+    expect "embed from standard input" bash -c '[ "$0" = "$1/eps.ogg: written from -: LYRICS (Vorbis comment, 1 line), UNSYNCEDLYRICS (Vorbis comment, 1 line)" ] &&
+      [ "$(${2} extract "$1/eps.ogg")" = "[00:00.03]from stdin" ]' "$out" "$emb" "$zolrc"
+  # An ESLRC file that looks like LRC is read by its name, as every command reads it: its
+  # word-timed line stays one line with words.
+  "${prog[@]}" convert "$example" -o "$work/morning.eslrc" 2>/dev/null
+  run "embed from ESLRC by its name" 0 "${prog[@]}" embed --dry-run --replace "$emb/eps.ogg" "$work/morning.eslrc" &&
+    expect "embed from ESLRC by its name" has "$out" "LYRICS (Vorbis comment, 9 lines, 4 words)"
+  # What cannot be written leaves the song as it was, with the reason: lyrics that do not parse, a
+  # FIFO named .mp3 (never waited on), a read-only folder; a folder's summary counts the failures.
+  bad=$work/embed-bad
+  mkdir "$bad"
+  cp "$audio/none.mp3" "$bad/song.mp3"
+  cp "$bad/song.mp3" "$work/song.orig"
+  printf 'no time tags here\n' >"$bad/song.lrc"
+  run "embed lyrics that do not parse" 1 "${prog[@]}" embed "$bad/song.mp3" &&
+    expect "embed lyrics that do not parse" bash -c '[ "$0" = "zolrc: $1/song.mp3: not written: the lyrics do not parse: Invalid or empty LRC text. Can'"'"'t find any lyrics." ] &&
+      cmp -s "$1/song.mp3" "$2" && [ -z "$(find "$1" -name ".*.zolrc-*")" ]' "$err" "$bad" "$work/song.orig"
+  mkfifo "$bad/fifo.mp3"
+  printf '[00:00.01]a\n' >"$bad/fifo.lrc"
+  run "embed a FIFO" 1 timeout 10 "${prog[@]}" embed "$bad/fifo.mp3" && expect "embed a FIFO" has "$err" "fifo.mp3: not written: not a regular file"
+  run "embed a folder with failures" 1 timeout 10 "${prog[@]}" embed "$bad" &&
+    expect "embed a folder with failures" bash -c '[ -z "$0" ] && grep -qF "song.mp3: not written: the lyrics do not parse" <<<"$1" &&
+      [ "$(tail -1 <<<"$1")" = "songs 1, written 0, with lyrics 0, without a lyrics file 0, failed 1" ] && cmp -s "$2/song.mp3" "$3"' \
+      "$out" "$err" "$bad" "$work/song.orig"
+  mkdir "$fm/songs-ro"
+  cp "$audio/none.mp3" "$fm/songs-ro/song.mp3"
+  printf '[00:00.01]a\n' >"$fm/songs-ro/song.lrc"
+  chmod -R a+rX "$fm/songs-ro"
+  chmod 555 "$fm/songs-ro"
+  run "embed in a read-only folder" 1 "${as_user[@]}" env LD_LIBRARY_PATH="$user_bin" "${user_prog[@]}" embed "$fm/songs-ro/song.mp3" &&
+    expect "embed in a read-only folder" bash -c '[ "$0" = "zolrc: $1/song.mp3: not written: cannot create a temporary file beside it: Permission denied" ] &&
+      cmp -s "$1/song.mp3" "$2" && [ "$(ls -A "$1")" = "$(printf "song.lrc\nsong.mp3")" ]' "$err" "$fm/songs-ro" "$audio/none.mp3"
+  chmod 755 "$fm/songs-ro"
+  run "embed usage: no song" 64 "${prog[@]}" embed --dry-run
+  run "embed usage: a language" 64 "${prog[@]}" embed --lang en "$emb/eps.ogg" && expect "embed usage: a language" has "$err" "--lang takes three letters"
+  run "embed usage: a folder and lyrics" 64 "${prog[@]}" embed "$emb" "$emb/alpha.lrc" && expect "embed usage: a folder and lyrics" has "$err" "a FOLDER takes no LYRICS"
+  run "embed usage: three operands" 64 "${prog[@]}" embed "$emb/eps.ogg" "$emb/alpha.lrc" "$emb/alpha.lrc"
 else
   # Without the tag reader a song named is a failed file that says why, never text read as LRC.
   printf '[00:01]not a song\n' >"$work/named.mp3"

@@ -542,9 +542,9 @@ TEST(DialectWriters, EachFormat) {
                                 "[1200,600](1200,600,0)\xEF\xBC\x88ooh\xEF\xBC\x89\n[3000,3000]plain line\n"},
       {ZOLRC_FORMAT_QRC,
        tags + "[1000,2000]Hel(1000,500)lo (x)(1500,500)\n[1200,600](ooh)(1200,600)\n[3000,3000]plain line\n"},
-      {ZOLRC_FORMAT_KRC, "[ti:Song]\n[ar:A]\n[language:" +
+      {ZOLRC_FORMAT_KRC, "[ti:Song]\n[ar:A]\n[1000,2000]<0,500,0>Hel<500,500,0>lo (x)\n[3000,3000]plain line\n[language:" +
                              base64("{\"content\":[{\"type\":1,\"lyricContent\":[[\"Hallo\"],[]]}],\"version\":1}") +
-                             "]\n[x:y]\n[1000,2000]<0,500,0>Hel<500,500,0>lo (x)\n[3000,3000]plain line\n"},
+                             "]\n[x:y]\n"},
       {ZOLRC_FORMAT_LYS, tags + "[4]Hel(1000,500)lo (x)(1500,500)\n[6]ooh(1200,600)\n[5]plain line(3000,3000)\n"},
       {ZOLRC_FORMAT_LYL,
        "[type:LyricifyLines]\n" + tags + "[1000,3000]Hello (x)\n[1200,1800](ooh)\n[3000,6000]plain line\n"},
@@ -615,17 +615,19 @@ TEST(DialectWriters, WhatCannotBeHeld) {
   ASSERT_EQ(parse(ttml, ZOLRC_FORMAT_TTML), ZOLRC_OK);
   ASSERT_EQ(other_tags(), (Texts{"TI:x", "00:01", "k:v"}));
   EXPECT_EQ(written(ZOLRC_FORMAT_ESLRC), "[k:v]\n[00:01.00]a\n");
-  // KRC's own language tag comes before another of that name, which stays
-  // one; without translations that one is written as it is.
+  // KRC's own language tag comes after the lines (where detection, which
+  // reads the first lines, does not meet it) and before another of that
+  // name, which stays one; without translations that one is written as it is.
   ASSERT_EQ(parse("[language:x]\n[00:01.00]a\n[00:01.00][tr:]b\n", kRoles), ZOLRC_OK);
   const std::string krc = written(ZOLRC_FORMAT_KRC);
-  EXPECT_EQ(krc, "[language:" + base64("{\"content\":[{\"type\":1,\"lyricContent\":[[\"b\"]]}],\"version\":1}") +
-                     "]\n[language:x]\n[1000,3000]a\n");
+  EXPECT_EQ(krc, "[1000,3000]a\n[language:" +
+                     base64("{\"content\":[{\"type\":1,\"lyricContent\":[[\"b\"]]}],\"version\":1}") +
+                     "]\n[language:x]\n");
   ASSERT_EQ(parse(krc, ZOLRC_FORMAT_KRC | kRoles), ZOLRC_OK);
   EXPECT_EQ(other_tags(), Texts{"language:x"});
   EXPECT_EQ(written(ZOLRC_FORMAT_KRC), krc);
   ASSERT_EQ(parse("[language:x]\n[00:01.00]a\n", kRoles), ZOLRC_OK);
-  EXPECT_EQ(written(ZOLRC_FORMAT_KRC), "[language:x]\n[1000,3000]a\n");
+  EXPECT_EQ(written(ZOLRC_FORMAT_KRC), "[1000,3000]a\n[language:x]\n");
   // A line break in a text is a space.
   ASSERT_EQ(parse("[00:01.00]a\\\r\\\nb\\\nc\n", 0), ZOLRC_OK);
   EXPECT_EQ(written(ZOLRC_FORMAT_QRC), "[1000,3000]a b c\n");
@@ -762,6 +764,48 @@ TEST(DialectWriters, EveryPairKeepsMainLinesAndWords) {
 // Writing what a writer wrote, read back, gives the same bytes: for every
 // format of the table, also for results with voices, background lines and
 // translations.
+// A line stamp holds the line's duration, and a line read back ends at its
+// stamp's end or its last word's, whichever is later: a line that the next
+// one's start ends before its last word's end is written to that word's end.
+TEST(DialectWriters, ALineEndsNoEarlierThanItsLastWord) {
+  const std::string lrc = "[00:08.82]<00:08.82>a<00:09.14>\n[00:08.92]la\n";
+  const struct {
+    uint32_t format;
+    const char *first_line;
+  } cases[] = {
+      {ZOLRC_FORMAT_YRC, "[8820,320](8820,320,0)a"},
+      {ZOLRC_FORMAT_QRC, "[8820,320]a(8820,320)"},
+      {ZOLRC_FORMAT_KRC, "[8820,320]<0,320,0>a"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(zolrc_format_name(c.format));
+    ASSERT_TRUE(read_as(lrc, ZOLRC_FORMAT_LRC));
+    const std::string once = written(c.format);
+    EXPECT_EQ(once.substr(0, once.find('\n')), c.first_line);
+    ASSERT_TRUE(read_as(once, c.format));
+    EXPECT_EQ(zolrc_line_end_ms(0), 9140);
+    EXPECT_EQ(written(c.format), once);
+  }
+}
+
+// What the writers write is told by its content: KRC's language tag of a
+// long translated song, far longer than the window detection reads, comes
+// after the lines that tell it.
+TEST(DialectWriters, ReadByContent) {
+  std::string lrc;
+  for (int i = 0; i < 200; ++i) {
+    const std::string t = "[" + std::to_string(10 + i / 60) + ":" + std::to_string(10 + i % 50) + ".00]";
+    lrc += t + "<" + t.substr(1, t.size() - 2) + ">Line <" + t.substr(1, 6) + ".50>number " + std::to_string(i) + "\n";
+    lrc += t + "[tr:en]Translated line number " + std::to_string(i) + " of the song\n";
+  }
+  ASSERT_EQ(parse(lrc, kRoles), ZOLRC_OK);
+  const std::string krc = written(ZOLRC_FORMAT_KRC);
+  ASSERT_GT(krc.size(), 16384u);
+  EXPECT_EQ(zolrc_detect_format(krc.data(), krc.size()), static_cast<int>(ZOLRC_FORMAT_KRC));
+  ASSERT_EQ(parse(krc, ZOLRC_FORMAT_AUTO | kRoles), ZOLRC_OK);
+  EXPECT_EQ(zolrc_line_count(), 400);
+}
+
 TEST(DialectWriters, FixedPoint) {
   for (uint32_t seed = 0; seed < 60; ++seed) {
     const std::string lrc = karaoke(seed, seed % 2 == 1);
@@ -805,14 +849,19 @@ TEST(Lyl, TextThatWouldReadAsAStamp) {
 namespace {
 
 // A language tag that decodes but gives no line stays an other tag, in its
-// place, so that writing the result keeps it.
+// place among them, so that writing the result keeps it (after the lines, as
+// the writer puts the other tags).
 TEST(Krc, LanguageTagWithoutLines) {
   const std::string none = base64("{\"content\":[{\"type\":1,\"lyricContent\":[]},{\"type\":5}]}");
   const std::string krc = "[a:1]\n[language:" + none + "]\n[b:2]\n[0,1]<0,1,0>x\n";
   ASSERT_EQ(parse(krc, ZOLRC_FORMAT_KRC | kRoles), ZOLRC_OK);
   EXPECT_EQ(other_tags(), (Texts{"a:1", "language:" + none, "b:2"}));
   EXPECT_EQ(zolrc_line_count(), 1);
-  EXPECT_EQ(written(ZOLRC_FORMAT_KRC), krc);
+  const std::string again = written(ZOLRC_FORMAT_KRC);
+  EXPECT_EQ(again, "[0,1]<0,1,0>x\n[a:1]\n[language:" + none + "]\n[b:2]\n");
+  ASSERT_EQ(parse(again, ZOLRC_FORMAT_KRC | kRoles), ZOLRC_OK);
+  EXPECT_EQ(other_tags(), (Texts{"a:1", "language:" + none, "b:2"}));
+  EXPECT_EQ(written(ZOLRC_FORMAT_KRC), again);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 // failure, each of which must leave the song byte for byte as it was.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -27,10 +29,17 @@
 // the writer looks whether the song changed, so another program acting on
 // the song here is one that acts while it is written.
 static std::function<void()> g_before_fsync;
+// An errno that the flush of a folder fails with, 0 for none.
+static int g_folder_fsync_errno;
 
 extern "C" __attribute__((visibility("default"))) int fsync(int fd) {
   using Fn = int (*)(int);
   static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "fsync"));
+  struct stat st;
+  if (g_folder_fsync_errno && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = g_folder_fsync_errno;
+    return -1;
+  }
   if (g_before_fsync) {
     auto act = std::move(g_before_fsync);
     g_before_fsync = nullptr;
@@ -364,6 +373,11 @@ TEST(Embed, RefusalsLeaveTheSongAsItWas) {
   fs::create_directory(dir.path("folder.mp3"));
   const std::string text = dir.copy("make_fixtures.py");
   const std::string mp3 = dir.copy("none.mp3"), flac = dir.copy("none.flac");
+  // An MP4 of a header and no track: TagLib takes it as valid and writes
+  // into it, and then its reader finds no audio there.
+  const std::string trackless = dir.path("trackless.m4a");
+  write_all(trackless, std::string("\0\0\0\x14" "ftypM4A \0\0\0\0M4A " "\0\0\0\x74moov\0\0\0\x6cmvhd", 36) +
+                           std::string(100, '\0'));
   const std::string early = "[offset:3000]\n[00:01.00]early\n";
   const struct {
     std::string what, path, lyrics;
@@ -373,10 +387,11 @@ TEST(Embed, RefusalsLeaveTheSongAsItWas) {
     std::string error;
   } cases[] = {
       {"a FIFO, without waiting for a writer", fifo, kLrc, nullptr, 0, ZOLRC_ERR_IO, "not a regular file"},
-      {"a folder", dir.path("folder.mp3"), kLrc, nullptr, 0, ZOLRC_ERR_IO, "not a regular file"},
+      {"a folder", dir.path("folder.mp3"), kLrc, nullptr, 0, ZOLRC_ERR_IO, "not a regular file: Is a directory"},
       {"a device", "/dev/null", kLrc, nullptr, 0, ZOLRC_ERR_IO, "not a regular file"},
-      {"no file", dir.path("missing.mp3"), kLrc, nullptr, 0, ZOLRC_ERR_IO, "cannot open it: No such file or directory"},
+      {"no file", dir.path("missing.mp3"), kLrc, nullptr, 0, ZOLRC_ERR_IO, "cannot stat: No such file or directory"},
       {"no audio", text, kLrc, nullptr, 0, ZOLRC_ERR_INVALID, "not an audio file TagLib reads"},
+      {"a container without audio", trackless, kLrc, nullptr, 0, ZOLRC_ERR_INVALID, "not an audio file TagLib reads"},
       {"lyrics that do not parse", mp3, "just words", nullptr, 0, ZOLRC_ERR_INVALID,
        "the lyrics do not parse: Invalid or empty LRC text. Can't find any lyrics."},
       {"lyrics with no line", mp3, "[ti:x]\n", nullptr, 0, ZOLRC_ERR_INVALID,
@@ -452,7 +467,7 @@ TEST(Embed, AReadOnlyFolder) {
     ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
   const std::string before = read_all(path);
   EXPECT_EQ(zolrc_audio_embed(path.c_str(), kLrc.data(), kLrc.size(), 0), ZOLRC_ERR_IO);
-  EXPECT_EQ(zolrc_audio_error(), std::string("cannot make a file beside it: ") +
+  EXPECT_EQ(zolrc_audio_error(), std::string("cannot create a temporary file beside it: ") +
                                      (mounted ? "Read-only file system" : "Permission denied"));
   EXPECT_EQ(read_all(path), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(ro), fs::directory_iterator()), 1);
@@ -555,7 +570,7 @@ TEST(Embed, ASongThatChangesWhileItIsWritten) {
       left = read_all(path);
     };
     EXPECT_EQ(zolrc_audio_embed(path.c_str(), kLrc.data(), kLrc.size(), 0), ZOLRC_ERR_IO);
-    EXPECT_STREQ(zolrc_audio_error(), "it changed while it was written");
+    EXPECT_STREQ(zolrc_audio_error(), "the file changed while the new text was made");
     EXPECT_EQ(read_all(path), left);  // as the other program left it
     EXPECT_EQ(dir.names(), std::vector<std::string>{"none.mp3"});
   }
@@ -594,6 +609,27 @@ TEST(Embed, LinksModeAndOwner) {
   }
 }
 
+// The one failure after the rename: the song has its lyrics, and the note
+// and the reason say that its folder may not be on the disk yet. A file
+// system that syncs no folders (EINVAL) is no failure.
+TEST(Embed, AFolderThatCannotBeSynced) {
+  for (int err : {EIO, EINVAL}) {
+    SCOPED_TRACE(strerror(err));
+    Folder dir;
+    const std::string path = dir.copy("none.flac");
+    g_folder_fsync_errno = err;
+    const int status = zolrc_audio_embed(path.c_str(), kLrc.data(), kLrc.size(), 0);
+    g_folder_fsync_errno = 0;
+    ASSERT_EQ(status, ZOLRC_OK) << zolrc_audio_error();
+    EXPECT_EQ(zolrc_audio_embed_notes(), err == EIO ? ZOLRC_EMBED_FOLDER_UNSYNCED : 0u);
+    EXPECT_EQ(zolrc_audio_error(),
+              std::string(err == EIO ? "rewritten, but its folder cannot be synced: Input/output error" : ""));
+    ASSERT_EQ(zolrc_audio_open(path.c_str()), ZOLRC_OK);
+    EXPECT_EQ(zolrc_audio_count(), 2);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"none.flac"});
+  }
+}
+
 TEST(Embed, ADryRunWritesNothing) {
   Folder dir;
   const std::string path = dir.copy("sylt-uslt.mp3");
@@ -607,6 +643,13 @@ TEST(Embed, ADryRunWritesNothing) {
   EXPECT_EQ(dir.names(), std::vector<std::string>{"sylt-uslt.mp3"});
   // Without REPLACE the dry run says what the write would: it has lyrics.
   EXPECT_EQ(zolrc_audio_embed(path.c_str(), kLrc.data(), kLrc.size(), ZOLRC_EMBED_DRY_RUN), ZOLRC_AUDIO_HAS_LYRICS);
+  // And that the write would break a hard link, which the song still has.
+  ASSERT_EQ(link(path.c_str(), dir.path("other.mp3").c_str()), 0);
+  ASSERT_EQ(zolrc_audio_embed(path.c_str(), kLrc.data(), kLrc.size(), ZOLRC_EMBED_DRY_RUN | ZOLRC_EMBED_REPLACE),
+            ZOLRC_OK);
+  EXPECT_EQ(zolrc_audio_embed_notes(), ZOLRC_EMBED_LINKS_BROKEN);
+  EXPECT_EQ(read_all(path), before);
+  EXPECT_EQ(read_all(dir.path("other.mp3")), before);
 }
 
 }  // namespace

@@ -255,6 +255,12 @@ TEST(Find, FindInAFolder) {
   EXPECT_EQ(found(f.path("Nothing.mp3"), &n), "");
   EXPECT_EQ(n, 0);
   EXPECT_EQ(found(f.path("")), "");
+  // A lyrics file given as the song is not its own lyrics: the next one is.
+  Folder g;
+  g.file("Song.ttml");
+  g.file("Song.lrc");
+  EXPECT_EQ(found(g.path("Song.ttml")), g.path("Song.lrc"));
+  EXPECT_EQ(found(g.path("Song.lrc")), g.path("Song.ttml"));
 }
 
 TEST(Find, FindWithoutAFolderPartAndWithAMissingLyricsFolder) {

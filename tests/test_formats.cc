@@ -72,6 +72,37 @@ TEST(Formats, FormatOfAFileName) {
   EXPECT_EQ(zolrc_format_of_name(nullptr), -1);
 }
 
+// A name turns detection where the content does not tell: to a dialect
+// (whose content rule cannot see every file of it), never to LRC, TTML or SRT.
+TEST(Formats, DetectionWithAName) {
+  const std::string lrc = "[00:01.00]a line\n[00:02.00]another\n";
+  const std::string ttml = "<tt xmlns=\"http://www.w3.org/ns/ttml\"><body><p begin=\"1s\">a</p></body></tt>";
+  const std::string yrc = "[1000,500](1000,500,0)a\n";
+  const struct {
+    const std::string *text;
+    const char *name;
+    int format;
+  } cases[] = {
+      {&lrc, "song.eslrc", static_cast<int>(ZOLRC_FORMAT_ESLRC)},  // ESLRC of line-timed lines
+      {&lrc, "Lyrics/Song.KRC", static_cast<int>(ZOLRC_FORMAT_KRC)},
+      {&lrc, "song.lrc", static_cast<int>(ZOLRC_FORMAT_LRC)},
+      {&lrc, "song.xml", static_cast<int>(ZOLRC_FORMAT_LRC)},  // TTML always has its mark
+      {&lrc, "song.srt", static_cast<int>(ZOLRC_FORMAT_LRC)},
+      {&lrc, "song", static_cast<int>(ZOLRC_FORMAT_LRC)},
+      {&lrc, nullptr, static_cast<int>(ZOLRC_FORMAT_LRC)},
+      {&ttml, "song.eslrc", static_cast<int>(ZOLRC_FORMAT_TTML)},  // the content tells: the name is not asked
+      {&yrc, "song.qrc", static_cast<int>(ZOLRC_FORMAT_YRC)},
+      {&yrc, "song.lrc", static_cast<int>(ZOLRC_FORMAT_YRC)},  // a name never makes a file LRC
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(zolrc_detect_format_named(c.text->data(), c.text->size(), c.name), c.format) << (c.name ? c.name : "NULL");
+  }
+  // Bytes that tell nothing at all take the dialect of their name, else stay none.
+  EXPECT_EQ(zolrc_detect_format_named("plain words", 11, "a.lys"), static_cast<int>(ZOLRC_FORMAT_LYS));
+  EXPECT_EQ(zolrc_detect_format_named("plain words", 11, "a.txt"), -1);
+  EXPECT_EQ(zolrc_detect_format_named(nullptr, 0, "a.lys"), -1);
+}
+
 // zolrc_result_format writes as each format's own writer, and shares its text.
 TEST(Formats, ResultFormatIsEachWriter) {
   const std::string lrc = "[ti:Song]\n[00:01.00]v1: Hello\n[00:01.00][tr:de]Hallo\n[00:03.50]World\n";

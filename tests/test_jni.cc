@@ -38,6 +38,7 @@ JNIEXPORT jstring JNICALL Java_org_zolrc_Zolrc_nativeWrite(JNIEnv *, jclass, jin
                                                            jint, jint);
 JNIEXPORT jboolean JNICALL Java_org_zolrc_Zolrc_nativeDetect(JNIEnv *, jclass, jbyteArray);
 JNIEXPORT jint JNICALL Java_org_zolrc_Zolrc_nativeDetectFormat(JNIEnv *, jclass, jbyteArray);
+JNIEXPORT jint JNICALL Java_org_zolrc_Zolrc_nativeDetectFormatNamed(JNIEnv *, jclass, jbyteArray, jbyteArray);
 JNIEXPORT jstring JNICALL Java_org_zolrc_Zolrc_nativeGuessEncoding(JNIEnv *, jclass, jbyteArray);
 JNIEXPORT jstring JNICALL Java_org_zolrc_Zolrc_nativeCleanTitle(JNIEnv *, jclass, jbyteArray);
 JNIEXPORT jobjectArray JNICALL Java_org_zolrc_Zolrc_nativeArtists(JNIEnv *, jclass, jbyteArray);
@@ -854,6 +855,12 @@ TEST_F(Jni, DetectionAndTheBenchmark) {
   EXPECT_EQ(Java_org_zolrc_Zolrc_nativeDetectFormat(env(), nullptr, bytes(kTtml)), ZOLRC_FORMAT_TTML);
   EXPECT_EQ(Java_org_zolrc_Zolrc_nativeDetectFormat(env(), nullptr, bytes(std::string(20000, 'x'))), -1);
   EXPECT_EQ(Java_org_zolrc_Zolrc_nativeDetectFormat(env(), nullptr, nullptr), -1);
+  const std::string lrc = "[00:01.00]a line\n";
+  EXPECT_EQ(Java_org_zolrc_Zolrc_nativeDetectFormatNamed(env(), nullptr, bytes(lrc), bytes(std::string("a.eslrc"))),
+            ZOLRC_FORMAT_ESLRC);
+  EXPECT_EQ(Java_org_zolrc_Zolrc_nativeDetectFormatNamed(env(), nullptr, bytes(lrc), bytes(std::string("a.xml"))),
+            ZOLRC_FORMAT_LRC);
+  EXPECT_EQ(Java_org_zolrc_Zolrc_nativeDetectFormatNamed(env(), nullptr, bytes(lrc), nullptr), ZOLRC_FORMAT_LRC);
   EXPECT_EQ(Java_org_zolrc_Zolrc_nativeGuessEncoding(env(), nullptr, nullptr), nullptr);
   EXPECT_EQ(Java_org_zolrc_Zolrc_nativeGuessEncoding(env(), nullptr, bytes(std::string("\x81\xFF\x80\0\x9F", 5))),
             nullptr);  // nothing fits

@@ -97,6 +97,15 @@ setup_extract_new() {
   fresh
   victim=$dir/out.lrc replaces=0 cmd=(extract -o "$dir/out.lrc" "$song")
 }
+# The tag writer in libzolrc_audio, which takes the same path with the
+# signals left to its caller: the program holds them around it.
+setup_embed() {
+  fresh
+  cp "$root/tests/audio/none.mp3" "$dir/song.mp3"
+  own "$dir/song.mp3" 640
+  printf '[00:00.05]one\n[00:00.20]two\n' >"$dir/song.lrc"
+  victim=$dir/song.mp3 replaces=1 cmd=(embed "$dir/song.mp3")
+}
 
 # After a run: the file is its old or its new self, whole; the link is a link;
 # the owner and mode are kept; no temporary file is left (one failure alone
@@ -224,6 +233,11 @@ sweep() {
     # coarser than the run can miss (said in the docs).
     from=2
     changes="append chmod swap remove"
+  elif [ "$scenario" = setup_embed ]; then
+    # The tag writer reads the song as it copies it, and a change before that
+    # is in the copy; after it, the song's state tells, as for convert: its
+    # bytes are not read again (a song is not held in memory).
+    changes="append chmod swap remove"
   fi
   sweep_changes "$scenario" "$from"
 }
@@ -233,6 +247,7 @@ sweep setup_fmt_link
 sweep setup_convert_new
 sweep setup_convert_force
 [ "$audio" = 1 ] && sweep setup_extract_new
+[ "$audio" = 1 ] && sweep setup_embed
 
 # Where the system cannot rename without replacing, a link makes the new file;
 # a temporary name that cannot be removed then is named.
@@ -267,15 +282,26 @@ fi
 # of being ended by SIGXFSZ with the temporary file left. (Its report goes to
 # a pipe, which no size limit stops. A build that writes a coverage profile
 # as it exits is ended by the limit there: not run in one.)
-for writer in convert extract; do
+# The tag writer leaves the signals to the program, which holds them.
+for writer in convert extract embed; do
   [ -n "${LLVM_PROFILE_FILE:-}" ] && break
-  [ "$writer" = extract ] && [ "$audio" = 0 ] && continue
+  [ "$writer" != convert ] && [ "$audio" = 0 ] && continue
   fresh
-  if [ "$writer" = convert ]; then run=(convert "$src" -o "$dir/out.srt"); else run=(extract -o "$dir/out.srt" "$song"); fi
+  want="cannot write the new text: File too large" out=$dir/out.srt
+  if [ "$writer" = convert ]; then
+    run=(convert "$src" -o "$dir/out.srt")
+  elif [ "$writer" = extract ]; then
+    run=(extract -o "$dir/out.srt" "$song")
+  else
+    setup_embed
+    cp "$victim" "$work/old"
+    run=("${cmd[@]}") want="cannot copy it beside itself: File too large" out=
+  fi
   bash -c 'ulimit -f 0; exec "$@"' _ "$zolrc" "${run[@]}" 2>&1 >/dev/null </dev/null | cat >"$work/err"
   code=${PIPESTATUS[0]}
-  { [ "$code" = 1 ] && said "not written: cannot write the new text: File too large" && [ ! -e "$dir/out.srt" ] &&
-    [ -z "$(find "$dir" -name '.*.zolrc-*')" ]; } || fail "$writer past the size limit"
+  { [ "$code" = 1 ] && said "not written: $want" && { [ -z "$out" ] || [ ! -e "$out" ]; } &&
+    { [ -n "$out" ] || cmp -s "$victim" "$work/old"; } && [ -z "$(find "$dir" -name '.*.zolrc-*')" ]; } ||
+    fail "$writer past the size limit"
 done
 
 # The owner and group of a shared file, rewritten by a member of its group who

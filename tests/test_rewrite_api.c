@@ -1,7 +1,8 @@
 /* The steps of the write path as a caller that fills the temporary file
- * itself takes them (as a tag writer does, by the file's name): what it
- * keeps, what it refuses, and the signals it holds meanwhile. The system
- * calls failing in turn are test_rewrite.sh's. */
+ * itself takes them (as the tag writer does, by the file's name): what it
+ * keeps, what it refuses, and the signals it holds meanwhile, or leaves to
+ * its caller (a library's use, which a program holds around its call). The
+ * system calls failing in turn are test_rewrite.sh's. */
 #define _XOPEN_SOURCE 700
 #include <dirent.h>
 #include <errno.h>
@@ -112,41 +113,58 @@ int main(void) {
       {"removed by its filler", remove_temporary, 0, "the temporary file was replaced while it was written"},
       {"abandoned by its caller", fill_by_name, 1, NULL},
   };
-  for (size_t k = 0; k < sizeof kFills / sizeof kFills[0]; k++) {
-    const char *label = kFills[k].label;
+  /* Each fill as the program takes the path (the signals held from begin to
+   * the end), as a library does (REWRITE_LEAVE_SIGNALS: the signals as they
+   * were, a signal taken at once), and as a program around a library's call
+   * (its own hold, which the path must not let go of). */
+  enum { kHeldByPath, kLeft, kHeldByCaller };
+  static const char *const kSignalUses[] = {"held by the path", "left alone", "held by the caller"};
+  for (size_t k = 0; k < sizeof kFills / sizeof kFills[0] * 3; k++) {
+    const int use = (int)(k % 3);
+    char label[160];
+    snprintf(label, sizeof label, "%s, signals %s", kFills[k / 3].label, kSignalUses[use]);
     put(path, "old bytes\n");
     chmod(path, 0640);
     if (root && chown(path, 1234, 5678) != 0) failures++;
     struct stat before, after;
     stat(path, &before);
+    RewriteSignals caller = {0};
+    if (use == kHeldByCaller) zolrc_rewrite_hold_signals(&caller);
     Rewrite r;
-    CHECK(rewrite_find(&r, path, REWRITE_REPLACE) == NULL);
-    CHECK(r.exists && !blocked(SIGTERM));
-    CHECK(rewrite_begin(&r) == NULL);
-    /* Meanwhile, a signal that would end the program waits, and the size
-     * limit's signal is ignored. */
-    CHECK(blocked(SIGTERM) && blocked(SIGINT) && blocked(SIGHUP) && ignored(SIGXFSZ) && !blocked(SIGSEGV));
+    CHECK(zolrc_rewrite_find(&r, path, REWRITE_REPLACE | (use == kHeldByPath ? 0 : REWRITE_LEAVE_SIGNALS)) == NULL);
+    CHECK(r.exists && blocked(SIGTERM) == (use == kHeldByCaller));
+    CHECK(zolrc_rewrite_begin(&r) == NULL);
+    /* Meanwhile, held, a signal that would end the program waits, and the
+     * size limit's signal is ignored; left alone, both are as they were. */
+    const int held = use != kLeft;
+    CHECK(blocked(SIGTERM) == held && blocked(SIGINT) == held && blocked(SIGHUP) == held &&
+          ignored(SIGXFSZ) == held && !blocked(SIGSEGV));
     raise(SIGTERM);
-    CHECK(terms == 0);
-    kFills[k].fill(&r, "new bytes\n");
+    CHECK(terms == (held ? 0 : 1));
+    kFills[k / 3].fill(&r, "new bytes\n");
     const char *why = NULL;
-    if (kFills[k].abort)
-      rewrite_abort(&r);
+    if (kFills[k / 3].abort)
+      zolrc_rewrite_abort(&r);
     else
-      why = rewrite_commit(&r);
+      why = zolrc_rewrite_commit(&r);
+    /* The path lets go of its own hold only; the caller's lasts until it lets go. */
+    CHECK(terms == (use == kHeldByCaller ? 0 : 1));
+    CHECK(blocked(SIGTERM) == (use == kHeldByCaller) && ignored(SIGXFSZ) == (use == kHeldByCaller));
+    zolrc_rewrite_release_signals(&caller);
     CHECK(terms == 1);
     terms = 0;
     CHECK(!blocked(SIGTERM) && !ignored(SIGXFSZ));
-    CHECK((why == NULL) == (kFills[k].why == NULL));
-    if (why && kFills[k].why) CHECK(strcmp(why, kFills[k].why) == 0);
-    const int replaced = !kFills[k].abort && !kFills[k].why;
+    CHECK((why == NULL) == (kFills[k / 3].why == NULL));
+    if (why && kFills[k / 3].why) CHECK(strcmp(why, kFills[k / 3].why) == 0);
+    const int replaced = !kFills[k / 3].abort && !kFills[k / 3].why;
     CHECK(holds(path, replaced ? "new bytes\n" : "old bytes\n"));
     CHECK(r.done == replaced);
     stat(path, &after);
     CHECK(after.st_mode == before.st_mode && after.st_uid == before.st_uid && after.st_gid == before.st_gid);
     CHECK(others("song.lrc") == 0 && r.tmp[0] == '\0' && !r.stray);
-    rewrite_abort(&r); /* again: nothing more happens */
-    CHECK(holds(path, replaced ? "new bytes\n" : "old bytes\n"));
+    zolrc_rewrite_abort(&r); /* again: nothing more happens */
+    zolrc_rewrite_release_signals(&caller);
+    CHECK(holds(path, replaced ? "new bytes\n" : "old bytes\n") && !blocked(SIGTERM) && terms == 0);
   }
 
   /* What is found, and what is refused before anything is written. */
@@ -170,7 +188,7 @@ int main(void) {
     const char *label = kFinds[k].label;
     Rewrite r;
     const char *target = kFinds[k].which == 0 ? path : kFinds[k].which == 1 ? sub : missing;
-    const char *why = rewrite_find(&r, target, kFinds[k].flags);
+    const char *why = zolrc_rewrite_find(&r, target, kFinds[k].flags);
     CHECK((why == NULL) == (kFinds[k].why == NULL));
     if (why && kFinds[k].why) CHECK(strcmp(why, kFinds[k].why) == 0 && r.err == kFinds[k].err);
   }
@@ -180,8 +198,8 @@ int main(void) {
     const char *label = "a new file's mode";
     const mode_t old_mask = umask(027);
     Rewrite r;
-    CHECK(rewrite_find(&r, missing, REWRITE_NEW) == NULL && !r.exists);
-    CHECK(rewrite_text(&r, "made\n", 5) == NULL);
+    CHECK(zolrc_rewrite_find(&r, missing, REWRITE_NEW) == NULL && !r.exists);
+    CHECK(zolrc_rewrite_text(&r, "made\n", 5) == NULL);
     struct stat st;
     CHECK(stat(missing, &st) == 0 && (st.st_mode & 07777) == 0640 && holds(missing, "made\n"));
     umask(old_mask);
@@ -193,14 +211,14 @@ int main(void) {
     const char *label = "bytes that are no longer the file's";
     put(path, "the file now\n");
     Rewrite r;
-    CHECK(rewrite_find(&r, path, REWRITE_REPLACE) == NULL);
+    CHECK(zolrc_rewrite_find(&r, path, REWRITE_REPLACE) == NULL);
     r.expect = "the file as read\n";
     r.expect_len = strlen(r.expect);
-    const char *why = rewrite_text(&r, "new\n", 4);
+    const char *why = zolrc_rewrite_text(&r, "new\n", 4);
     CHECK(why && strcmp(why, "the file changed while the new text was made") == 0 && !r.done);
     CHECK(holds(path, "the file now\n") && others("song.lrc") == 1); /* and sub/ */
     char reason[256];
-    CHECK(strcmp(rewrite_reason(&r, why, reason, sizeof reason), "the file changed while the new text was made") == 0);
+    CHECK(strcmp(zolrc_rewrite_reason(&r, why, reason, sizeof reason), "the file changed while the new text was made") == 0);
   }
 
   rmdir(sub);

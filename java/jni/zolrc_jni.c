@@ -449,6 +449,23 @@ JNIEXPORT jint JNICALL Java_org_zolrc_Zolrc_nativeDetectFormat(JNIEnv *env, jcla
   return zolrc_detect_format((const char *)buf, (size_t)window);
 }
 
+/* The same, with a file's name (its UTF-8 bytes) where the content does not tell. */
+JNIEXPORT jint JNICALL Java_org_zolrc_Zolrc_nativeDetectFormatNamed(JNIEnv *env, jclass cls, jbyteArray text,
+                                                                  jbyteArray name) {
+  (void)cls;
+  if (!text) return -1;
+  char *file_name = NULL;
+  size_t name_len = 0;
+  if (!byte_copy(env, name, &file_name, &name_len)) return -1;
+  const jsize n = (*env)->GetArrayLength(env, text);
+  const jsize window = n < 8195 ? n : 8195;
+  jbyte buf[8195];
+  (*env)->GetByteArrayRegion(env, text, 0, window, buf);
+  const int format = zolrc_detect_format_named((const char *)buf, (size_t)window, file_name);
+  free(file_name);
+  return format;
+}
+
 JNIEXPORT jstring JNICALL Java_org_zolrc_Zolrc_nativeGuessEncoding(JNIEnv *env, jclass cls, jbyteArray text) {
   (void)cls;
   char *bytes = NULL;

@@ -694,6 +694,61 @@ char *finish_writing(Writing &o) {
   return o.out.items;
 }
 
+bool read_triple_words(DialectReading &r, const SourceLine &l, size_t i, char open, char close, int32_t base) {
+  const char *p = l.p;
+  const size_t n = l.n;
+  int32_t first = 0, dur = 0;
+  bool fits = true, all_fit = true;
+  size_t at = 0, after = 0;
+  auto stamp = [&](size_t k) {
+    size_t j = k;
+    if (!read_triple(p, n, &j, open, close, &first, &dur, &fits)) return false;
+    after = j;
+    return true;
+  };
+  bool found = next_stamp(p, n, i, open, &at, stamp);
+  if (!found || at > i) {
+    if (!list_push(r.pieces, Piece{p + i, (found ? at : n) - i, 0, 0, kLeadPiece, false})) return r.failed = true, true;
+  }
+  while (found) {
+    all_fit = all_fit && fits;
+    const int32_t start = time_sum(base, first), end = time_sum(start, dur);
+    const size_t text = after;
+    found = next_stamp(p, n, text, open, &at, stamp);
+    const size_t to = found ? at : n;
+    if (!list_push(r.pieces, Piece{p + text, to - text, start, end, kWordPiece, true})) return r.failed = true, true;
+  }
+  return all_fit;
+}
+
+void put_line_stamp(Writing &o, int32_t i) {
+  const int32_t start = g_lines.items[i].start_ms;
+  // A line read back ends at its stamp's end or its last word's, whichever
+  // is later: a stamp that ended first would read back otherwise.
+  int32_t end = line_end_ms(i);
+  const int32_t words = line_word_count(i);
+  if (words > 0 && word_end_ms(i, words - 1) > end) end = word_end_ms(i, words - 1);
+  put_char(o, '[');
+  put_number(o, start);
+  put_char(o, ',');
+  put_number(o, static_cast<int64_t>(end) - start);
+  put_char(o, ']');
+}
+
+char *write_lines(Writing &o, bool (*skip)(const char *tag), LineWriter write_line) {
+  List<OutWord, 32> words{};
+  put_dialect_tags(o, skip);
+  for (int32_t i = 0; i < g_lines.count; ++i) {
+    if (zolrc_line_role(i) != ZOLRC_ROLE_MAIN || !writable_line(i)) continue;
+    write_line(o, i, false, words);
+    for_each_background(i, [&](int32_t b) {
+      if (writable_line(b)) write_line(o, b, true, words);
+    });
+  }
+  list_free(words);
+  return finish_writing(o);
+}
+
 }  // namespace zolrc
 
 // ---- Detection -------------------------------------------------------------

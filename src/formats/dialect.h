@@ -220,6 +220,13 @@ bool read_pairs_line(DialectReading &r, const SourceLine &l);
 int read_pairs_text(const char *text, size_t len, uint32_t flags, const char *name, const char *label,
                     size_t first_line);
 
+// The words of a line after its line stamp, from l.p[i], each word a stamp
+// (START,DURATION,X) between `open` and `close` with its text after it, the
+// start counted from `base` (0 for absolute times, the line's start for
+// KRC's offsets); text before the first stamp is a lead. False when a number
+// does not fit; memory running out sets r.failed and gives true.
+bool read_triple_words(DialectReading &r, const SourceLine &l, size_t i, char open, char close, int32_t base);
+
 // ---- Writing ---------------------------------------------------------------
 
 // Text that grows as a writer writes it; `failed` once memory ran out.
@@ -234,6 +241,9 @@ void put_char(Writing &o, char c);
 void put_number(Writing &o, int64_t v);  // 0 or more
 // A time tag as LRC writes one: [mm:ss.xx], or [mm:ss.xxx] when needed.
 void put_time_tag(Writing &o, int32_t ms);
+// A line's stamp as YRC, QRC and KRC write it: [START,DURATION] from its
+// start to its end, or to its last word's end when that is later.
+void put_line_stamp(Writing &o, int32_t i);
 
 // The text of the result's tags as LRC writes them ([ti:..], [ar:..],
 // [al:..], [by:..], then the other tags of the form key:value), one a line,
@@ -293,6 +303,15 @@ void for_each_background(int32_t m, F f) {
 
 // Ends a writer's text: its malloc'd text, or null when memory ran out.
 char *finish_writing(Writing &o);
+
+// A writer of one line of a dialect: its main line or, with `background`,
+// one of that line's background lines; `words` is room it may reuse.
+using LineWriter = void (*)(Writing &o, int32_t line, bool background, List<OutWord, 32> &words);
+
+// A dialect's text as most of them are laid out: its tags (but those `skip`
+// names), then each main line that can be written, followed by its
+// background lines, each by `write_line`; the text as finish_writing gives it.
+char *write_lines(Writing &o, bool (*skip)(const char *tag), LineWriter write_line);
 
 }  // namespace zolrc
 

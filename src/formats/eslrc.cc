@@ -146,17 +146,7 @@ void write_line(Writing &o, int32_t i, bool background, List<OutWord, 32> &words
 // Flags are reserved.
 char *write_eslrc_text(uint32_t) {
   Writing o{};
-  List<OutWord, 32> words{};
-  put_dialect_tags(o, nullptr);
-  for (int32_t i = 0; i < g_lines.count; ++i) {
-    if (zolrc_line_role(i) != ZOLRC_ROLE_MAIN || !writable_line(i)) continue;
-    write_line(o, i, false, words);
-    for_each_background(i, [&](int32_t b) {
-      if (writable_line(b)) write_line(o, b, true, words);
-    });
-  }
-  list_free(words);
-  return finish_writing(o);
+  return write_lines(o, nullptr, write_line);
 }
 
 }  // namespace zolrc

@@ -29,15 +29,15 @@ const char *const kEslrcExtensions[] = {".eslrc", nullptr};
 // own before those that look like others, LRC last. QRC's container opens
 // with an XML declaration, as TTML does; ESLRC's lines are LRC's time tags.
 const Format kFormats[] = {
-    {ZOLRC_FORMAT_YRC, "yrc", kYrcExtensions, detect_yrc, parse_yrc, write_yrc_text},
-    {ZOLRC_FORMAT_QRC, "qrc", kQrcExtensions, detect_qrc, parse_qrc, write_qrc_text},
-    {ZOLRC_FORMAT_KRC, "krc", kKrcExtensions, detect_krc, parse_krc, write_krc_text},
-    {ZOLRC_FORMAT_LYS, "lys", kLysExtensions, detect_lys, parse_lys, write_lys_text},
-    {ZOLRC_FORMAT_LYL, "lyl", kLylExtensions, detect_lyl, parse_lyl, write_lyl_text},
-    {ZOLRC_FORMAT_TTML, "ttml", kTtmlExtensions, detect_ttml, parse_ttml, write_ttml_text},
-    {ZOLRC_FORMAT_SRT, "srt", kSrtExtensions, detect_srt, parse_srt, write_srt_text},
-    {ZOLRC_FORMAT_ESLRC, "eslrc", kEslrcExtensions, detect_eslrc, parse_eslrc, write_eslrc_text},
-    {ZOLRC_FORMAT_LRC, "lrc", kLrcExtensions, nullptr, parse_lrc, write_lrc_text},
+    {ZOLRC_FORMAT_YRC, "yrc", kYrcExtensions, detect_yrc, parse_yrc, write_yrc_text, true},
+    {ZOLRC_FORMAT_QRC, "qrc", kQrcExtensions, detect_qrc, parse_qrc, write_qrc_text, true},
+    {ZOLRC_FORMAT_KRC, "krc", kKrcExtensions, detect_krc, parse_krc, write_krc_text, true},
+    {ZOLRC_FORMAT_LYS, "lys", kLysExtensions, detect_lys, parse_lys, write_lys_text, true},
+    {ZOLRC_FORMAT_LYL, "lyl", kLylExtensions, detect_lyl, parse_lyl, write_lyl_text, true},
+    {ZOLRC_FORMAT_TTML, "ttml", kTtmlExtensions, detect_ttml, parse_ttml, write_ttml_text, false},
+    {ZOLRC_FORMAT_SRT, "srt", kSrtExtensions, detect_srt, parse_srt, write_srt_text, false},
+    {ZOLRC_FORMAT_ESLRC, "eslrc", kEslrcExtensions, detect_eslrc, parse_eslrc, write_eslrc_text, true},
+    {ZOLRC_FORMAT_LRC, "lrc", kLrcExtensions, nullptr, parse_lrc, write_lrc_text, false},
 };
 const size_t kFormatCount = sizeof kFormats / sizeof kFormats[0];
 
@@ -100,6 +100,16 @@ extern "C" ZOLRC_API int zolrc_detect_format(const char *text, size_t len) noexc
     if (f.detect && f.detect(text + i, end - i)) return static_cast<int>(f.value);
   }
   return zolrc_detect(text, len) == 1 ? static_cast<int>(ZOLRC_FORMAT_LRC) : -1;
+}
+
+extern "C" ZOLRC_API int zolrc_detect_format_named(const char *text, size_t len, const char *file_name) noexcept {
+  if (!text) return -1;
+  const int found = zolrc_detect_format(text, len);
+  if (found >= 0 && static_cast<uint32_t>(found) != ZOLRC_FORMAT_LRC) return found;
+  const int named = zolrc_format_of_name(file_name);
+  if (named < 0) return found;
+  const Format *f = format_of(static_cast<uint32_t>(named));
+  return f->named ? named : found;
 }
 
 extern "C" ZOLRC_API const char *zolrc_format_name(uint32_t format) noexcept {

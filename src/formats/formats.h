@@ -23,7 +23,10 @@ struct Format {
   int (*read)(const char *text, size_t len, uint32_t flags);
   // The current result in this format, in a new malloc'd text, with the
   // format's own flags; null when it cannot be written or memory runs out.
-  char *(*write)(uint32_t flags);
+  char *(*write)(uint32_t flags);  // Whether a file's name may choose this format where its content does
+  // not tell it: its content rule cannot see every file of it (a line
+  // written as LRC writes one, tags longer than the detection window).
+  bool named;
 };
 
 // Every format, in the order detection asks them.

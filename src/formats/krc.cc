@@ -227,35 +227,6 @@ void add_language_lines(DialectReading &r, Language &language, int32_t index, in
   }
 }
 
-// The words of a line after its stamp, from p[i]: text before the first
-// stamp is a lead. False when a number does not fit.
-bool read_words(DialectReading &r, const SourceLine &l, size_t i, int32_t line_start) {
-  const char *p = l.p;
-  const size_t n = l.n;
-  int32_t offset = 0, dur = 0;
-  bool fits = true, all_fit = true;
-  size_t at = 0, after = 0;
-  auto stamp = [&](size_t k) {
-    size_t j = k;
-    if (!read_triple(p, n, &j, '<', '>', &offset, &dur, &fits)) return false;
-    after = j;
-    return true;
-  };
-  bool found = next_stamp(p, n, i, '<', &at, stamp);
-  if (!found || at > i) {
-    if (!list_push(r.pieces, Piece{p + i, (found ? at : n) - i, 0, 0, kLeadPiece, false})) return r.failed = true, true;
-  }
-  while (found) {
-    all_fit = all_fit && fits;
-    const int32_t start = time_sum(line_start, offset), end = time_sum(start, dur);
-    const size_t text = after;
-    found = next_stamp(p, n, text, '<', &at, stamp);
-    const size_t to = found ? at : n;
-    if (!list_push(r.pieces, Piece{p + text, to - text, start, end, kWordPiece, true})) return r.failed = true, true;
-  }
-  return all_fit;
-}
-
 }  // namespace
 
 int parse_krc(const char *text, size_t len, uint32_t flags) {
@@ -293,7 +264,7 @@ int parse_krc(const char *text, size_t len, uint32_t flags) {
       if (!dialect_tag_line(r, l)) dialect_skip(r, l);
       continue;
     }
-    if (!read_words(r, l, i, start) || !fits) {
+    if (!read_triple_words(r, l, i, '<', '>', start) || !fits) {
       if (!r.failed) dialect_skip(r, l);
       continue;
     }
@@ -309,6 +280,9 @@ int parse_krc(const char *text, size_t len, uint32_t flags) {
       Piece p = r.pieces.items[k];
       if (p.kind == kLeadPiece) {
         if (k + 1 >= r.pieces.count) break;  // a line without stamps has no words
+        // A lead that a NUL empties is no word of the line's, as the words
+        // made of it have none for it.
+        if (until_nul(p.text, p.len) == 0) continue;
         p = Piece{p.text, p.len, start, r.pieces.items[k + 1].start, kWordPiece, true};
       }
       if (p.kind == kWordPiece && !list_push(words, p)) r.failed = true;
@@ -376,30 +350,50 @@ int32_t child(int32_t m, int32_t role, int32_t k) {
 // The JSON of the language tag for the main lines `mains`: an item per
 // layer of translations (type 1) and of romanizations (type 0), in the order
 // the lines show them first, so that each main line's keep their order.
+// Each line's translations and romanizations are listed once, by kind, so
+// that a line with many of them costs no more than its lines.
 void put_language_json(Writing &o, const int32_t *mains, int32_t n, List<OutWord, 32> &words, List<OutWord, 32> &own) {
   List<int32_t, 8> items{};  // 2 x layer + (romanization ? 1 : 0), in order
+  // kids[kind][first[kind][k] ..  first[kind][k + 1]): main line k's lines of that kind.
+  const size_t un = static_cast<size_t>(n);
+  int32_t *block = static_cast<int32_t *>(malloc((2 * (un + 1) + 2 * static_cast<size_t>(g_lines.count)) * sizeof(int32_t) + 1));
+  if (!block) {
+    o.failed = true;
+    return;
+  }
+  int32_t *first[2] = {block, block + un + 1};
+  int32_t *kids[2] = {block + 2 * (un + 1), block + 2 * (un + 1) + g_lines.count};
+  int32_t have[2] = {0, 0};  // layers of each kind in items so far
+  int32_t count[2] = {0, 0};
   for (int32_t k = 0; k < n; ++k) {
-    int32_t layer[2] = {0, 0};
+    first[0][k] = count[0];
+    first[1][k] = count[1];
     for (int32_t c = mains[k] + 1; c < g_lines.count && zolrc_line_role(c) != ZOLRC_ROLE_MAIN; ++c) {
       const int32_t role = zolrc_line_role(c);
       if (zolrc_line_parent(c) != mains[k] || role == ZOLRC_ROLE_BACKGROUND) continue;
       const int32_t kind = role == ZOLRC_ROLE_ROMANIZATION ? 1 : 0;
-      const int32_t item = 2 * layer[kind]++ + kind;
-      bool seen = false;
-      for (int32_t x = 0; x < items.count && !seen; ++x) seen = items.items[x] == item;
-      if (!seen && !list_push(items, item)) o.failed = true;
+      const int32_t layer = count[kind] - first[kind][k];
+      kids[kind][count[kind]++] = c;
+      // Layers come 0, 1, 2, ... on every line: one not seen yet is the next.
+      if (layer == have[kind]) {
+        ++have[kind];
+        if (!list_push(items, 2 * layer + kind)) o.failed = true;
+      }
     }
   }
+  first[0][n] = count[0];
+  first[1][n] = count[1];
   put(o, "{\"content\":[");
   for (int32_t x = 0; x < items.count; ++x) {
     const bool romanization = items.items[x] % 2 == 1;
-    const int32_t layer = items.items[x] / 2, role = romanization ? ZOLRC_ROLE_ROMANIZATION : ZOLRC_ROLE_TRANSLATION;
+    const int32_t layer = items.items[x] / 2;
     if (x > 0) put_char(o, ',');
     put(o, romanization ? "{\"type\":0,\"lyricContent\":[" : "{\"type\":1,\"lyricContent\":[");
     for (int32_t k = 0; k < n; ++k) {
       if (k > 0) put_char(o, ',');
       put_char(o, '[');
-      const int32_t c = child(mains[k], role, layer);
+      const int32_t kind = romanization ? 1 : 0;
+      const int32_t c = first[kind][k] + layer < first[kind][k + 1] ? kids[kind][first[kind][k] + layer] : -1;
       if (c >= 0) {
         // A romanization keeps its words when it has one per word of its line.
         if (!out_words(mains[k], true, words) || !out_words(c, true, own)) o.failed = true;
@@ -417,6 +411,7 @@ void put_language_json(Writing &o, const int32_t *mains, int32_t n, List<OutWord
     put(o, "]}");
   }
   list_free(items);
+  free(block);
   put(o, "],\"version\":1}");
 }
 
@@ -435,11 +430,7 @@ void put_base64(Writing &o, const char *s, size_t n) {
 
 void write_line(Writing &o, int32_t i, List<OutWord, 32> &words) {
   const int32_t start = g_lines.items[i].start_ms;
-  put_char(o, '[');
-  put_number(o, start);
-  put_char(o, ',');
-  put_number(o, static_cast<int64_t>(line_end_ms(i)) - start);
-  put_char(o, ']');
+  put_line_stamp(o, i);
   if (!out_words(i, true, words)) o.failed = true;
   if (words.count == 0) put_text(o, kKrcText, line_plain_text(i), nullptr, nullptr);
   for (int32_t k = 0; k < words.count; ++k) {
@@ -475,8 +466,12 @@ char *write_krc_text(uint32_t) {
     language = child(mains[k], ZOLRC_ROLE_TRANSLATION, 0) >= 0 || child(mains[k], ZOLRC_ROLE_ROMANIZATION, 0) >= 0;
   }
   put_metadata_tags(o);
-  // The language tag before the other tags, so that an other tag of that
-  // name, which the file had besides, stays one when read back.
+  for (int32_t k = 0; k < n; ++k) write_line(o, mains[k], words);
+  // The language tag after the lines, which a reader that tells formats by
+  // their first lines then sees (a tag of a song's translations and
+  // romanizations is often longer than the window it looks at), and before
+  // the other tags, so that an other tag of that name, which the file had
+  // besides, stays one when read back.
   if (language) {
     Writing json{};
     put_language_json(json, mains, n, words, own);
@@ -487,7 +482,6 @@ char *write_krc_text(uint32_t) {
     list_free(json.out);
   }
   put_other_tags(o, nullptr);
-  for (int32_t k = 0; k < n; ++k) write_line(o, mains[k], words);
   list_free(words);
   list_free(own);
   free(mains);

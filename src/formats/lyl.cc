@@ -57,7 +57,8 @@ namespace {
 
 const TextForm kLylText{false, nullptr};
 
-void write_line(Writing &o, int32_t i, bool background) {
+// LYL has no words: `words` goes unused.
+void write_line(Writing &o, int32_t i, bool background, List<OutWord, 32> &) {
   put_char(o, '[');
   put_number(o, g_lines.items[i].start_ms);
   put_char(o, ',');
@@ -75,15 +76,7 @@ void write_line(Writing &o, int32_t i, bool background) {
 char *write_lyl_text(uint32_t) {
   Writing o{};
   put(o, "[type:LyricifyLines]\n");
-  put_dialect_tags(o, type_tag);
-  for (int32_t i = 0; i < g_lines.count; ++i) {
-    if (zolrc_line_role(i) != ZOLRC_ROLE_MAIN || !writable_line(i)) continue;
-    write_line(o, i, false);
-    for_each_background(i, [&](int32_t b) {
-      if (writable_line(b)) write_line(o, b, true);
-    });
-  }
-  return finish_writing(o);
+  return write_lines(o, type_tag, write_line);
 }
 
 }  // namespace zolrc

@@ -299,12 +299,7 @@ const TextForm kPairsText{false, pair_in};
 namespace {
 
 void write_line(Writing &o, int32_t i, bool background, List<OutWord, 32> &words) {
-  const int32_t start = g_lines.items[i].start_ms;
-  put_char(o, '[');
-  put_number(o, start);
-  put_char(o, ',');
-  put_number(o, static_cast<int64_t>(line_end_ms(i)) - start);
-  put_char(o, ']');
+  put_line_stamp(o, i);
   const char *open = nullptr, *close = nullptr;
   if (background) background_brackets(i, false, &open, &close);
   if (!out_words(i, true, words)) o.failed = true;
@@ -326,17 +321,7 @@ void write_line(Writing &o, int32_t i, bool background, List<OutWord, 32> &words
 // Flags are reserved.
 char *write_qrc_text(uint32_t) {
   Writing o{};
-  List<OutWord, 32> words{};
-  put_dialect_tags(o, nullptr);
-  for (int32_t i = 0; i < g_lines.count; ++i) {
-    if (zolrc_line_role(i) != ZOLRC_ROLE_MAIN || !writable_line(i)) continue;
-    write_line(o, i, false, words);
-    for_each_background(i, [&](int32_t b) {
-      if (writable_line(b)) write_line(o, b, true, words);
-    });
-  }
-  list_free(words);
-  return finish_writing(o);
+  return write_lines(o, nullptr, write_line);
 }
 
 }  // namespace zolrc

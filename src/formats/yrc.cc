@@ -16,36 +16,6 @@ namespace zolrc {
 
 namespace {
 
-// The words of a line after its stamp, from p[i]: text before the first
-// stamp is a lead. False when a number does not fit.
-bool read_words(DialectReading &r, const SourceLine &l, size_t i) {
-  const char *p = l.p;
-  const size_t n = l.n;
-  int32_t start = 0, dur = 0;
-  bool fits = true, all_fit = true;
-  size_t at = 0, after = 0;
-  auto stamp = [&](size_t k) {
-    size_t j = k;
-    if (!read_triple(p, n, &j, '(', ')', &start, &dur, &fits)) return false;
-    after = j;
-    return true;
-  };
-  bool found = next_stamp(p, n, i, '(', &at, stamp);
-  if (!found || at > i) {
-    if (!list_push(r.pieces, Piece{p + i, (found ? at : n) - i, 0, 0, kLeadPiece, false})) return r.failed = true, true;
-  }
-  while (found) {
-    all_fit = all_fit && fits;
-    const int32_t word_start = start, end = time_sum(start, dur);
-    const size_t text = after;
-    found = next_stamp(p, n, text, '(', &at, stamp);
-    const size_t to = found ? at : n;
-    if (!list_push(r.pieces, Piece{p + text, to - text, word_start, end, kWordPiece, true}))
-      return r.failed = true, true;
-  }
-  return all_fit;
-}
-
 // A credit line: one JSON object with a time and texts to join. False for
 // any other shape (and for no memory, with r.failed).
 bool read_credit(DialectReading &r, const SourceLine &l) {
@@ -99,7 +69,7 @@ int parse_yrc(const char *text, size_t len, uint32_t flags) {
     if (l.p[0] == '{') {
       if (!read_credit(r, l)) dialect_skip(r, l);
     } else if (read_pair(l.p, l.n, &i, '[', ']', &start, &dur, &fits)) {
-      if (read_words(r, l, i) && fits)
+      if (read_triple_words(r, l, i, '(', ')', 0) && fits)
         dialect_add_line(r, LineShape{start, true, time_sum(start, dur)});
       else if (!r.failed)
         dialect_skip(r, l);
@@ -119,12 +89,7 @@ namespace {
 const TextForm kYrcText{true, nullptr};
 
 void write_line(Writing &o, int32_t i, bool background, List<OutWord, 32> &words) {
-  const int32_t start = g_lines.items[i].start_ms;
-  put_char(o, '[');
-  put_number(o, start);
-  put_char(o, ',');
-  put_number(o, static_cast<int64_t>(line_end_ms(i)) - start);
-  put_char(o, ']');
+  put_line_stamp(o, i);
   const char *open = nullptr, *close = nullptr;
   if (background) background_brackets(i, true, &open, &close);
   if (!out_words(i, true, words)) o.failed = true;
@@ -146,17 +111,7 @@ void write_line(Writing &o, int32_t i, bool background, List<OutWord, 32> &words
 // Flags are reserved.
 char *write_yrc_text(uint32_t) {
   Writing o{};
-  List<OutWord, 32> words{};
-  put_dialect_tags(o, nullptr);
-  for (int32_t i = 0; i < g_lines.count; ++i) {
-    if (zolrc_line_role(i) != ZOLRC_ROLE_MAIN || !writable_line(i)) continue;
-    write_line(o, i, false, words);
-    for_each_background(i, [&](int32_t b) {
-      if (writable_line(b)) write_line(o, b, true, words);
-    });
-  }
-  list_free(words);
-  return finish_writing(o);
+  return write_lines(o, nullptr, write_line);
 }
 
 }  // namespace zolrc

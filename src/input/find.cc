@@ -265,7 +265,10 @@ int32_t find(const char *song_path, char *out, size_t size) {
     if (!order) err = ENOMEM;
   }
   const int32_t found = err ? 0 : rank(base, names.items, names.count, order, nullptr, nullptr);
+  const char *unseen = nullptr;  // a name that could not be looked at
   for (int32_t i = 0; i < found; ++i) {
+    // A lyrics file given as the song is not its own lyrics.
+    if (strcmp(names.items[order[i]], base) == 0) continue;
     char *path = joined(song_path, dir_n, names.items[order[i]]);
     if (!path) {
       err = ENOMEM;
@@ -273,8 +276,17 @@ int32_t find(const char *song_path, char *out, size_t size) {
     }
     struct stat st;
     const size_t n = strlen(path);
-    // A folder or a link to nothing that happens to be named so is passed over.
-    const bool file = stat(path, &st) == 0 && S_ISREG(st.st_mode);
+    // A folder or a link to nothing that happens to be named so is passed
+    // over; a name that cannot be looked at fails the search, which could
+    // not tell what goes with the song.
+    const bool looked = stat(path, &st) == 0;
+    if (!looked && errno != ENOENT && errno != ENOTDIR && errno != ELOOP) {
+      err = errno;
+      unseen = names.items[order[i]];
+      free(path);
+      break;
+    }
+    const bool file = looked && S_ISREG(st.st_mode);
     if (file) {
       result = static_cast<int32_t>(n);
       if (n < size) memcpy(out, path, n + 1);
@@ -284,6 +296,8 @@ int32_t find(const char *song_path, char *out, size_t size) {
   }
   if (err == ENOMEM) {
     set_error_fmt("out of memory");
+  } else if (err && unseen) {
+    set_error_fmt("cannot look at %s: %s", unseen, strerror(err));
   } else if (err) {
     set_error_fmt("cannot read the folder %s: %s", folder, strerror(err));
   }

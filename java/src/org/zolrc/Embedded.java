@@ -14,7 +14,10 @@ public final class Embedded {
   /** {@link Lyrics#OK}, {@link #HAS_LYRICS}, or a failure ({@link Lyrics#ERR_INVALID}, ...): the song is then as it was. */
   public final int status;
 
-  /** Why it failed, "" when it did not. */
+  /**
+   * Why it failed, "" when it did not; when it did not, but {@link #folderUnsynced()}, why the
+   * folder could not be flushed ("rewritten, but its folder cannot be synced: ...").
+   */
   public final String error;
 
   public final List<AudioPayload> payloads;

@@ -88,6 +88,21 @@ public final class Zolrc {
     return nativeDetectFormat(text);
   }
 
+  private static native int nativeDetectFormatNamed(byte[] text, byte[] fileName);
+
+  /**
+   * {@link #detectFormat(byte[])}, with the name of the file the bytes come from to turn to where
+   * their content does not tell, as zolrc_detect_format_named does: a name that stands for a
+   * word-timed dialect (".eslrc", ".krc", ...) decides when the content gives LRC or nothing (an
+   * ESLRC file of mostly line-timed lines looks like LRC); TTML and SRT always carry their marks,
+   * and a name never makes bytes LRC. A null name is {@link #detectFormat(byte[])}. Touches no
+   * state.
+   */
+  public static int detectFormat(byte[] text, String fileName) {
+    if (fileName == null) return nativeDetectFormat(text);
+    return nativeDetectFormatNamed(text, fileName.getBytes(java.nio.charset.StandardCharsets.UTF_8));
+  }
+
   private static native String nativeGuessEncoding(byte[] text);
 
   private static native String nativeCleanTitle(byte[] title);

@@ -603,6 +603,11 @@ public class ZolrcTest {
     // SRT has no time before 0: such times are written as 0.
     assertEquals("1\n00:00:00,000 --> 00:00:00,000\nearly\n\n", Zolrc.parse(utf8("[offset:5000]\n[00:01.00]early\n")).toSrt());
     assertEquals(-1, Zolrc.detectFormat(utf8("plain words")));
+    // A file's name decides where the content does not tell: a dialect only, never LRC.
+    assertEquals(8 << 8, Zolrc.detectFormat(utf8("[00:01.00]a line\n"), "Song.eslrc"));
+    assertEquals(Zolrc.FORMAT_LRC, Zolrc.detectFormat(utf8("[00:01.00]a line\n"), "song.xml"));
+    assertEquals(-1, Zolrc.detectFormat(utf8("plain words"), "song.txt"));
+    assertEquals(-1, Zolrc.detectFormat(utf8("plain words"), null));
   }
 
   // Strings that recur with others between them (a language every translation shares, after

@@ -1,4 +1,4 @@
-/* The one path by which the program writes files: see rewrite.h. */
+/* The one path by which zolrc writes files: see rewrite.h. */
 #define _GNU_SOURCE /* renameat2 and RENAME_NOREPLACE, where the system has them */
 #include <errno.h>
 #include <fcntl.h>
@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "cli.h"
 #include "rewrite.h"
 
 static int same_time(const struct timespec *a, const struct timespec *b) {
@@ -28,7 +27,7 @@ static int unchanged(const struct stat *a, const struct stat *b) {
 
 /* Ends the rewrite with a failure. */
 static const char *failed(Rewrite *r, const char *why, int err) {
-  rewrite_abort(r);
+  zolrc_rewrite_abort(r);
   r->err = err;
   return why;
 }
@@ -40,7 +39,7 @@ static int copy_path(char *to, const char *from) {
   return 1;
 }
 
-const char *rewrite_find(Rewrite *r, const char *path, unsigned flags) {
+const char *zolrc_rewrite_find(Rewrite *r, const char *path, unsigned flags) {
   memset(r, 0, sizeof *r);
   r->fd = r->dir_fd = -1;
   r->flags = flags;
@@ -88,26 +87,33 @@ static int temp_name(const char *target, char *tmp, size_t size) {
  * (holding them is undefined), and so is the signal of a file size limit,
  * which is ignored instead: held, it would end the program once let through,
  * where ignored it makes the write fail with EFBIG. */
-static void hold_signals(Rewrite *r) {
+void zolrc_rewrite_hold_signals(RewriteSignals *s) {
   static const int kLetThrough[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS, SIGXFSZ};
   sigset_t hold;
   sigfillset(&hold);
   for (size_t k = 0; k < sizeof kLetThrough / sizeof kLetThrough[0]; k++) sigdelset(&hold, kLetThrough[k]);
-  sigprocmask(SIG_BLOCK, &hold, &r->saved_mask);
+  sigprocmask(SIG_BLOCK, &hold, &s->saved_mask);
   struct sigaction ignore;
   memset(&ignore, 0, sizeof ignore);
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGXFSZ, &ignore, &r->saved_xfsz);
-  r->holding = 1;
+  sigaction(SIGXFSZ, &ignore, &s->saved_xfsz);
+  s->holding = 1;
 }
 
-const char *rewrite_begin(Rewrite *r) {
+void zolrc_rewrite_release_signals(RewriteSignals *s) {
+  if (!s->holding) return;
+  sigaction(SIGXFSZ, &s->saved_xfsz, NULL);
+  sigprocmask(SIG_SETMASK, &s->saved_mask, NULL);
+  s->holding = 0;
+}
+
+const char *zolrc_rewrite_begin(Rewrite *r) {
   if (!temp_name(r->target, r->tmp, sizeof r->tmp)) {
     r->tmp[0] = '\0';
     return failed(r, "cannot name a temporary file", ENAMETOOLONG);
   }
-  hold_signals(r);
+  if (!(r->flags & REWRITE_LEAVE_SIGNALS)) zolrc_rewrite_hold_signals(&r->signals);
   /* The folder is opened first, so that a folder that cannot be synced is
    * known before anything changes. */
   char dir[PATH_MAX];
@@ -131,7 +137,7 @@ const char *rewrite_begin(Rewrite *r) {
   return NULL;
 }
 
-const char *rewrite_write(Rewrite *r, const void *data, size_t len) {
+const char *zolrc_rewrite_write(Rewrite *r, const void *data, size_t len) {
   const char *p = data;
   while (len > 0) {
     const ssize_t w = write(r->fd, p, len);
@@ -248,7 +254,7 @@ static const char *name_new(Rewrite *r) {
   return NULL;
 }
 
-const char *rewrite_commit(Rewrite *r) {
+const char *zolrc_rewrite_commit(Rewrite *r) {
   /* Filled by its name, the temporary file must still be the one made. */
   struct stat made, named;
   if (fstat(r->fd, &made) != 0) return failed(r, "cannot stat the temporary file", errno);
@@ -280,12 +286,12 @@ const char *rewrite_commit(Rewrite *r) {
     why = r->exists ? "rewritten, but its folder cannot be synced" : "written, but its folder cannot be synced";
   }
   const int err = r->err;
-  rewrite_abort(r);
+  zolrc_rewrite_abort(r);
   r->err = err;
   return why;
 }
 
-void rewrite_abort(Rewrite *r) {
+void zolrc_rewrite_abort(Rewrite *r) {
   if (r->fd >= 0) close(r->fd);
   r->fd = -1;
   if (r->tmp[0] && !r->stray) {
@@ -298,43 +304,19 @@ void rewrite_abort(Rewrite *r) {
   }
   if (r->dir_fd >= 0) close(r->dir_fd);
   r->dir_fd = -1;
-  if (r->holding) {
-    sigaction(SIGXFSZ, &r->saved_xfsz, NULL);
-    sigprocmask(SIG_SETMASK, &r->saved_mask, NULL);
-    r->holding = 0;
-  }
+  zolrc_rewrite_release_signals(&r->signals);
 }
 
-const char *rewrite_text(Rewrite *r, const char *text, size_t len) {
-  const char *why = rewrite_begin(r);
-  if (!why) why = rewrite_write(r, text, len);
-  if (!why) why = rewrite_commit(r);
+const char *zolrc_rewrite_text(Rewrite *r, const char *text, size_t len) {
+  const char *why = zolrc_rewrite_begin(r);
+  if (!why) why = zolrc_rewrite_write(r, text, len);
+  if (!why) why = zolrc_rewrite_commit(r);
   return why;
 }
 
-const char *rewrite_reason(const Rewrite *r, const char *why, char *buf, size_t size) {
+const char *zolrc_rewrite_reason(const Rewrite *r, const char *why, char *buf, size_t size) {
   int n = snprintf(buf, size, "%s%s%s", why, r->err ? ": " : "", r->err ? strerror(r->err) : "");
   if (r->stray && n >= 0 && (size_t)n < size)
     snprintf(buf + n, size - (size_t)n, "; %s is left behind (%s)", r->tmp, strerror(r->stray_err));
   return buf;
-}
-
-int write_output(const char *out, const char *text, int force, int any_owner) {
-  Rewrite r;
-  const unsigned flags = REWRITE_NEW | (force ? REWRITE_REPLACE : 0) | (any_owner ? REWRITE_ANY_OWNER : 0);
-  const char *why = rewrite_find(&r, out, flags);
-  if (!why) why = rewrite_text(&r, text, strlen(text));
-  if (why && !force && r.err == EEXIST) {
-    fprintf(stderr, "zolrc: %s: not written: it exists (--force replaces it)\n", out);
-    return 1;
-  }
-  if (why) {
-    char reason[2 * PATH_MAX];
-    fprintf(stderr, "zolrc: %s: %s%s\n", out, r.done ? "" : "not written: ", rewrite_reason(&r, why, reason, sizeof reason));
-    return 1;
-  }
-  if (r.links_broken) fprintf(stderr, "zolrc: %s: note: hard link broken (its other names keep the old text)\n", out);
-  if (r.owner_lost) fprintf(stderr, "zolrc: %s: note: owner not kept (it was %ld)\n", out, (long)r.before.st_uid);
-  if (r.group_lost) fprintf(stderr, "zolrc: %s: note: group not kept (it was %ld)\n", out, (long)r.before.st_gid);
-  return 0;
 }
