@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -772,6 +773,8 @@ extern "C" {
 int32_t *zw_parse(const char *bytes, size_t len, const char *encoding, uint32_t flags);
 char *zw_write(const char *bytes, size_t len, const char *encoding, uint32_t flags, uint32_t format);
 int32_t *zw_title_artists(const char *title);
+int32_t zw_lyrics_rank(const char *song, const char *names, int32_t count, const char *lang, const char *extensions,
+                       int32_t *order);
 void zw_free(void *p);
 const void *zw_area(int which);
 }
@@ -858,6 +861,25 @@ TEST(AllocFail, WasmGlue) {
             EXPECT_EQ(names[0], 2) << "allocation " << n;
           }
           zw_free(names);
+        });
+    // The ranking: the whole order, or -1 with nothing written.
+    static const char kListing[] = "Song.lrc\0Lyrics/Song.ttml\0Cover.jpg\0song.en.lrc";
+    int32_t order[4] = {-7, -7, -7, -7}, found = 0;
+    sweep(
+        mode,
+        [&] {
+          found = zw_lyrics_rank("Song.mp3", kListing, 4, "en", nullptr, order);
+          return 0;
+        },
+        [&](int, long n) {
+          SCOPED_TRACE("allocation " + std::to_string(n));
+          if (found < 0) {
+            EXPECT_EQ(std::vector<int32_t>(order, order + 4), (std::vector<int32_t>{-7, -7, -7, -7}));
+          } else {
+            EXPECT_EQ(std::vector<int32_t>(order, order + 4), (std::vector<int32_t>{1, 3, 0, -7}));
+            EXPECT_EQ(found, 3);
+          }
+          std::fill(order, order + 4, -7);
         });
   }
 }

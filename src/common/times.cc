@@ -63,6 +63,16 @@ bool time_tag_ms_exact(const char *tag, size_t n, int32_t *ms) {
 }
 
 bool time_tag_ms(const char *tag, size_t n, int32_t *ms) {
+  // mm:ss.xx and mm:ss.xxx, the forms of nearly every file, by position.
+  if ((n == 8 || n == 9) && tag[2] == ':' && tag[5] == '.') {
+    const auto digit = [tag](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(tag[i])) - '0'; };
+    const unsigned m0 = digit(0), m1 = digit(1), s0 = digit(3), s1 = digit(4), f0 = digit(6), f1 = digit(7);
+    const unsigned f2 = n == 9 ? digit(8) : 0;
+    if (m0 <= 9 && m1 <= 9 && s0 <= 9 && s1 <= 9 && f0 <= 9 && f1 <= 9 && f2 <= 9) {
+      *ms = static_cast<int32_t>((m0 * 10 + m1) * 60000 + (s0 * 10 + s1) * 1000 + f0 * 100 + f1 * 10 + f2);
+      return true;
+    }
+  }
   // The common forms (up to 9 digits on each side of the colon, up to three
   // after the point) in integers. Their double result is the exact whole
   // number of milliseconds give or take far less than half a millisecond,

@@ -65,6 +65,40 @@ inline size_t mul_size(size_t a, size_t b) { return b != 0 && a > SIZE_MAX / b ?
 
 }  // namespace
 
+TextCounts count_text(const unsigned char *in, size_t len, unsigned char opener, bool words) {
+  TextCounts c{0, 0, 0};
+  size_t k = 0;
+  // The bytes equal to b are the zero bytes of w ^ b, found exactly (no
+  // carry crosses from one byte to the next) and counted by popcount.
+  for (; words && len - k >= 8; k += 8) {
+    uint64_t w;
+    memcpy(&w, in + k, 8);
+    const auto equal = [w](unsigned char b) {
+      const uint64_t v = w ^ (0x0101010101010101ull * b);
+      return ~(((v & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | v) & 0x8080808080808080ull;
+    };
+    const uint64_t cr = equal('\r');
+    c.ends += static_cast<size_t>(__builtin_popcountll(equal('\n')) + __builtin_popcountll(cr));
+    c.opens += static_cast<size_t>(__builtin_popcountll(equal(opener)));
+    c.seen |= static_cast<unsigned>(cr != 0) | static_cast<unsigned>(equal(0) != 0) << 1 |
+              static_cast<unsigned>(equal('<') != 0) << 2;
+  }
+  while (k < len) {
+    // Counts of a byte each, which the compiler keeps in vector lanes.
+    const size_t block = len - k < 255 ? len - k : 255;
+    unsigned char e = 0, o = 0, flags_seen = 0;
+    for (size_t j = 0; j < block; ++j) {
+      const unsigned char b = in[k + j];
+      e += (b == '\n') + (b == '\r');
+      o += b == opener;
+      flags_seen |= (b == '\r') | (b == 0) << 1 | (b == '<') << 2;
+    }
+    c.ends += e, c.opens += o, c.seen |= flags_seen;
+    k += block;
+  }
+  return c;
+}
+
 bool dialect_begin(DialectReading &r, const char *name, const char *label, uint32_t flags, const char *text, size_t len,
                    char opener, int32_t extra_lines, size_t extra_bytes) {
   r = DialectReading{};
@@ -77,27 +111,15 @@ bool dialect_begin(DialectReading &r, const char *name, const char *label, uint3
   // One pass for what the line table and the arena need at most: a line per
   // line end, and per word stamp (each opens with `opener`) at most two LRC
   // stamps in place of the stamp; per line its NUL and the word a trailing
-  // text makes (two stamps); the texts themselves are never longer.
-  size_t ends = 0, opens = 0;
-  const unsigned char op = static_cast<unsigned char>(opener);
-  const unsigned char *in = reinterpret_cast<const unsigned char *>(text);
-  for (size_t k = 0; k < len;) {
-    // Counts of a byte each, which the compiler keeps in vector lanes.
-    const size_t block = len - k < 255 ? len - k : 255;
-    unsigned char e = 0, o = 0;
-    for (size_t j = 0; j < block; ++j) {
-      const unsigned char c = in[k + j];
-      e += (c == '\n') + (c == '\r');
-      o += c == op;
-    }
-    ends += e, opens += o;
-    k += block;
-  }
-  // Whether the text has a CR, a NUL or a '<' at all, which most have not:
-  // searches that end at the first.
-  r.has_cr = memchr(text, '\r', len) != nullptr;
-  r.has_nul = memchr(text, '\0', len) != nullptr;
-  r.any_less = memchr(text, '<', len) != nullptr;
+  // text makes (two stamps); the texts themselves are never longer. It also
+  // tells whether the text has a CR, a NUL or a '<' at all, which most have not.
+  const TextCounts c =
+      count_text(reinterpret_cast<const unsigned char *>(text), len, static_cast<unsigned char>(opener), kCountInWords);
+  const size_t ends = c.ends, opens = c.opens;
+  const unsigned seen = c.seen;
+  r.has_cr = (seen & 1) != 0;
+  r.has_nul = (seen & 2) != 0;
+  r.any_less = (seen & 4) != 0;
   const size_t lines = ends + 1;
   if (lines > static_cast<size_t>(INT32_MAX - 1) - static_cast<size_t>(extra_lines)) return false;
   size_t bytes = add_size(len, mul_size(opens, 2 * kStampMax));

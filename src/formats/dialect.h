@@ -164,6 +164,25 @@ struct DialectReading {
   bool failed;             // memory ran out
 };
 
+// What the one counting pass of dialect_begin learns of a text: its CRs
+// and LFs, its bytes equal to a stamp's opener, and whether it holds a CR
+// (1), a NUL (2) or a '<' (4).
+struct TextCounts {
+  size_t ends;
+  size_t opens;
+  unsigned seen;
+};
+
+// The counts, a byte at a time (in vector lanes where the compiler has
+// them) or, with `words`, eight bytes at a time in a 64-bit word; both give
+// the same. Words serve a build without lanes: WebAssembly without SIMD.
+TextCounts count_text(const unsigned char *in, size_t len, unsigned char opener, bool words);
+#if defined(__wasm__) && !defined(__wasm_simd128__)
+constexpr bool kCountInWords = true;
+#else
+constexpr bool kCountInWords = false;
+#endif
+
 // Starts a reading of the `len` bytes of `text` into the cleared store,
 // whose word stamps each open with the byte `opener` ('\0' for a format
 // without word stamps, which no text holds): room in the line table
