@@ -374,16 +374,42 @@ inline KeptRoles kept_roles(int status) {
 
 inline bool same(const char *a, const char *b) { return a == b || (a && b && strcmp(a, b) == 0); }
 
+// Whether a text, spaces and tabs at its ends aside, is in round brackets,
+// ASCII or full width, one of each at least.
+inline bool in_brackets(const char *s) {
+  static const char kOpen[] = "\xEF\xBC\x88", kClose[] = "\xEF\xBC\x89";
+  size_t a = 0, b = strlen(s);
+  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+  const std::string t(s + a, b - a);
+  size_t open = 0;
+  if (t.compare(0, 1, "(") == 0)
+    open = 1;
+  else if (t.compare(0, 3, kOpen) == 0)
+    open = 3;
+  if (open == 0) return false;
+  const std::string rest = t.substr(open);
+  return (rest.size() >= 1 && rest.back() == ')') || (rest.size() >= 3 && rest.compare(rest.size() - 3, 3, kClose) == 0);
+}
+
 // Whether the result holds what its written form reads back otherwise: a
 // plain line at its parent's time (a translation without a language, or a
 // second main line of a start) that the translation rule reads as it would
-// not have been read. Lines written plainly are those without a language
-// that are not background lines.
+// not have been read; a background line with blanks at an end of its text,
+// which [bg:] does not hold (the bracket rule keeps them). Lines written
+// plainly are those without a language that are not background lines, nor
+// translations in brackets (which take [tr:]).
 inline bool reads_back_otherwise() {
   int32_t last_main = -1, before = -1;
   for (int32_t i = 0; i < zolrc_line_count(); ++i) {
     const int role = zolrc_line_role(i);
-    if (role == ZOLRC_ROLE_BACKGROUND || zolrc_line_lang(i)) continue;
+    const char *plain = zolrc_line_plain_text(i);
+    if (role == ZOLRC_ROLE_BACKGROUND) {
+      const size_t len = strlen(plain);
+      if (len > 0 && (strchr(" \t", plain[0]) || strchr(" \t", plain[len - 1]))) return true;
+      continue;
+    }
+    if (zolrc_line_lang(i) || (role != ZOLRC_ROLE_MAIN && in_brackets(plain))) continue;
     const bool follows = last_main >= 0 && zolrc_line_start_ms(last_main) == zolrc_line_start_ms(i) &&
                          zolrc_line_plain_text(last_main)[0] &&
                          (!zolrc_line_voice(i) || (before >= 0 && same(zolrc_line_voice(i), zolrc_line_voice(before))));

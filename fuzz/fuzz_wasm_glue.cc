@@ -18,6 +18,8 @@ int32_t *zw_parse(const char *bytes, size_t len, const char *encoding, uint32_t 
 int32_t *zw_title_artists(const char *title);
 int32_t *zw_clean_title(const char *title);
 char *zw_write(const char *bytes, size_t len, const char *encoding, uint32_t flags, uint32_t format);
+int32_t zw_lyrics_rank(const char *song, const char *names, int32_t count, const char *lang, const char *extensions,
+                       int32_t *order);
 void zw_free(void *p);
 const void *zw_area(int which);
 }
@@ -202,5 +204,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (int32_t k = 0; k < names[0]; ++k) ns.expect(zolrc_tag_artist(k));
   FUZZ_CHECK(static_cast<size_t>(names[1]) == ns.ascii_used && static_cast<size_t>(names[2]) == 2 * ns.utf16_used);
   zw_free(names);
+
+  // The ranking, the input's lines as a listing (the first the song's
+  // name): the names it ranks from one block of NUL-ended names are those
+  // the engine ranks from the same list; bits 2 and 3 of the first byte give
+  // a language and a host's order.
+  std::vector<std::string> listing(1);
+  for (size_t i = 0; i < len; ++i) {
+    if (text[i] == '\n') {
+      listing.emplace_back();
+    } else if (text[i] != '\0') {
+      listing.back().push_back(text[i]);
+    }
+  }
+  std::string blob;
+  std::vector<const char *> list;
+  for (size_t k = 1; k < listing.size(); ++k) {
+    list.push_back(listing[k].c_str());
+    blob += listing[k];
+    blob.push_back('\0');
+  }
+  const char *lang = data[0] & 4 ? "en" : nullptr, *extensions = data[0] & 8 ? ".lrc, .ttml,txt" : nullptr;
+  const int32_t count = static_cast<int32_t>(list.size());
+  std::vector<int32_t> got(list.size() + 1, -1), want(list.size() + 1, -1);
+  const int32_t found = zw_lyrics_rank(listing[0].c_str(), blob.data(), count, lang, extensions, got.data());
+  const char *none = nullptr;
+  const int32_t ranked = zolrc_lyrics_rank_by(listing[0].c_str(), list.empty() ? &none : list.data(), count,
+                                              want.data(), lang, extensions);
+  FUZZ_CHECK(found == ranked && got == want);
   return 0;
 }

@@ -601,7 +601,16 @@ ZOLRC_API int32_t zolrc_word_at(int32_t line, int32_t ms) ZOLRC_NOEXCEPT;
  *    aside), in sorted order, a line that starts with the nearest main line
  *    before it is a translation of that line, when it has no voice or the
  *    voice of the line right before it, and when that main line's plain text
- *    is not empty.
+ *    is not empty. By the bracket rule such a line is a background line of
+ *    that main line instead when its plain text, blanks at its ends aside,
+ *    starts with '(' or U+FF08 and ends with ')' or U+FF09, and neither the
+ *    tag group with a time tag before it in the input nor the one after it
+ *    (groups of rule 4 aside) has such a text: a run of bracketed lines
+ *    reads as without the rule (a file may hold its translations in
+ *    brackets). Such a line is then not the line right before the next one
+ *    for the voices, stands for its main line in rule 2, and is timed as
+ *    rule 2 times a background line: from its first stamp (else its parent's
+ *    start) to its closing stamp (else with its parent).
  * 4. Translation by tag. The lines of a tag group that also holds [tr:LANG]
  *    (key in any case; the group's first such tag; blanks around LANG
  *    removed; "" gives no language) are translations into LANG. Each goes
@@ -731,7 +740,7 @@ ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
  *   with ')' or U+FF09, when neither the line before nor the line after it in
  *   the file does, is a background line of the nearest main line before it
  *   in the file (the brackets stay in its text); with no main line before
- *   it, a main line.
+ *   it, a main line. (LRC reads the same rule into its rule 3 of "Roles".)
  *
  * YRC (NetEase): [START,DURATION], then words (START,DURATION,FLAG)TEXT,
  * each text after its stamp and running to the next complete stamp (so a
@@ -1109,15 +1118,28 @@ ZOLRC_API const char *zolrc_tag_clean_title(const char *title) ZOLRC_NOEXCEPT;
  * its parent also where a translation reads back otherwise (below); a
  * translation as a line at its
  * parent's time, with [tr:LANG] after the time when it has a language (a
- * romanization too: LRC has no form of its own for one).
+ * romanization too: LRC has no form of its own for one), and [tr:] when it
+ * has none and its plain text is in brackets, which rule 3 would read as a
+ * background line. A background line that the bracket rule of rule 3 made
+ * is written as the file had it, a line at its parent's time right after
+ * its parent's line, where that reads back as it: when it is its parent's
+ * first background line, has its parent's voice or none, its parent's
+ * plain text is not empty and not in brackets, and neither is the next
+ * line written with a time (the first of the parent's translations written
+ * without [tr:], else the next main line); else as [bg:TEXT]. So a file in
+ * that form is written as it was.
  * Parsing that with ZOLRC_PARSE_ROLES gives the same lines, roles, parents,
  * voices, languages and words (the voice table in order of first use in the
  * written text), and writing it again the same text, except
  * where a plain line at its parent's time reads back otherwise: a
  * translation without a language whose parent's plain text is empty or
  * whose voice is not that of the line before it, and main lines sharing a
- * start that rule 4 made. ZOLRC_LRC_MERGE then merges nothing. A result
- * without roles and voices is written as without the flag.
+ * start that rule 4 made, or that rule 3 made one for the voice of a
+ * translation in brackets right before it (which [tr:] takes out of rule
+ * 3); and a background line written as [bg:TEXT] whose text has blanks at
+ * an end, which rule 2 removes. ZOLRC_LRC_MERGE then
+ * merges nothing. A result without roles and voices is written as without
+ * the flag.
  *
  * Returns NULL when memory runs out or when the result cannot be written
  * exactly: a time at INT32_MIN (which may have been cut there) or times,

@@ -100,6 +100,18 @@ export declare function guessEncoding(input: Input): string | null;
 export declare function titleArtists(title: string): string[];
 /** The title without track number, brackets, featured artists or web address. */
 export declare function cleanTitle(title: string): string;
+export interface RankOptions {
+  /** The language the host prefers ("en", which also takes "en-GB"); null or "" for none. */
+  lang?: string | null;
+  /** The host's order of extensions (".lrc,.ttml"), which alone decides which go; null for the engine's order. */
+  extensions?: string | null;
+}
+/**
+ * Of `names` (a listing of the song's folder, relative to it: "Song.lrc", "Lyrics/Song.ttml"),
+ * those that go with the song `songName`, best first: the richest format, then the language, the
+ * folder, the case, then the order of `names`.
+ */
+export declare function rankLyrics(songName: string, names: Iterable<string>, options?: RankOptions): string[];
 /** The names of the formats the engine reads and writes. */
 export declare function formats(): FormatName[];
 /** The format a file name's extension stands for ("song.ttml" gives "ttml"), or null. */
@@ -114,6 +126,7 @@ declare const zolrc: {
   guessEncoding: typeof guessEncoding;
   titleArtists: typeof titleArtists;
   cleanTitle: typeof cleanTitle;
+  rankLyrics: typeof rankLyrics;
   formats: typeof formats;
   formatOfName: typeof formatOfName;
   memoryUsage: typeof memoryUsage;

@@ -116,18 +116,26 @@ async function instantiate(options) {
   }
   const instance = await WebAssembly.instantiate(module, imports);
   const x = instance.exports;
-  state = { x, memory: x.memory, buffer: null, u8: null, i32: null, formats: null, names: null };
+  state = { x, memory: x.memory, buffer: null, u8: null, i32: null, node: null, copied: 0, formats: null, names: null };
   x._initialize?.();
   state.formats = readFormats(state);
   engine = state;
   return api;
 }
 
+// Node's Buffer, where there is one: it makes a string of Latin-1 or
+// UTF-16LE bytes several times faster than TextDecoder (whose every call
+// also costs more), and for the areas' bytes (ASCII; UTF-16 with every
+// surrogate paired) it makes the same strings.
+const NodeBuffer = typeof globalThis.Buffer === 'function' && typeof globalThis.Buffer.prototype?.latin1Slice === 'function' &&
+  typeof globalThis.Buffer.prototype.ucs2Slice === 'function' ? globalThis.Buffer : null;
+
 function heap(state) {
   if (state.buffer !== state.memory.buffer) {
     state.buffer = state.memory.buffer;
     state.u8 = new Uint8Array(state.buffer);
     state.i32 = new Int32Array(state.buffer);
+    state.node = NodeBuffer && NodeBuffer.from(state.buffer);
   }
   return state.u8;
 }
@@ -145,13 +153,23 @@ function cstring(state, ptr) {
   return decoder.decode(u8.subarray(ptr, end));
 }
 
-// A NUL-terminated copy of bytes in the module's memory.
-function copyIn(state, bytes) {
-  const ptr = state.x.zw_alloc(bytes.length + 1);
+// A NUL-terminated copy of bytes in the module's memory, or of a string in
+// UTF-8, encoded straight into room for the most it can take (three bytes a
+// UTF-16 unit) unless that room would be large; state.copied is its length.
+const ENCODE_IN_PLACE_MAX = 1 << 22;
+
+function copyIn(state, input) {
+  if (typeof input === 'string' && input.length > ENCODE_IN_PLACE_MAX) input = encoder.encode(input);
+  const string = typeof input === 'string';
+  const room = string ? 3 * input.length : input.length;
+  const ptr = state.x.zw_alloc(room + 1);
   if (!ptr) return 0;
   const u8 = heap(state);
-  u8.set(bytes, ptr);
-  u8[ptr + bytes.length] = 0;
+  let n = room;
+  if (string) n = encoder.encodeInto(input, u8.subarray(ptr, ptr + room)).written;
+  else u8.set(input, ptr);
+  u8[ptr + n] = 0;
+  state.copied = n;
   return ptr;
 }
 
@@ -290,13 +308,15 @@ function encodingName(state, encoding) {
   return ptr;
 }
 
-// Calls fn(bytesPtr, len, encodingPtr) with the input in the module's memory.
-function withInput(state, bytes, encoding, fn) {
+// Calls fn(bytesPtr, len, encodingPtr) with the input (bytes, or a string
+// in UTF-8) in the module's memory.
+function withInput(state, input, encoding, fn) {
   const x = state.x;
-  const ptr = copyIn(state, bytes);
+  const ptr = copyIn(state, input);
+  const len = state.copied;
   const enc = ptr && encoding !== null ? encodingName(state, encoding) : 0;
   try {
-    return ptr && (encoding === null || enc) ? fn(ptr, bytes.length, enc) : 0;
+    return ptr && (encoding === null || enc) ? fn(ptr, len, enc) : 0;
   } finally {
     if (enc && state.names.get(encoding) !== enc) x.zw_free(enc);
     if (ptr) x.zw_free(ptr);
@@ -403,7 +423,7 @@ export class Lyrics {
     let text = null;
     const src = this[SOURCE];
     if (src) {
-      const bytes = typeof src.input === 'string' ? encoder.encode(src.input) : src.input;
+      const bytes = src.input instanceof Latin1 ? NodeBuffer.from(src.input.bytes, 'latin1') : src.input;
       const block = withInput(state, bytes, src.encoding, (ptr, len, enc) => state.x.zw_write(ptr, len, enc, src.flags, value));
       if (block) {
         const u8 = heap(state);
@@ -425,13 +445,14 @@ function areas(state, asciiBytes, utf16Bytes) {
   const u8 = state.u8;
   let a = '';
   let u = '';
+  const node = state.node;
   if (asciiBytes) {
     const at = x.zw_area(0);
-    a = decoder.decode(u8.subarray(at, at + asciiBytes));
+    a = node ? node.latin1Slice(at, at + asciiBytes) : decoder.decode(u8.subarray(at, at + asciiBytes));
   }
   if (utf16Bytes) {
     const at = x.zw_area(1);
-    u = utf16.decode(u8.subarray(at, at + utf16Bytes));
+    u = node ? node.ucs2Slice(at, at + utf16Bytes) : utf16.decode(u8.subarray(at, at + utf16Bytes));
   }
   return [a, u];
 }
@@ -495,6 +516,15 @@ function readResult(state, block) {
   return r;
 }
 
+// Input bytes kept as a string, a character a byte; up to a length far
+// inside the longest string an engine makes.
+const LATIN1_MAX = 1 << 26;
+class Latin1 {
+  constructor(bytes) {
+    this.bytes = bytes;
+  }
+}
+
 // Copies of inputs, cut from shared slabs: one allocation serves many songs,
 // and a slab goes once no result holds a part of it.
 const SLAB = 1 << 20;
@@ -525,10 +555,18 @@ function keep(bytes) {
  */
 export function parse(input, options) {
   const state = need();
-  const bytes = inputBytes(input);
+  const bytes = typeof input === 'string' ? input : inputBytes(input);
   const o = parseOptions(state, options);
   const encoding = typeof input === 'string' ? null : o.encoding;
-  const block = withInput(state, bytes, encoding, (ptr, len, enc) => state.x.zw_parse(ptr, len, enc, o.flags));
+  let kept = typeof input === 'string' ? input : null;
+  const block = withInput(state, bytes, encoding, (ptr, len, enc) => {
+    // With node's Buffer the copy for the writers is a string of the bytes
+    // as Latin-1, made from the module's copy: a string costs the collector
+    // less than copies in ArrayBuffers, whose memory it counts apart and
+    // collects for.
+    if (kept === null && state.node && len <= LATIN1_MAX) kept = new Latin1(state.node.latin1Slice(ptr, ptr + len));
+    return state.x.zw_parse(ptr, len, enc, o.flags);
+  });
   let r;
   if (!block) {
     r = new Lyrics(Status.NOMEM, 'out of memory');
@@ -538,7 +576,7 @@ export function parse(input, options) {
     state.x.zw_free(block);
   }
   // The writers parse the input again: kept as given (a string), or copied.
-  r[SOURCE] = { input: typeof input === 'string' ? input : keep(bytes), encoding, flags: o.flags };
+  r[SOURCE] = { input: kept ?? keep(bytes), encoding, flags: o.flags };
   return r;
 }
 
@@ -600,6 +638,94 @@ export function cleanTitle(title) {
   return titleCall(state, title, (ptr) => state.x.zw_clean_title(ptr))[0];
 }
 
+// A name as the ranking compares it: its UTF-8 bytes, a lone surrogate as
+// the three bytes it would have in UTF-8 were it allowed (no well-formed
+// text has them), so that names that differ as strings differ as bytes.
+// TextEncoder would make every lone surrogate U+FFFD.
+function nameBytes(s) {
+  if (!/\p{Cs}/u.test(s)) return encoder.encode(s);
+  const out = [];
+  for (const ch of s) {
+    const c = ch.codePointAt(0);
+    if (c >= 0xd800 && c <= 0xdfff) out.push(0xe0 | (c >> 12), 0x80 | ((c >> 6) & 0x3f), 0x80 | (c & 0x3f));
+    else out.push(...encoder.encode(ch));
+  }
+  return Uint8Array.from(out);
+}
+
+function rankText(value, what) {
+  if (value === undefined || value === null) return null;
+  if (typeof value !== 'string') throw new TypeError(`zolrc: options.${what} is a string or null`);
+  if (value.includes('\0')) throw new TypeError(`zolrc: options.${what} holds a NUL`);
+  return nameBytes(value);
+}
+
+/**
+ * The names of a song's lyrics files, best first: of `names` (as a host
+ * lists the song's folder, relative to it: "Song.lrc", "Lyrics/Song.ttml"),
+ * those that go with the song named `songName` (a path or a bare name), in
+ * the engine's order (zolrc_lyrics_rank): the richest format first, then a
+ * name in `options.lang` ("en", which also takes "en-GB"), then one without
+ * a language part, then other languages; beside the song before Lyrics/;
+ * the song's own case before another; then the order of `names`.
+ * `options.extensions` (".lrc,.ttml") replaces the order of formats and
+ * alone decides which extensions go. A name with a NUL in it is no file's:
+ * it goes with nothing.
+ */
+export function rankLyrics(songName, names, options) {
+  const state = need();
+  if (typeof songName !== 'string') throw new TypeError('zolrc: a song name is a string');
+  if (typeof names === 'string' || typeof names?.[Symbol.iterator] !== 'function') {
+    throw new TypeError('zolrc: names is an array of strings');
+  }
+  const list = [...names];
+  for (const name of list) if (typeof name !== 'string') throw new TypeError('zolrc: names is an array of strings');
+  if (options === undefined || options === null) options = {};
+  else if (typeof options !== 'object') throw new TypeError('zolrc: options is an object');
+  const lang = rankText(options.lang, 'lang');
+  const extensions = rankText(options.extensions, 'extensions');
+  if (songName.includes('\0')) return [];
+  // One block: the order's room, then the song, the language, the
+  // extensions and the names, each ended by its NUL.
+  const kept = [];
+  const parts = [nameBytes(songName)];
+  for (let i = 0; i < list.length; i++) {
+    if (list[i].includes('\0')) continue;
+    kept.push(i);
+    parts.push(nameBytes(list[i]));
+  }
+  let size = 4 * kept.length;
+  for (const b of [...parts, lang, extensions]) if (b) size += b.length + 1;
+  const block = state.x.zw_alloc(size);
+  if (!block) throw new RangeError('zolrc: out of memory');
+  try {
+    const u8 = heap(state);
+    let at = block + 4 * kept.length;
+    const put = (b) => {
+      if (!b) return 0;
+      const ptr = at;
+      u8.set(b, at);
+      u8[at + b.length] = 0;
+      at += b.length + 1;
+      return ptr;
+    };
+    const song = put(parts[0]);
+    const langPtr = put(lang);
+    const extPtr = put(extensions);
+    const first = at;
+    for (let k = 1; k < parts.length; k++) put(parts[k]);
+    const found = state.x.zw_lyrics_rank(song, first, kept.length, langPtr, extPtr, block);
+    if (found < 0) throw new RangeError('zolrc: out of memory');
+    heap(state);
+    const i32 = state.i32;
+    const out = new Array(found);
+    for (let k = 0; k < found; k++) out[k] = list[kept[i32[(block >> 2) + k]]];
+    return out;
+  } finally {
+    state.x.zw_free(block);
+  }
+}
+
 /**
  * The module's memory: `wasm`, the bytes of its linear memory (which never
  * shrinks), and `heap`, the bytes its allocator holds for the engine now. A
@@ -610,5 +736,5 @@ export function memoryUsage() {
   return { wasm: state.memory.buffer.byteLength, heap: state.x.zw_heap_used() };
 }
 
-const api = Object.freeze({ load, parse, formatOfName, memoryUsage, detectFormat, guessEncoding, titleArtists, cleanTitle, formats, Status, Lyrics, Line, Word });
+const api = Object.freeze({ load, parse, formatOfName, memoryUsage, detectFormat, guessEncoding, titleArtists, cleanTitle, rankLyrics, formats, Status, Lyrics, Line, Word });
 export default api;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -256,7 +257,13 @@ std::string roles_fixture() {
     s += i % 2 ? "[bg:<00:" + std::to_string(10 + 2 * i) + ".50>(ooh)<00:" + std::to_string(11 + 2 * i) + ">]\n" : "[bg: v1: (ah)]\n";
     s += t + (i % 4 == 0 ? "[tr:de]" : "") + "translation " + std::to_string(i) + "\n";
   }
-  return s + "[00:05.00][00:40.00]early and late\n[bg:<00:41.00>late]\n";
+  // Lines in brackets at their line's time: a background line of the
+  // bracket rule (written as it came), one whose group's text a main line
+  // shares (written as [bg:], its text escaped both ways), a translation
+  // (written with [tr:]).
+  return s + "[00:05.00][00:40.00]early and late\n[bg:<00:41.00>late]\n" +
+         "[01:00.00]main\n[01:00.00](ooh)\n[01:00.00]hola\n[01:10.00]x\n"
+         "[01:10.00][01:11.00]<01:10.50>(o\\[o])<01:11.00>\n[01:14.00]z\n[01:14.00](t1)\n[01:16.00](t2)\n";
 }
 
 TEST(AllocFail, ParseRoles) {
@@ -766,6 +773,8 @@ extern "C" {
 int32_t *zw_parse(const char *bytes, size_t len, const char *encoding, uint32_t flags);
 char *zw_write(const char *bytes, size_t len, const char *encoding, uint32_t flags, uint32_t format);
 int32_t *zw_title_artists(const char *title);
+int32_t zw_lyrics_rank(const char *song, const char *names, int32_t count, const char *lang, const char *extensions,
+                       int32_t *order);
 void zw_free(void *p);
 const void *zw_area(int which);
 }
@@ -852,6 +861,25 @@ TEST(AllocFail, WasmGlue) {
             EXPECT_EQ(names[0], 2) << "allocation " << n;
           }
           zw_free(names);
+        });
+    // The ranking: the whole order, or -1 with nothing written.
+    static const char kListing[] = "Song.lrc\0Lyrics/Song.ttml\0Cover.jpg\0song.en.lrc";
+    int32_t order[4] = {-7, -7, -7, -7}, found = 0;
+    sweep(
+        mode,
+        [&] {
+          found = zw_lyrics_rank("Song.mp3", kListing, 4, "en", nullptr, order);
+          return 0;
+        },
+        [&](int, long n) {
+          SCOPED_TRACE("allocation " + std::to_string(n));
+          if (found < 0) {
+            EXPECT_EQ(std::vector<int32_t>(order, order + 4), (std::vector<int32_t>{-7, -7, -7, -7}));
+          } else {
+            EXPECT_EQ(std::vector<int32_t>(order, order + 4), (std::vector<int32_t>{1, 3, 0, -7}));
+            EXPECT_EQ(found, 3);
+          }
+          std::fill(order, order + 4, -7);
         });
   }
 }

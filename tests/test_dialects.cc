@@ -325,6 +325,12 @@ TEST(Krc, LanguageTag) {
     EXPECT_EQ(other_tags(), Texts{"language:" + bad});
     EXPECT_EQ(ztest::warnings(), Texts{"krc: [language:] does not decode; kept as a tag"});
   }
+  // In a tag line whose first tag's key starts with a digit, as the reading
+  // of tag lines has it anywhere.
+  const std::string tr = base64("{\"content\":[{\"type\":1,\"lyricContent\":[[\"Hallo\"]]}]}");
+  ASSERT_EQ(parse("[0,1000]<0,1000,0>Hi\n[20[00:01.00][language:" + tr + "]\n", ZOLRC_FORMAT_KRC | kRoles), ZOLRC_OK);
+  EXPECT_EQ(shown(), (Lines{"0-1000 Hi | 0-1000\"Hi\"", "0-1000 tr>0 Hallo"}));
+  EXPECT_EQ(other_tags(), Texts{"20[00:01.00"});
 }
 
 TEST(Lys, Lines) {

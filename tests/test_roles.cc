@@ -154,6 +154,60 @@ TEST(Roles, TranslationsByTime) {
   });
 }
 
+// A line that rule 3 would make a translation is a background line when its
+// text is in brackets and the groups of time tags before and after it in the
+// input are not.
+TEST(Roles, BracketedLinesAtOneStart) {
+  check_cases({
+      {"[00:10.00]a\n[00:10.00](ooh)\n[00:12.00]b",
+       {"10000 12000 M -1 - - a", "10000 12000 B 0 - - (ooh)", "12000 15000 M -1 - - b"}},
+      {"[00:10.00]a\n[00:10.00]\xEF\xBC\x88ooh\xEF\xBC\x89",
+       {"10000 13000 M -1 - - a", "10000 13000 B 0 - - \xEF\xBC\x88ooh\xEF\xBC\x89"}},
+      {"[00:10.00]a\n[00:10.00]\t(ooh) ", {"10000 13000 M -1 - - a", "10000 13000 B 0 - - \t(ooh) "}},
+      {"[00:10.00]a\n[00:10.00](ooh", {"10000 13000 M -1 - - a", "10000 13000 T 0 - - (ooh"}},
+      {"[00:10.00]a\n[00:10.00]()", {"10000 13000 M -1 - - a", "10000 13000 B 0 - - ()"}},
+      {"[00:10.00]a\n[00:10.00](", {"10000 13000 M -1 - - a", "10000 13000 T 0 - - ("}},
+      // A bracketed group next to it in the input: a translation, also when
+      // they are far apart in time (translations in brackets after the lyrics).
+      {"[00:10.00]a\n[00:10.00](x)\n[00:12.00](y)",
+       {"10000 12000 M -1 - - a", "10000 12000 T 0 - - (x)", "12000 15000 M -1 - - (y)"}},
+      {"[00:10.00]a\n[00:12.00]b\n[00:10.00](ta)\n[00:12.00](tb)",
+       {"10000 12000 M -1 - - a", "10000 12000 T 0 - - (ta)", "12000 15000 M -1 - - b",
+        "12000 15000 T 2 - - (tb)"}},
+      // Groups with a tr tag are not next to it; neither are [bg:] tags.
+      {"[00:10.00]a\n[00:10.00][tr:de](de)\n[00:10.00](ooh)\n[bg:(x)]",
+       {"10000 13000 M -1 - - a", "10000 13000 T 0 - de (de)", "10000 13000 B 0 - - (ooh)",
+        "10000 13000 B 0 - - (x)"}},
+      // Only what rule 3 makes a translation: not a later start, an empty main
+      // line, another voice.
+      {"[00:10.00]a\n[00:11.00](ooh)", {"10000 11000 M -1 - - a", "11000 14000 M -1 - - (ooh)"}},
+      {"[00:10.00]\n[00:10.00](ooh)", {"10000 13000 M -1 - - ", "10000 13000 M -1 - - (ooh)"}},
+      {"[00:10.00]v1: a\n[00:10.00]v2: (ooh)", {"10000 13000 M -1 v1 - a", "10000 13000 M -1 v2 - (ooh)"}},
+      {"[00:10.00]v1: a\n[00:10.00]v1: (ooh)", {"10000 13000 M -1 v1 - a", "10000 13000 B 0 v1 - (ooh)"}},
+      // It is no line before the next in the comparison of voices.
+      {"[00:10.00]v2: a\n[00:10.00](ooh)\n[00:10.00]v2: hola",
+       {"10000 13000 M -1 v2 - a", "10000 13000 T 0 v2 - hola", "10000 13000 B 0 - - (ooh)"}},
+      // Timed as a [bg:] line: from its first stamp, text before it too, to
+      // its closing one, else with its parent.
+      {"[00:10.00]<00:10.00>a<00:11.00>\n[00:10.00]<00:10.50>(ooh)<00:11.50>\n[00:14.00]b",
+       {"10000 14000 M -1 - - a", "10500 11500 B 0 - - (ooh)", "14000 17000 M -1 - - b"}},
+      {"[00:10.00]a\n[00:10.00](oh <00:10.50>yeah)\n[00:14.00]b",
+       {"10000 14000 M -1 - - a", "10500 14000 B 0 - - (oh yeah)", "14000 17000 M -1 - - b"}},
+      // A group of several times: at each time as rule 3 reads it there.
+      {"[00:10.00]a\n[00:20.00]b\n[00:10.00][00:30.00](ooh)",
+       {"10000 20000 M -1 - - a", "10000 20000 B 0 - - (ooh)", "20000 30000 M -1 - - b",
+        "30000 33000 M -1 - - (ooh)"}},
+      // A [bg:] tag after it goes with its main line.
+      {"[00:10.00]a\n[00:10.00](ooh)\n[bg:x]",
+       {"10000 13000 M -1 - - a", "10000 13000 B 0 - - (ooh)", "10000 13000 B 0 - - x"}},
+  });
+  const std::string lead = "[00:10.00]a\n[00:10.00](oh <00:10.50>yeah)";
+  roles_lines(lead);
+  ASSERT_EQ(zolrc_line_word_count(1), 2);
+  EXPECT_EQ(zolrc_line_word_start_ms(1, 0), 10500);
+  EXPECT_EQ(zolrc_line_at(10600), 0);
+}
+
 TEST(Roles, TranslationsByTag) {
   check_cases({
       {"[00:12.00]a\n[00:12.00][tr:de]b", {"12000 15000 M -1 - - a", "12000 15000 T 0 - de b"}},
@@ -304,6 +358,27 @@ TEST(Roles, WriteBack) {
       {"[offset:20000]\n[00:10.00]v1: a", "[offset:10000]\n[00:00.00]v1: a\n"},
       // Merging is off once roles are written.
       {"[00:10.00]v1: a\n[00:20.00]v1: a", "[00:10.00]v1: a\n[00:20.00]v1: a\n"},
+      // A background line of the bracket rule as it came, where reading that
+      // back gives it again: the first of its line's, its line not in
+      // brackets, nor the next line written with a time; else as [bg:].
+      {"[00:10.00]a\n[00:10.00](ooh)\n[00:12.00]b", "[00:10.00]a\n[00:10.00](ooh)\n[00:12.00]b\n"},
+      {"[00:10.00]a\n[00:10.00](ooh)\n[00:10.00]hola\n[00:12.00](b)",
+       "[00:10.00]a\n[00:10.00](ooh)\n[00:10.00]hola\n[00:12.00](b)\n"},
+      {"[00:10.00]v1: a\n[00:10.00]v1: <00:10.50>(ooh)<00:11.00>",
+       "[00:10.00]v1: a\n[00:10.00]v1: <00:10.50>(ooh)<00:11.00>\n"},
+      {"[00:10.00]a\n[00:10.00](ooh)\n[bg:(x)]", "[00:10.00]a\n[00:10.00](ooh)\n[bg:(x)]\n"},
+      {"[00:10.00]a\n[bg:(x)]\n[00:10.00](ooh)", "[00:10.00]a\n[bg:(x)]\n[bg:(ooh)]\n"},
+      {"[00:10.00](a)\n[00:20.00]x\n[00:10.00](ooh)\n[00:30.00]y",
+       "[00:10.00](a)\n[bg:(ooh)]\n[00:20.00]x\n[00:30.00]y\n"},
+      {"[00:12.00](b)\n[00:10.00]a\n[00:10.00](ooh)", "[00:10.00]a\n[bg:(ooh)]\n[00:12.00](b)\n"},
+      // A translation in brackets with [tr:], so that the bracket rule leaves
+      // it one.
+      {"[00:10.00]a\n[00:10.00](x)\n[00:12.00](y)", "[00:10.00]a\n[00:10.00][tr:](x)\n[00:12.00](y)\n"},
+      {"[00:10.00]a\n[00:10.00][tr:](x)\n[00:10.00]b", "[00:10.00]a\n[00:10.00][tr:](x)\n[00:10.00]b\n"},
+      // One text of a group, a background line at one time and a main line at
+      // the other: escaped as a tag inside [bg:], as a text elsewhere.
+      {"[00:10.00]a\n[00:10.00][00:30.00]<00:10.00>(o\\[o])<00:11.00>",
+       "[00:10.00]a\n[bg:<00:10.00>(o[o\\])<00:11.00>]\n[00:30.00]<00:10.00>(o\\[o])<00:11.00>\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.in);

@@ -1,12 +1,14 @@
 // Every scan the build has (SSE2, NEON, 64-bit words, bytes) gives the same
 // tokens, warnings and first marked text as bytes one at a time, on inputs
-// made to put stop bytes and marks at every offset of a block.
+// made to put stop bytes and marks at every offset of a block; the dialects'
+// counting pass gives in 64-bit words what it gives a byte at a time.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "dialect.h"
 #include "store.h"
 #include "tokenizer.h"
 #include "zolrc.h"
@@ -75,6 +77,46 @@ TEST(Scan, EveryPathGivesTheBytePathsTokens) {
   }
   zolrc::set_scan(-1);
   EXPECT_GT(compared, 0);
+}
+
+TEST(Scan, DialectCountsInWordsAreThoseOfBytes) {
+  // Known counts, a byte at a time: CR and LF are line ends; the opener, a
+  // CR, a NUL and a '<' are told.
+  const struct {
+    std::string in;
+    unsigned char opener;
+    size_t ends, opens;
+    unsigned seen;
+  } known[] = {
+      {"", '(', 0, 0, 0},
+      {"[1,2](1,2,0)a\r\n[3,4](3,4,0)b\n", '(', 3, 2, 1},
+      {std::string("a<b\0c", 5), '<', 0, 1, 6},
+      {"\n\n\n", '\0', 3, 0, 0},
+  };
+  for (const auto &k : known) {
+    for (bool words : {false, true}) {
+      const auto c =
+          zolrc::count_text(reinterpret_cast<const unsigned char *>(k.in.data()), k.in.size(), k.opener, words);
+      EXPECT_EQ(c.ends, k.ends) << k.in << " words " << words;
+      EXPECT_EQ(c.opens, k.opens) << k.in << " words " << words;
+      EXPECT_EQ(c.seen, k.seen) << k.in << " words " << words;
+    }
+  }
+  // Every byte that counts at every offset of a word, and bytes beyond ASCII
+  // around them (a byte above 0x7F must not look like one that counts).
+  std::mt19937 rng(31);
+  const unsigned char counted[] = {'\n', '\r', 0, '<', '(', '[', 0x8A, 0x8D, 0xA8, 0xBC, 0xFF, 'a', 'z'};
+  for (int round = 0; round < 20000; ++round) {
+    std::string in(rng() % 40, 'x');
+    for (char &b : in) b = static_cast<char>(counted[rng() % sizeof counted]);
+    const unsigned char opener = counted[rng() % 6];
+    const auto *p = reinterpret_cast<const unsigned char *>(in.data());
+    const auto bytes = zolrc::count_text(p, in.size(), opener, false);
+    const auto words = zolrc::count_text(p, in.size(), opener, true);
+    ASSERT_EQ(words.ends, bytes.ends) << ::testing::PrintToString(in);
+    ASSERT_EQ(words.opens, bytes.opens) << ::testing::PrintToString(in);
+    ASSERT_EQ(words.seen, bytes.seen) << ::testing::PrintToString(in);
+  }
 }
 
 TEST(Scan, TheDefaultIsTheFastestThereIs) {

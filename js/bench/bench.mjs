@@ -1,10 +1,13 @@
 // zolrc's package against the npm lyrics parsers, in one node run, over the
 // realistic collection of the C benchmark (LRC) and the same songs written as
-// TTML (and as YRC, once the engine writes it) by zolrc's writers. Every
-// reader makes its lines and words as JavaScript objects; each row gives the
-// lines the reader made, against zolrc's.
+// TTML and as YRC by zolrc's writers, as they are (lines timed) and with
+// their words timed. Every reader makes its lines and words as JavaScript
+// objects. Each row gives the lines the reader made, against zolrc's, and
+// the share of zolrc's lines it made the same: the same start (before or
+// after the song's [offset:]) and the same text.
 // Usage: js/bench/run.sh (installs the peers, builds what is needed), or
-//        node js/bench/bench.mjs LRCGEN [SECONDS]
+//        node js/bench/bench.mjs LRCGEN [SECONDS] [FILTER]
+// FILTER, a regular expression, keeps the rows whose "COLLECTION: READER" it matches.
 import { fileURLToPath } from 'node:url';
 import { Lrc } from 'lrc-kit';
 import { parse as clrcParse } from 'clrc';
@@ -13,51 +16,58 @@ import Lyric from 'lyric-parser';
 import { Lyrics as Paroles } from 'paroles';
 import { parseLrc, parseTTML, parseYrc } from '@applemusic-like-lyrics/lyric';
 import * as zolrc from '../zolrc.js';
-import { lrcCollection, megabytes, written } from './corpus.mjs';
+import { lrcCollection, megabytes, wordTimed, written } from './corpus.mjs';
 
-const [lrcgen, seconds = '3'] = process.argv.slice(2);
+const [lrcgen, seconds = '3', filter = ''] = process.argv.slice(2);
+const keep = new RegExp(filter);
 // The renderer's TTML reader needs a DOM's XML parser, which node has not.
 globalThis.DOMParser ??= DOMParser;
 await zolrc.load();
 const root = fileURLToPath(new URL('../..', import.meta.url));
 const decoder = new TextDecoder();
 
-function collection(format, bytes) {
-  return { format, bytes, text: bytes.map((b) => decoder.decode(b)), mb: megabytes(bytes) };
+function collection(name, format, bytes) {
+  return { name, format, bytes, text: bytes.map((b) => decoder.decode(b)), mb: megabytes(bytes) };
 }
-const lrc = collection('lrc', lrcCollection(lrcgen, `${root}/out/wasm/bench/lrc`));
-const sets = [lrc, collection('ttml', written(zolrc, lrc.bytes, 'ttml'))];
-if (zolrc.formats().includes('yrc')) sets.push(collection('yrc', written(zolrc, lrc.bytes, 'yrc')));
+const songs = lrcCollection(lrcgen, `${root}/out/wasm/bench/lrc`);
+let timed = null;
+const wordsTimed = () => (timed ??= wordTimed(zolrc, songs));
+// Each collection is made when its turn comes and dropped after it: what a
+// run keeps alive, the collector walks in every reader's time.
+const sets = [
+  ['LRC', 'lrc', () => songs],
+  ['TTML', 'ttml', () => written(zolrc, songs, 'ttml')],
+  ['TTML, words timed', 'ttml', () => written(zolrc, wordsTimed(), 'ttml')],
+  ['YRC', 'yrc', () => written(zolrc, songs, 'yrc')],
+  ['YRC, words timed', 'yrc', () => written(zolrc, wordsTimed(), 'yrc')],
+];
 
-// Each reader: its input (bytes or text) and a parse that returns its lines.
+// Each reader: its input (bytes or text), a parse that returns its lines,
+// and those lines as [start in ms, text] for the check against zolrc's.
+const ours = (l) => [l.start, l.plainText];
+const amll = (l) => [l.startTime, l.words.map((w) => w.word).join('')];
+const zolrcReaders = (format) => [
+  ['zolrc (bytes)', 'bytes', (b) => zolrc.parse(b, { format }).lines, ours],
+  ['zolrc (string)', 'text', (t) => zolrc.parse(t, { format }).lines, ours],
+];
 const readers = {
   lrc: [
-    ['zolrc (bytes)', 'bytes', (b) => zolrc.parse(b, { format: 'lrc' }).lines],
-    ['zolrc (string)', 'text', (t) => zolrc.parse(t, { format: 'lrc' }).lines],
+    ...zolrcReaders('lrc'),
     // What the peers read: no roles, no lenient forms, no encoding guess.
-    ['zolrc (bytes, exact reading)', 'bytes', (b) => zolrc.parse(b, { format: 'lrc', roles: false, lenient: false, encoding: null }).lines],
-    ['lrc-kit', 'text', (t) => Lrc.parse(t).lyrics],
-    ['clrc', 'text', (t) => clrcParse(t).filter((l) => l.type === 'lyric')],
-    ['lyric-parser', 'text', (t) => new Lyric(t).lines],
-    ['paroles', 'text', (t) => new Paroles(t).lines],
-    ['@applemusic-like-lyrics/lyric', 'text', (t) => parseLrc(t)],
+    ['zolrc (bytes, exact reading)', 'bytes', (b) => zolrc.parse(b, { format: 'lrc', roles: false, lenient: false, encoding: null }).lines, ours],
+    ['lrc-kit', 'text', (t) => Lrc.parse(t).lyrics, (l) => [Math.round(l.timestamp * 1000), l.content]],
+    ['clrc', 'text', (t) => clrcParse(t).filter((l) => l.type === 'lyric'), (l) => [l.startMillisecond, l.content]],
+    ['lyric-parser', 'text', (t) => new Lyric(t).lines, (l) => [l.time, l.txt]],
+    ['paroles', 'text', (t) => new Paroles(t).lines, (l) => [Math.round(l.time * 1000), l.text]],
+    ['@applemusic-like-lyrics/lyric', 'text', (t) => parseLrc(t), amll],
   ],
-  ttml: [
-    ['zolrc (bytes)', 'bytes', (b) => zolrc.parse(b, { format: 'ttml' }).lines],
-    ['zolrc (string)', 'text', (t) => zolrc.parse(t, { format: 'ttml' }).lines],
-    ['@applemusic-like-lyrics/lyric', 'text', (t) => parseTTML(t).lines],
-  ],
-  yrc: [
-    ['zolrc (bytes)', 'bytes', (b) => zolrc.parse(b, { format: 'yrc' }).lines],
-    ['zolrc (string)', 'text', (t) => zolrc.parse(t, { format: 'yrc' }).lines],
-    ['@applemusic-like-lyrics/lyric', 'text', (t) => parseYrc(t)],
-  ],
+  ttml: [...zolrcReaders('ttml'), ['@applemusic-like-lyrics/lyric', 'text', (t) => parseTTML(t).lines, amll]],
+  yrc: [...zolrcReaders('yrc'), ['@applemusic-like-lyrics/lyric', 'text', (t) => parseYrc(t), amll]],
 };
 
+// Seconds per pass over the inputs; nothing made is kept.
 function run(fn, inputs) {
-  let lines = 0;
-  for (const s of inputs) lines += fn(s).length; // warm-up, and the count
-  for (let k = 0; k < 2; k++) for (const s of inputs) fn(s);
+  for (let k = 0; k < 3; k++) for (const s of inputs) fn(s);
   const until = performance.now() + Number(seconds) * 1000;
   let rounds = 0;
   const t0 = performance.now();
@@ -65,23 +75,54 @@ function run(fn, inputs) {
     for (const s of inputs) fn(s);
     rounds++;
   } while (performance.now() < until);
-  return { lines, seconds: (performance.now() - t0) / 1000 / rounds };
+  return (performance.now() - t0) / 1000 / rounds;
 }
 
-console.log(`node ${process.version}; ${lrc.bytes.length} songs; seconds per reader: ${seconds}`);
-for (const set of sets) {
-  console.log(`\n${set.format.toUpperCase()}, ${set.mb.toFixed(1)} MB`);
-  let truth = 0;
-  for (const [name, kind, fn] of readers[set.format]) {
-    let r;
+// The lines a reader made, and how many of zolrc's lines it made the same,
+// song by song: a line counts once, matched by its start (zolrc's, or
+// zolrc's less the offset it applied: readers that leave [offset:] to the
+// player) and its text.
+function check(set, kind, fn, norm) {
+  let lines = 0;
+  let same = 0;
+  const key = (start, text) => `${start}\u0000${text}`;
+  for (let s = 0; s < set.bytes.length; s++) {
+    const truth = zolrc.parse(set.bytes[s], { format: set.format });
+    const made = fn(set[kind][s]);
+    lines += made.length;
+    const bag = new Map();
+    for (const l of made) {
+      const k = key(...norm(l));
+      bag.set(k, (bag.get(k) ?? 0) + 1);
+    }
+    const take = (k) => bag.get(k) > 0 && (bag.set(k, bag.get(k) - 1), true);
+    for (const l of truth.lines) {
+      if (take(key(l.start, l.plainText)) || (truth.offset && take(key(l.start + truth.offset, l.plainText)))) same++;
+    }
+  }
+  return { lines, same };
+}
+
+console.log(`node ${process.version}; ${songs.length} songs; seconds per reader: ${seconds}`);
+console.log('reader                              MB/s     lines  share   same');
+for (const [setName, format, make] of sets) {
+  const rows = readers[format].filter(([name]) => keep.test(`${setName}: ${name}`));
+  if (!rows.length) continue;
+  const set = collection(setName, format, make());
+  let total = 0;
+  for (const b of set.bytes) total += zolrc.parse(b, { format }).lines.length;
+  console.log(`\n${set.name}, ${set.mb.toFixed(1)} MB, ${set.bytes.length} songs`);
+  for (const [name, kind, fn, norm] of rows) {
+    let seconds;
+    let c;
     try {
-      r = run(fn, set[kind]);
+      seconds = run(fn, set[kind]);
+      c = check(set, kind, fn, norm);
     } catch (e) {
       console.log(`${name.padEnd(32)} failed: ${e.message}`);
       continue;
     }
-    if (!truth) truth = r.lines;
-    const mbs = set.mb / r.seconds;
-    console.log(`${name.padEnd(32)} ${mbs.toFixed(1).padStart(7)} MB/s  ${String(r.lines).padStart(7)} lines (${(r.lines / truth).toFixed(3)})`);
+    const mbs = set.mb / seconds;
+    console.log(`${name.padEnd(32)} ${mbs.toFixed(1).padStart(7)}  ${String(c.lines).padStart(8)}  ${(c.lines / total).toFixed(3)}  ${(c.same / total).toFixed(3)}`);
   }
 }

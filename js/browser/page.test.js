@@ -1,9 +1,10 @@
 // The karaoke page (js/example) in a real browser: Debian's Chromium,
 // headless, driven by playwright-core. The page is served from the package's
 // folder on the loopback address, given a fixture song (a WAV of silence)
-// and its lyrics through the file picker; the playback time is set, and the
-// highlighted line and word are read from the page. The screenshot is kept
-// in out/wasm/browser/.
+// and several lyrics files through the file picker, which it ranks; the
+// playback time is set, and the highlighted line and word are read from the
+// page; then another song and its lyrics are dropped on it. The screenshot
+// is kept in out/wasm/browser/.
 // ZOLRC_PLAYWRIGHT names the folder where playwright-core is installed
 // (scripts/test.sh installs it under out/); CHROMIUM the browser, else the
 // chromium on PATH. Without either, the test is skipped and says so.
@@ -71,6 +72,14 @@ const LYRICS = [
   '[00:07.00]The last line 夢',
 ].join('\n');
 
+// The song's other lyrics files, and one named for no song.
+const SIDECARS = [
+  { name: 'fixture.srt', buffer: '1\n00:00:01,000 --> 00:00:04,000\nSRT line\n' },
+  { name: 'other.ttml', buffer: '<tt xmlns="http://www.w3.org/ns/ttml"><body><div><p begin="1s" end="2s">Other song</p></div></body></tt>' },
+  { name: 'fixture.de.lrc', buffer: '[00:01.00]Halt dich fest\n[00:04.00]Lass nie los\n' },
+  { name: 'notes.txt', buffer: 'not lyrics' },
+].map((f) => ({ ...f, mimeType: 'text/plain', buffer: Buffer.from(f.buffer) }));
+
 test('the karaoke page follows the song', { skip, timeout: 120000 }, async () => {
   const { chromium: driver } = await import(pathToFileURL(join(driverDir, 'node_modules/playwright-core/index.mjs')).href);
   const server = await serve(pkg);
@@ -82,17 +91,27 @@ test('the karaoke page follows the song', { skip, timeout: 120000 }, async () =>
       '--disable-component-update', '--disable-sync'],
   });
   try {
-    const page = await browser.newPage({ viewport: { width: 1000, height: 700 } });
+    const page = await browser.newPage({ viewport: { width: 1000, height: 700 }, locale: 'en-US' });
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
     await page.goto(`http://127.0.0.1:${server.address().port}/example/index.html`);
     await page.waitForSelector('body[data-ready="true"]');
     await page.setInputFiles('#files', [
+      SIDECARS[0], SIDECARS[1],
       { name: 'fixture.wav', mimeType: 'audio/wav', buffer: silence(12) },
-      { name: 'fixture.lrc', mimeType: 'text/plain', buffer: Buffer.from(LYRICS) },
+      SIDECARS[2],
+      { name: 'fixture.en.lrc', mimeType: 'text/plain', buffer: Buffer.from(LYRICS) },
+      SIDECARS[3],
     ]);
     await page.waitForSelector('.group');
     await page.waitForFunction(() => document.getElementById('audio').readyState >= 1);
+    // The song's files by the ranking: LRC before SRT, the browser's language
+    // before another; then those named for no song, as they came.
+    const choices = () => page.$$eval('#choice option', (o) => o.map((x) => x.textContent));
+    assert.deepEqual(await choices(), ['fixture.en.lrc', 'fixture.de.lrc', 'fixture.srt',
+      'other.ttml (not named for the song)', 'notes.txt (not named for the song)']);
+    assert.equal(await page.isVisible('#choice'), true);
+    assert.match(await page.textContent('#status'), /^fixture\.en\.lrc: 5 lines, Fixture Song by zolrc/);
 
     // The state at a playback time: the current group's main text and its words' states.
     const at = async (seconds) => {
@@ -140,6 +159,31 @@ test('the karaoke page follows the song', { skip, timeout: 120000 }, async () =>
       return [r.status, r.lines.map((l) => [l.start, l.end, l.plainText])];
     });
     assert.deepEqual(ttml, [0, [[1000, 2000, '夢 x']]]);
+
+    // Another of the song's files, chosen in the list.
+    await page.selectOption('#choice', { label: 'fixture.de.lrc' });
+    await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('fixture.de.lrc:'));
+    assert.deepEqual((await at(4.2)).main, 'Lass nie los');
+
+    // Dropped on the page: another song and one lyrics file named for no
+    // song, which is shown as it is all there is; then lyrics alone, which
+    // rank for the song that plays.
+    const drop = async (files) => {
+      const dataTransfer = await page.evaluateHandle((fs) => {
+        const dt = new DataTransfer();
+        for (const f of fs) dt.items.add(new File([new Uint8Array(f.bytes)], f.name, { type: f.type }));
+        return dt;
+      }, files.map((f) => ({ name: f.name, type: f.mimeType, bytes: [...f.buffer] })));
+      await page.dispatchEvent('#drop', 'drop', { dataTransfer });
+    };
+    await drop([{ name: 'second.wav', mimeType: 'audio/wav', buffer: silence(6) }, SIDECARS[1]]);
+    await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('other.ttml:'));
+    assert.equal(await page.isVisible('#choice'), false);
+    await page.waitForFunction(() => document.getElementById('audio').duration === 6);
+    assert.equal((await at(1.5)).main, 'Other song');
+    await drop([SIDECARS[1], { name: 'Second.ttml', mimeType: 'text/plain', buffer: Buffer.from(SIDECARS[1].buffer.toString().replace('Other song', 'Second song')) }]);
+    await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Second.ttml:'));
+    assert.deepEqual(await choices(), ['Second.ttml', 'other.ttml (not named for the song)']);
     assert.deepEqual(errors, []);
   } finally {
     await browser.close();

@@ -18,17 +18,23 @@ let sidecars = []; // the lyrics files, best first
 let lyrics = null; // the zolrc result shown
 let nudge = 0; // ms the lyrics are moved by ([ and ])
 let songName = 'lyrics';
+let songFile = null; // the song's file name, for the ranking of lyrics files that come later
 let nodes = []; // per line: its element and its words' elements
 let current = -1;
 
 for (const name of zolrc.formats()) format.append(new Option(`Save as ${name.toUpperCase()}`, name));
 
-// The song's sidecars in the order to try them: the engine's ranking of
-// lyrics files for a song where it has one, else the order they came in.
-function ranked(song, files) {
-  if (typeof zolrc.lyricsRank !== 'function') return files;
-  const order = zolrc.lyricsRank(song, files.map((f) => f.name));
-  return order.map((i) => files[i]);
+// The lyrics files in the order to offer them: those that go with the song
+// (its name, a language part, a format of the table or .txt), best first by
+// the engine's ranking in the browser's language; then the others, in the
+// order they came, so that a file named otherwise is still shown when it is
+// all there is.
+function ranked(songFileName, files) {
+  const lang = (navigator.language || '').split('-')[0];
+  const best = zolrc.rankLyrics(songFileName, files.map((f) => f.name), { lang });
+  const left = [...files];
+  const order = best.map((name) => left.splice(left.findIndex((f) => f.name === name), 1)[0]);
+  return { files: [...order, ...left], going: order.length };
 }
 
 async function open(files) {
@@ -38,13 +44,16 @@ async function open(files) {
   if (song) {
     if (audio.src) URL.revokeObjectURL(audio.src);
     audio.src = URL.createObjectURL(song);
+    songFile = song.name;
     songName = song.name.replace(/\.[^.]*$/, '');
   }
   if (texts.length) {
-    sidecars = ranked(song ? song.name : texts[0].name, texts);
-    if (!song) songName = texts[0].name.replace(/\.[^.]*$/, '');
-    choice.replaceChildren(...sidecars.map((f, i) => new Option(f.name, String(i))));
-    choice.hidden = sidecars.length < 2;
+    // Without a song yet, lyrics files rank for the first one's name.
+    const { files: order, going } = ranked(songFile ?? texts[0].name, texts);
+    sidecars = order;
+    if (!songFile) songName = texts[0].name.replace(/\.[^.]*$/, '');
+    choice.replaceChildren(...order.map((f, i) => new Option(i < going ? f.name : `${f.name} (not named for the song)`, String(i))));
+    choice.hidden = order.length < 2;
     await show(0);
   }
 }

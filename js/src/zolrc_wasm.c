@@ -151,49 +151,90 @@ static const unsigned char *memory_end(void) {
 #if defined(__wasm__)
   return (const unsigned char *)(uintptr_t)(__builtin_wasm_memory_size(0) * 65536u);
 #else
-  return (const unsigned char *)UINTPTR_MAX;
+  return NULL;
 #endif
 }
 
-/* Transcodes the n bytes at s to UTF-16 at out; returns the end. */
-static uint16_t *put_utf16(const unsigned char *s, size_t n, uint16_t *out) {
-  const unsigned char *end = s + n;
-  while (s < end) {
-    if (*s < 0x80) {
-      /* ASCII, eight at a time while eight are left. */
-      uint64_t w;
-      while (end - s >= 8 && (memcpy(&w, s, 8), (w & HIGH_BYTES) == 0)) {
-        for (int k = 0; k < 8; k++) out[k] = s[k];
-        s += 8, out += 8;
+/* Whether the eight bytes at p may be read at once, past the end of the
+ * string they start in: in the module while they are inside linear memory
+ * (a wasm load needs no alignment and traps only past the memory's end);
+ * natively never, as the bytes after a string's NUL need not be ours. */
+static int wide(const unsigned char *p, const unsigned char *memory) {
+#if defined(__wasm__)
+  return memory - p >= 8;
+#else
+  (void)p, (void)memory;
+  return 0;
+#endif
+}
+
+/* Four bytes as four UTF-16 units, in little-endian order. */
+static uint64_t widen(uint64_t x) {
+  x = (x & 0xFFFFull) | ((x & 0xFFFF0000ull) << 16);
+  return (x & 0x000000FF000000FFull) | ((x & 0x0000FF000000FF00ull) << 8);
+}
+
+/* Transcodes the string at s, up to its NUL, to the end of the UTF-16 area;
+ * returns its length in units, -1 when memory runs out. The area keeps room
+ * for the most one step writes (eight units); ASCII goes eight bytes at a
+ * time while eight are inside linear memory, each word widened whole and
+ * the area's length grown by the bytes before its first NUL or byte beyond
+ * ASCII. */
+static int64_t put_utf16(const unsigned char *s, const unsigned char *memory) {
+  const size_t first = g_utf16.used;
+  for (;;) {
+    if (!reserve(&g_utf16, 256)) return -1;
+    uint16_t *out = (uint16_t *)(void *)(g_utf16.buf + g_utf16.used);
+    const uint16_t *const room_end = (const uint16_t *)(const void *)(g_utf16.buf + g_utf16.cap) - 8;
+    while (out <= room_end) {
+      const unsigned c = *s;
+      if (c < 0x80) {
+        if (!c) {
+          g_utf16.used = (size_t)((unsigned char *)out - g_utf16.buf);
+          return (int64_t)(g_utf16.used - first) / 2;
+        }
+        if (!wide(s, memory)) {
+          *out++ = (uint16_t)c, s++;
+          continue;
+        }
+        uint64_t w;
+        memcpy(&w, s, 8);
+        const uint64_t stop = HIGH_OR_NUL(w);
+        const unsigned k = stop ? (unsigned)__builtin_ctzll(stop) >> 3 : 8;
+        const uint64_t lo = widen(w & 0xFFFFFFFFu), hi = widen(w >> 32);
+        memcpy(out, &lo, 8);
+        memcpy(out + 4, &hi, 8);
+        s += k, out += k;
+        continue;
       }
-      while (s < end && *s < 0x80) *out++ = *s++;
-      continue;
+      /* The common case, three bytes (CJK), without the general decoder. */
+      if (c >= 0xE1 && c <= 0xEC && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80) {
+        *out++ = (uint16_t)(((c & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu));
+        s += 3;
+        continue;
+      }
+      uint32_t cp;
+      s += piece(s, &cp);
+      if (cp >= 0x10000) {
+        *out++ = (uint16_t)(0xD800 + ((cp - 0x10000) >> 10));
+        *out++ = (uint16_t)(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      } else {
+        *out++ = (uint16_t)cp;
+      }
     }
-    /* The common case, three bytes (CJK), without the general decoder. */
-    const unsigned c = s[0];
-    if (c >= 0xE1 && c <= 0xEC && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80) {
-      *out++ = (uint16_t)(((c & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu));
-      s += 3;
-      continue;
-    }
-    uint32_t cp;
-    s += piece(s, &cp);
-    if (cp >= 0x10000) {
-      *out++ = (uint16_t)(0xD800 + ((cp - 0x10000) >> 10));
-      *out++ = (uint16_t)(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      *out++ = (uint16_t)cp;
-    }
+    /* Out of room: more, and on. */
+    g_utf16.used = (size_t)((unsigned char *)out - g_utf16.buf);
   }
-  return out;
 }
 
 /* Writes a string into its area and its code at *code (2 * its length in
  * UTF-16 units + its area, -1 for a null string); false when memory runs
  * out. ASCII is copied as it is scanned, eight bytes at a time while eight
  * more are inside linear memory (wasm loads need no alignment, and no read
- * may pass the memory's end); a string with a byte beyond ASCII leaves what
- * was copied of it and goes to the UTF-16 area whole. */
+ * may pass the memory's end): the word that holds the string's end (its NUL
+ * or a byte beyond ASCII) is copied whole, and the area's length grows by
+ * the bytes before that end only. A string with a byte beyond ASCII leaves
+ * what was copied of it and goes to the UTF-16 area whole. */
 static int emit(const char *text, const unsigned char *memory, int32_t *code) {
   if (!text) {
     *code = -1;
@@ -201,15 +242,24 @@ static int emit(const char *text, const unsigned char *memory, int32_t *code) {
   }
   const unsigned char *s = (const unsigned char *)text, *p = s;
   for (;;) {
-    if (!reserve(&g_ascii, (size_t)(p - s) + 64)) return 0;
+    if (!reserve(&g_ascii, (size_t)(p - s) + 512)) return 0;
     unsigned char *out = g_ascii.buf + g_ascii.used + (p - s);
     const unsigned char *room_end = g_ascii.buf + g_ascii.cap;
-    uint64_t w;
-    while (memory - p >= 8 && room_end - out >= 8 && (memcpy(&w, p, 8), !HIGH_OR_NUL(w))) {
+    uint64_t w, stop = 0;
+    while (wide(p, memory) && room_end - out >= 8) {
+      memcpy(&w, p, 8);
       memcpy(out, &w, 8);
+      /* The lowest flagged byte is the first NUL or byte beyond ASCII:
+       * a borrow only runs upwards from a NUL. */
+      if ((stop = HIGH_OR_NUL(w)) != 0) break;
       p += 8, out += 8;
     }
-    while (*p && *p < 0x80 && out < room_end) *out++ = *p++;
+    if (stop) {
+      const unsigned k = (unsigned)__builtin_ctzll(stop) >> 3;
+      p += k, out += k;
+    } else {
+      while (*p && *p < 0x80 && out < room_end) *out++ = *p++;
+    }
     if (!*p) {
       const size_t len = (size_t)(p - s);
       g_ascii.used += len;
@@ -219,12 +269,9 @@ static int emit(const char *text, const unsigned char *memory, int32_t *code) {
     if (*p >= 0x80) break;
     /* Out of room: more, and on. */
   }
-  const size_t n = (size_t)(p - s) + strlen((const char *)p);
-  /* At most one unit a byte. */
-  if (n > INT32_MAX / 4 || !reserve(&g_utf16, 2 * n)) return 0;
-  uint16_t *u = (uint16_t *)(void *)(g_utf16.buf + g_utf16.used), *e = put_utf16(s, n, u);
-  g_utf16.used += 2 * (size_t)(e - u);
-  *code = 2 * (int32_t)(e - u) + 1;
+  const int64_t units = put_utf16(s, memory);
+  if (units < 0) return 0;
+  *code = 2 * (int32_t)units + 1;
   return 1;
 }
 
@@ -421,6 +468,26 @@ EXPORT(zw_clean_title) int32_t *zw_clean_title(const char *title) {
   int32_t *block = strings_block(&clean, 1);
   zolrc_parse("", 0); /* the cleaned copy goes with the store */
   return block;
+}
+
+/* The ranking of a song's lyrics files (zolrc_lyrics_rank_by; NULL
+ * extensions for the built-in order): the `count` names one after another at
+ * `names`, each ended by its NUL, so that a listing crosses as one copy. The
+ * indexes of those that go with the song go to `order`, best first; returns
+ * how many, -1 when memory runs out. */
+EXPORT(zw_lyrics_rank)
+int32_t zw_lyrics_rank(const char *song, const char *names, int32_t count, const char *lang, const char *extensions,
+                       int32_t *order) {
+  if (count < 0) return -1;
+  const char **list = malloc(((size_t)count + 1) * sizeof *list);
+  if (!list) return -1;
+  for (int32_t i = 0; i < count; i++) {
+    list[i] = names;
+    names += strlen(names) + 1;
+  }
+  const int32_t found = zolrc_lyrics_rank_by(song, list, count, order, lang, extensions);
+  free(list);
+  return found;
 }
 
 #if defined(ZOLRC_WASM_JSON)

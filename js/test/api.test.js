@@ -46,6 +46,19 @@ test('input as Uint8Array, ArrayBuffer, another view and string give one result'
   for (const input of [bytes, bytes.buffer, new DataView(framed.buffer, 4, bytes.length), framed.subarray(4, 4 + bytes.length)]) {
     assert.equal(JSON.stringify(zolrc.parse(input)), expected);
   }
+  // A string is read as its UTF-8 (a lone surrogate as U+FFFD, as
+  // TextEncoder has it), written into the module in place or, when long,
+  // encoded first; it is written back by to() the same way.
+  const strings = [
+    '[00:01.00]😀 夢 \uD800 x\uDFFF\n[00:02.00]é\n',
+    `[ti:${'t'.repeat(10)}]\n${'[00:01.00]ab夢\n'.repeat(400000)}[00:02.00]\uD83D`,
+  ];
+  for (const text of strings) {
+    const r = zolrc.parse(text);
+    const b = zolrc.parse(utf8(text), { encoding: null });
+    assert.equal(JSON.stringify(r), JSON.stringify(b), text.slice(0, 40));
+    assert.equal(r.to('lrc'), b.to('lrc'));
+  }
 });
 
 test('options: strict, without roles, a named format', () => {

@@ -63,6 +63,16 @@ bool time_tag_ms_exact(const char *tag, size_t n, int32_t *ms) {
 }
 
 bool time_tag_ms(const char *tag, size_t n, int32_t *ms) {
+  // mm:ss.xx and mm:ss.xxx, the forms of nearly every file, by position.
+  if ((n == 8 || n == 9) && tag[2] == ':' && tag[5] == '.') {
+    const auto digit = [tag](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(tag[i])) - '0'; };
+    const unsigned m0 = digit(0), m1 = digit(1), s0 = digit(3), s1 = digit(4), f0 = digit(6), f1 = digit(7);
+    const unsigned f2 = n == 9 ? digit(8) : 0;
+    if (m0 <= 9 && m1 <= 9 && s0 <= 9 && s1 <= 9 && f0 <= 9 && f1 <= 9 && f2 <= 9) {
+      *ms = static_cast<int32_t>((m0 * 10 + m1) * 60000 + (s0 * 10 + s1) * 1000 + f0 * 100 + f1 * 10 + f2);
+      return true;
+    }
+  }
   // The common forms (up to 9 digits on each side of the colon, up to three
   // after the point) in integers. Their double result is the exact whole
   // number of milliseconds give or take far less than half a millisecond,
@@ -136,14 +146,27 @@ bool lenient_time_ms(const char *tag, size_t n, int32_t *ms, int *style) {
   return true;
 }
 
+namespace {
+
+// "00" to "99": two digits a copy.
+constexpr char kPairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+
+inline char *put_pair(char *w, uint32_t v) {
+  memcpy(w, kPairs + 2 * v, 2);
+  return w + 2;
+}
+
+}  // namespace
+
 char *put_stamp(char *w, int32_t ms) {
   // By hand: readers write a stamp a word, and printf is most of that.
   const uint32_t u = static_cast<uint32_t>(ms);
   const uint32_t m = u / 60000, rest = u - m * 60000, sec = rest / 1000, f = rest - sec * 1000;
   *w++ = '<';
   if (m < 100) {
-    *w++ = static_cast<char>('0' + m / 10);
-    *w++ = static_cast<char>('0' + m % 10);
+    w = put_pair(w, m);
   } else {
     char digits[12];
     int n = 0;
@@ -151,13 +174,11 @@ char *put_stamp(char *w, int32_t ms) {
     while (n > 0) *w++ = digits[--n];
   }
   *w++ = ':';
-  *w++ = static_cast<char>('0' + sec / 10);
-  *w++ = static_cast<char>('0' + sec % 10);
+  w = put_pair(w, sec);
   *w++ = '.';
-  const uint32_t tens = f / 10;
-  *w++ = static_cast<char>('0' + tens / 10);
-  *w++ = static_cast<char>('0' + tens % 10);
-  if (f % 10) *w++ = static_cast<char>('0' + f % 10);
+  const uint32_t tens = f / 10, last = f - tens * 10;
+  w = put_pair(w, tens);
+  if (last) *w++ = static_cast<char>('0' + last);
   *w++ = '>';
   return w;
 }

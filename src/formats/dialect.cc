@@ -46,77 +46,6 @@ bool only_blanks(const char *p, size_t n) {
 
 bool blank_line(const SourceLine &l) { return only_blanks(l.p, l.n); }
 
-bool read_number(const char *p, size_t n, size_t *i, int32_t *value, bool *fits) {
-  size_t k = *i;
-  int64_t v = 0;
-  bool ok = true;
-  while (k < n && is_digit(p[k])) {
-    v = v * 10 + (p[k] - '0');
-    if (v > INT32_MAX) ok = false, v = INT32_MAX;
-    ++k;
-  }
-  if (k == *i) return false;
-  *i = k;
-  *value = static_cast<int32_t>(v);
-  *fits = ok;
-  return true;
-}
-
-bool skip_digits_to(const char *p, size_t n, size_t *i, char close) {
-  size_t k = *i;
-  while (k < n && is_digit(p[k])) ++k;
-  if (k == *i || k >= n || p[k] != close) return false;
-  *i = k + 1;
-  return true;
-}
-
-bool read_pair(const char *p, size_t n, size_t *i, char open, char close, int32_t *a, int32_t *b, bool *fits) {
-  size_t k = *i;
-  bool fa = true, fb = true;
-  if (k >= n || p[k] != open) return false;
-  ++k;
-  if (!read_number(p, n, &k, a, &fa) || k >= n || p[k] != ',') return false;
-  ++k;
-  if (!read_number(p, n, &k, b, &fb) || k >= n || p[k] != close) return false;
-  *i = k + 1;
-  *fits = fa && fb;
-  return true;
-}
-
-bool read_triple(const char *p, size_t n, size_t *i, char open, char close, int32_t *a, int32_t *b, bool *fits) {
-  size_t k = *i;
-  bool fa = true, fb = true;
-  if (k >= n || p[k] != open) return false;
-  ++k;
-  if (!read_number(p, n, &k, a, &fa) || k >= n || p[k] != ',') return false;
-  ++k;
-  if (!read_number(p, n, &k, b, &fb) || k >= n || p[k] != ',') return false;
-  ++k;
-  if (!skip_digits_to(p, n, &k, close)) return false;
-  *i = k;
-  *fits = fa && fb;
-  return true;
-}
-
-namespace {
-
-inline bool fullwidth_open(const unsigned char *s, size_t n) {
-  return n >= 3 && s[0] == 0xEF && s[1] == 0xBC && s[2] == 0x88;
-}
-
-}  // namespace
-
-bool bracketed(const char *text, size_t n) {
-  const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
-  size_t a = 0, b = n;
-  while (a < b && is_blank(text[a])) ++a;
-  while (b > a && is_blank(text[b - 1])) --b;
-  const bool opens = (b > a && s[a] == '(') || fullwidth_open(s + a, b - a);
-  if (!opens) return false;
-  const size_t open_len = s[a] == '(' ? 1 : 3;
-  if (b - a <= open_len) return false;
-  return s[b - 1] == ')' || (b - a >= open_len + 3 && s[b - 3] == 0xEF && s[b - 2] == 0xBC && s[b - 1] == 0x89);
-}
 
 // ---- Reading ---------------------------------------------------------------
 
@@ -136,6 +65,40 @@ inline size_t mul_size(size_t a, size_t b) { return b != 0 && a > SIZE_MAX / b ?
 
 }  // namespace
 
+TextCounts count_text(const unsigned char *in, size_t len, unsigned char opener, bool words) {
+  TextCounts c{0, 0, 0};
+  size_t k = 0;
+  // The bytes equal to b are the zero bytes of w ^ b, found exactly (no
+  // carry crosses from one byte to the next) and counted by popcount.
+  for (; words && len - k >= 8; k += 8) {
+    uint64_t w;
+    memcpy(&w, in + k, 8);
+    const auto equal = [w](unsigned char b) {
+      const uint64_t v = w ^ (0x0101010101010101ull * b);
+      return ~(((v & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | v) & 0x8080808080808080ull;
+    };
+    const uint64_t cr = equal('\r');
+    c.ends += static_cast<size_t>(__builtin_popcountll(equal('\n')) + __builtin_popcountll(cr));
+    c.opens += static_cast<size_t>(__builtin_popcountll(equal(opener)));
+    c.seen |= static_cast<unsigned>(cr != 0) | static_cast<unsigned>(equal(0) != 0) << 1 |
+              static_cast<unsigned>(equal('<') != 0) << 2;
+  }
+  while (k < len) {
+    // Counts of a byte each, which the compiler keeps in vector lanes.
+    const size_t block = len - k < 255 ? len - k : 255;
+    unsigned char e = 0, o = 0, flags_seen = 0;
+    for (size_t j = 0; j < block; ++j) {
+      const unsigned char b = in[k + j];
+      e += (b == '\n') + (b == '\r');
+      o += b == opener;
+      flags_seen |= (b == '\r') | (b == 0) << 1 | (b == '<') << 2;
+    }
+    c.ends += e, c.opens += o, c.seen |= flags_seen;
+    k += block;
+  }
+  return c;
+}
+
 bool dialect_begin(DialectReading &r, const char *name, const char *label, uint32_t flags, const char *text, size_t len,
                    char opener, int32_t extra_lines, size_t extra_bytes) {
   r = DialectReading{};
@@ -150,23 +113,10 @@ bool dialect_begin(DialectReading &r, const char *name, const char *label, uint3
   // stamps in place of the stamp; per line its NUL and the word a trailing
   // text makes (two stamps); the texts themselves are never longer. It also
   // tells whether the text has a CR, a NUL or a '<' at all, which most have not.
-  size_t ends = 0, opens = 0;
-  unsigned seen = 0;  // 1: a CR, 2: a NUL, 4: a '<'
-  const unsigned char op = static_cast<unsigned char>(opener);
-  const unsigned char *in = reinterpret_cast<const unsigned char *>(text);
-  for (size_t k = 0; k < len;) {
-    // Counts of a byte each, which the compiler keeps in vector lanes.
-    const size_t block = len - k < 255 ? len - k : 255;
-    unsigned char e = 0, o = 0, flags_seen = 0;
-    for (size_t j = 0; j < block; ++j) {
-      const unsigned char c = in[k + j];
-      e += (c == '\n') + (c == '\r');
-      o += c == op;
-      flags_seen |= (c == '\r') | (c == 0) << 1 | (c == '<') << 2;
-    }
-    ends += e, opens += o, seen |= flags_seen;
-    k += block;
-  }
+  const TextCounts c =
+      count_text(reinterpret_cast<const unsigned char *>(text), len, static_cast<unsigned char>(opener), kCountInWords);
+  const size_t ends = c.ends, opens = c.opens;
+  const unsigned seen = c.seen;
   r.has_cr = (seen & 1) != 0;
   r.has_nul = (seen & 2) != 0;
   r.any_less = (seen & 4) != 0;
@@ -305,9 +255,7 @@ bool pieces_bracketed(const Piece *p, size_t n) {
   while (y > 0 && is_blank(last.text[y - 1])) --y;
   const unsigned char *f = reinterpret_cast<const unsigned char *>(first.text + x);
   const unsigned char *e = reinterpret_cast<const unsigned char *>(last.text);
-  const bool opens = f[0] == '(' || fullwidth_open(f, fl - x);
-  const bool closes = e[y - 1] == ')' || (y >= 3 && e[y - 3] == 0xEF && e[y - 2] == 0xBC && e[y - 1] == 0x89);
-  return opens && closes;
+  return opens_bracket(f, fl - x) && closes_bracket(e, y);
 }
 
 // The voice of a LYS side, added at its first use; -1 when memory runs out.

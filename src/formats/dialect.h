@@ -9,6 +9,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "ascii.h"
+#include "brackets.h"
 #include "list.h"
 #include "meta.h"
 #include "stamped.h"
@@ -46,19 +48,63 @@ bool only_blanks(const char *p, size_t n);
 // A number of one or more ASCII digits at p[*i] (before p[n]), advancing
 // *i past the digits. *fits tells whether it is at most INT32_MAX. False, with
 // *i unchanged, when no digit is there.
-bool read_number(const char *p, size_t n, size_t *i, int32_t *value, bool *fits);
+inline bool read_number(const char *p, size_t n, size_t *i, int32_t *value, bool *fits) {
+  size_t k = *i;
+  int64_t v = 0;
+  bool ok = true;
+  while (k < n && is_digit(p[k])) {
+    v = v * 10 + (p[k] - '0');
+    if (v > INT32_MAX) ok = false, v = INT32_MAX;
+    ++k;
+  }
+  if (k == *i) return false;
+  *i = k;
+  *value = static_cast<int32_t>(v);
+  *fits = ok;
+  return true;
+}
 
 // Digits, then `close`: a stamp's last field, whose value means nothing
 // (YRC's flag, KRC's third number). Advances *i past `close`.
-bool skip_digits_to(const char *p, size_t n, size_t *i, char close);
+inline bool skip_digits_to(const char *p, size_t n, size_t *i, char close) {
+  size_t k = *i;
+  while (k < n && is_digit(p[k])) ++k;
+  if (k == *i || k >= n || p[k] != close) return false;
+  *i = k + 1;
+  return true;
+}
 
 // `open` INT ',' INT `close` at p[*i]: a stamp of two numbers, advancing *i
 // past it. *fits tells whether both are at most INT32_MAX.
-bool read_pair(const char *p, size_t n, size_t *i, char open, char close, int32_t *a, int32_t *b, bool *fits);
+inline bool read_pair(const char *p, size_t n, size_t *i, char open, char close, int32_t *a, int32_t *b, bool *fits) {
+  size_t k = *i;
+  bool fa = true, fb = true;
+  if (k >= n || p[k] != open) return false;
+  ++k;
+  if (!read_number(p, n, &k, a, &fa) || k >= n || p[k] != ',') return false;
+  ++k;
+  if (!read_number(p, n, &k, b, &fb) || k >= n || p[k] != close) return false;
+  *i = k + 1;
+  *fits = fa && fb;
+  return true;
+}
 
 // `open` INT ',' INT ',' DIGITS `close` at p[*i]: a stamp of two numbers and
 // a third that means nothing here (YRC's flag, KRC's last field).
-bool read_triple(const char *p, size_t n, size_t *i, char open, char close, int32_t *a, int32_t *b, bool *fits);
+inline bool read_triple(const char *p, size_t n, size_t *i, char open, char close, int32_t *a, int32_t *b, bool *fits) {
+  size_t k = *i;
+  bool fa = true, fb = true;
+  if (k >= n || p[k] != open) return false;
+  ++k;
+  if (!read_number(p, n, &k, a, &fa) || k >= n || p[k] != ',') return false;
+  ++k;
+  if (!read_number(p, n, &k, b, &fb) || k >= n || p[k] != ',') return false;
+  ++k;
+  if (!skip_digits_to(p, n, &k, close)) return false;
+  *i = k;
+  *fits = fa && fb;
+  return true;
+}
 
 // The next stamp of a line at or after p[*i] that `read` takes (each opens
 // with `open`): *at is where it opens, *i past it. False when none comes.
@@ -86,11 +132,6 @@ inline size_t until_nul(const char *s, size_t n) {
 
 // a + b for times, saturating at INT32_MAX (both 0 or more).
 inline int32_t time_sum(int32_t a, int32_t b) { return static_cast<int64_t>(a) + b > INT32_MAX ? INT32_MAX : a + b; }
-
-// Whether a text, blanks at either end aside, starts with '(' or U+FF08
-// and ends with ')' or U+FF09: the mark of background vocals in the
-// formats that have no field for them.
-bool bracketed(const char *text, size_t n);
 
 // A line's role as its reader has it, before the bracket rule.
 enum Background : uint8_t {
@@ -122,6 +163,25 @@ struct DialectReading {
   bool has_nul;            // a NUL byte somewhere
   bool failed;             // memory ran out
 };
+
+// What the one counting pass of dialect_begin learns of a text: its CRs
+// and LFs, its bytes equal to a stamp's opener, and whether it holds a CR
+// (1), a NUL (2) or a '<' (4).
+struct TextCounts {
+  size_t ends;
+  size_t opens;
+  unsigned seen;
+};
+
+// The counts, a byte at a time (in vector lanes where the compiler has
+// them) or, with `words`, eight bytes at a time in a 64-bit word; both give
+// the same. Words serve a build without lanes: WebAssembly without SIMD.
+TextCounts count_text(const unsigned char *in, size_t len, unsigned char opener, bool words);
+#if defined(__wasm__) && !defined(__wasm_simd128__)
+constexpr bool kCountInWords = true;
+#else
+constexpr bool kCountInWords = false;
+#endif
 
 // Starts a reading of the `len` bytes of `text` into the cleared store,
 // whose word stamps each open with the byte `opener` ('\0' for a format

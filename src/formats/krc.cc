@@ -114,7 +114,13 @@ bool read_language(const char *text, size_t len, Language *out, int32_t *lines, 
   size_t buf_size = 0;
   Found found{nullptr, false};
   while (!found.seen && cursor.next(&l)) {
-    if (l.n < 3 || l.p[0] != '[' || is_digit(l.p[1])) continue;
+    // A line the reading takes for a timed line holds no tag; any other
+    // that opens with '[' may be a tag line, "[20[00:01.00][language:...]"
+    // too, as the reading has it.
+    size_t i = 0;
+    int32_t start = 0, dur = 0;
+    bool fits = true;
+    if (l.n < 3 || l.p[0] != '[' || read_pair(l.p, l.n, &i, '[', ']', &start, &dur, &fits)) continue;
     if (l.n + 1 > buf_size) {
       free(buf);
       buf_size = l.n + 1;

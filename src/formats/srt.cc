@@ -204,11 +204,7 @@ int parse_srt(const char *text, size_t len, uint32_t) {
   }
   // Cues in order of start, as LRC lines are; then the given ends (an end
   // before its start is taken as the start).
-  const size_t n = static_cast<size_t>(g_lines.count);
-  bool owned = false;
-  void *scratch = n > kSortOnStack ? line_scratch(n * sizeof(LyricLine), &owned) : nullptr;
-  sort_lines(g_lines.items, n, scratch, scratch ? n * sizeof(LyricLine) : 0);
-  if (owned) free(scratch);
+  sort_added_lines();
   if (!arrange_lines()) return lines_out_of_memory();
   if (g_lines.count > 0) return kOk;
   set_error_fmt("no SRT cue found");

@@ -231,11 +231,7 @@ int parse_sylt(const uint8_t *body, size_t len, int32_t frame_us, uint32_t flags
   end_line();
   roles_free(reading);
   if (failed || (words && !build_words())) return lines_out_of_memory();
-  bool owned = false;
-  const size_t n = static_cast<size_t>(g_lines.count);
-  void *scratch = n > kSortOnStack ? line_scratch(n * sizeof(LyricLine), &owned) : nullptr;
-  sort_lines(g_lines.items, n, scratch, scratch ? n * sizeof(LyricLine) : 0);
-  if (owned) free(scratch);
+  sort_added_lines();
   if (roles && g_voices.count == 0) {
     g_roles = RoleTable{};  // only the voice prefix is read here: without voices, nothing to keep
   } else if (roles && !arrange_lines()) {

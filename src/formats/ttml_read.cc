@@ -23,6 +23,7 @@
 #include "formats.h"
 #include "parse.h"
 #include "store.h"
+#include "stamped.h"
 #include "string_map.h"
 #include "times.h"
 #include "ttml.h"
@@ -138,14 +139,15 @@ struct Frame {
 
 // One piece of a line being read: text before its first word, a word, or
 // (in a p) a br. Its text runs in its level's buffer from `text` to the next
-// piece's.
-enum PieceKind : uint8_t { kLead, kWord, kBreak };
+// piece's (an offset, as the buffer grows); once the line is done it is
+// rendered as the dialects' pieces are.
+enum ReadKind : uint8_t { kLead, kWord, kBreak };
 
-struct Piece {
+struct ReadPiece {
   size_t text;
   int32_t start;
   int32_t end;
-  PieceKind kind;
+  ReadKind kind;
   bool has_end;
 };
 
@@ -156,7 +158,7 @@ enum BuildKind : uint8_t { kMainBuild, kBgBuild, kTrBuild, kHeadBuild, kHeadBgBu
 
 struct Level {
   Chars text;
-  List<Piece, 16> pieces;
+  List<ReadPiece, 16> pieces;
   BuildKind kind;
   bool has_end;  // the line's own end, for a background line
   int32_t end;
@@ -228,7 +230,8 @@ struct Reader {
   List<int64_t, 8> others;   // "key:value" in the pool
   int64_t ti, al;
   int32_t p_count;
-  int32_t cut_ends;  // word ends cut at the next word's start
+  List<Piece, 16> rendering;  // the pieces of the line being rendered
+  int32_t cut_ends;           // word ends cut at the next word's start
   int status;
   bool failed;
 };
@@ -357,7 +360,7 @@ Level &top(Reader &r) { return r.levels[r.open - 1]; }
 // The part of the p being read (between its br) that a line inside it goes with.
 int32_t current_part(const Reader &r) { return -(r.p_parts + 2); }
 
-bool push_piece(Reader &r, Level &l, Piece p) {
+bool push_piece(Reader &r, Level &l, ReadPiece p) {
   p.text = l.text.size;
   if (!list_push(l.pieces, p)) {
     out_of_memory(r);
@@ -396,7 +399,7 @@ void flush_text(Reader &r) {
   }
   Level &l = top(r);
   if ((l.pieces.count == 0 || l.pieces.items[l.pieces.count - 1].kind == kBreak) &&
-      !push_piece(r, l, Piece{0, 0, 0, kLead, false}))
+      !push_piece(r, l, ReadPiece{0, 0, 0, kLead, false}))
     return;
   if (!chars_append(l.text, t.data, n)) out_of_memory(r);
 }
@@ -411,14 +414,13 @@ struct Rendered {
   bool holds_nothing;
 };
 
-// Pieces [a, b) of a level as a line text: the lead text, then each word as
-// a stamp and its text, blanks at either end of the line dropped. A word's
-// own end adds a stamp where a gap follows it (an empty word up to the next
-// one) and after the last word (a closing stamp).
+// Pieces [a, b) of a level as a line text, blanks at either end of the line
+// dropped, by the one renderer of the word-timed formats (put_stamped): the
+// lead text, then each word as a stamp and its text; a word's own end adds a
+// stamp where a gap follows it (an empty word up to the next one) and after
+// the last word (a closing stamp).
 Rendered render(Reader &r, const Level &l, int32_t a, int32_t b) {
   Rendered out{kNone, 0, false, false};
-  int stamps = 0;
-  bool text_written = false;
   auto to_of = [&](int32_t k) { return k + 1 < l.pieces.count ? l.pieces.items[k + 1].text : l.text.size; };
   // Blanks off both ends, across pieces that hold nothing else.
   size_t first_from = 0, last_to = 0;
@@ -445,34 +447,32 @@ Rendered render(Reader &r, const Level &l, int32_t a, int32_t b) {
     *to = k > last_k ? *from : k == last_k ? last_to : to_of(k);
     if (*to < *from) *to = *from;
   };
-  const size_t at = r.pool.size;
-  char stamp[32];
+  List<Piece, 16> &pieces = r.rendering;
+  pieces.count = 0;
+  size_t bytes = 0, words = 0;
+  bool text_written = false;
   for (int32_t k = a; k < b; ++k) {
-    const Piece &p = l.pieces.items[k];
+    const ReadPiece &p = l.pieces.items[k];
     size_t from, to;
     range(k, &from, &to);
     if (p.kind == kLead && from == to) continue;  // only blanks: no word of its own
     if (p.kind == kWord) {
       if (!out.has_words) out.first_word = p.start;
       out.has_words = true;
-      ++stamps;
-      if (!chars_append(r.pool, stamp, static_cast<size_t>(put_stamp(stamp, p.start) - stamp))) return out_of_memory(r), out;
+      ++words;
     }
     text_written = text_written || to > from;
-    if (!chars_append(r.pool, l.text.data + from, to - from)) return out_of_memory(r), out;
-    if (p.kind != kWord || !p.has_end) continue;
-    int32_t next = -1;
-    for (int32_t j = k + 1; j < b && next < 0; ++j) next = l.pieces.items[j].kind == kWord ? j : -1;
-    // The model has one time per word boundary: an end past the next start is cut there.
-    r.cut_ends += next >= 0 && p.end > l.pieces.items[next].start;
-    const bool gap = next < 0 || p.end < l.pieces.items[next].start;
-    stamps += gap;
-    if (gap && !chars_append(r.pool, stamp, static_cast<size_t>(put_stamp(stamp, p.end) - stamp)))
-      return out_of_memory(r), out;
+    bytes += to - from;
+    const Piece piece{l.text.data ? l.text.data + from : "", to - from, p.start, p.end, p.kind == kWord ? kWordPiece : kLeadPiece, p.has_end};
+    if (!list_push(pieces, piece)) return out_of_memory(r), out;
   }
-  if (!chars_append(r.pool, "", 1)) return out_of_memory(r), out;
+  const size_t at = r.pool.size;
+  if (!chars_reserve(r.pool, stamped_size(words, bytes))) return out_of_memory(r), out;
+  StampedCount count{0, 0};
+  r.pool.size = static_cast<size_t>(put_stamped(r.pool.data + at, pieces.items, static_cast<size_t>(pieces.count), &count) - r.pool.data);
+  r.cut_ends += count.cut;
   out.text = static_cast<int64_t>(at);
-  out.holds_nothing = !text_written && stamps <= 1;
+  out.holds_nothing = !text_written && count.stamps <= 1;
   return out;
 }
 
@@ -567,7 +567,7 @@ void end_build(Reader &r) {
   // A background line without an end of its own ends with its last word.
   if (l.kind == kBgBuild && !l.has_end) {
     for (int32_t k = l.pieces.count - 1; k >= 0; --k) {
-      const Piece &p = l.pieces.items[k];
+      const ReadPiece &p = l.pieces.items[k];
       if (p.kind != kWord) continue;
       if (p.has_end) l.has_end = true, l.end = p.end;
       break;
@@ -692,7 +692,7 @@ void start_span(Reader &r, Frame &f, const Attributes &a) {
   }
   int32_t begin = 0;
   if (!time_of(r, a.begin, &begin)) return;
-  Piece p{0, begin, 0, kWord, false};
+  ReadPiece p{0, begin, 0, kWord, false};
   int32_t end = 0;
   // An end before the word's start is none; one at its start is kept, a word
   // of no length, as <00:01.00>a<00:01.00> is in LRC.
@@ -748,7 +748,7 @@ void XMLCALL on_start(void *data, const XML_Char *name, const XML_Char **atts) {
       if (r.open > 0) start_span(r, f, a);
       break;
     case kBr:
-      if (r.open == 1 && r.levels[0].kind == kMainBuild && push_piece(r, r.levels[0], Piece{0, 0, 0, kBreak, false}))
+      if (r.open == 1 && r.levels[0].kind == kMainBuild && push_piece(r, r.levels[0], ReadPiece{0, 0, 0, kBreak, false}))
         ++r.p_parts;
       break;
     case kAgent:
@@ -839,6 +839,7 @@ void free_reader(Reader &r) {
   list_free(r.agents);
   list_free(r.artists);
   list_free(r.others);
+  list_free(r.rendering);
   free(r.pool.data);
 }
 
@@ -955,12 +956,7 @@ int store(Reader &r) {
   map_free(keys);
   // Words are cut while the lines are in the order they were added.
   if (!ok || !build_words()) return kErrNomem;
-  const size_t n = static_cast<size_t>(g_lines.count);
-  bool owned = false;
-  void *scratch = n > kSortOnStack ? line_scratch(n * sizeof(LyricLine), &owned) : nullptr;
-  if (n > kSortOnStack && !scratch) return kErrNomem;
-  sort_lines(g_lines.items, n, scratch, scratch ? n * sizeof(LyricLine) : 0);
-  if (owned) free(scratch);
+  sort_added_lines();
   if (!arrange_lines()) return kErrNomem;
   if (!store_metadata(r, pool, ar)) return kErrNomem;
   if (r.cut_ends > 0) warn_fmt("ttml: word ends cut at the next word: %d", static_cast<int>(r.cut_ends));
@@ -1042,14 +1038,7 @@ int parse_ttml(const char *text, size_t len, uint32_t) {
     if (status == kErrNomem) set_error_fmt("out of memory");
   }
   if (status != kOk && status != kErrEmpty) {
-    // A failed parse leaves an empty result with its error.
-    g_lines.count = 0;
-    g_roles = RoleTable{};
-    list_free(g_voices);
-    free(g_words.block);
-    g_words = WordTable{};
-    g_ti = g_ar = g_al = nullptr;
-    list_free(g_other_tags);
+    empty_result();  // with its error
   }
   free_reader(r);
   return status;

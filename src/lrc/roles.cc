@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include "ascii.h"
+#include "brackets.h"
 #include "store.h"
 #include "words.h"
 #include "zolrc.h"
@@ -223,6 +224,38 @@ bool first_stamp(int32_t i, int32_t *ms) {
   return true;
 }
 
+// A background line's closing stamp is its end.
+void take_stamps(int32_t i, LineInfo &line) {
+  const TextWords *tw = line_words(i);
+  if (tw && tw->has_close) {
+    line.has_end = true;
+    line.end_ms = tw->close_ms;
+  }
+}
+
+enum : int32_t { kBracketed = 1, kMarked = 2 };
+
+// The bracket rule over the groups of time tags in input order, those with
+// a tr tag aside: a group whose plain text is bracketed is marked when
+// neither the group before it nor the one after it is bracketed. marks[g]
+// gets kBracketed and kMarked as they hold; first[g] is the seq of group g's
+// first time tag, at[seq] its position.
+void mark_bracketed_groups(const int32_t *first, const int32_t *at, int32_t groups, int32_t *marks) {
+  const LineInfo *info = g_roles.by_seq;
+  int32_t prev = -1;  // the group before in the rule's order
+  for (int32_t g = 0; g < groups; ++g) {
+    marks[g] = 0;
+    if (info[first[g]].note != kTimed) continue;
+    const char *plain = line_plain_text(at[first[g]]);
+    if (bracketed(plain, strlen(plain))) marks[g] = kBracketed | kMarked;
+    if (prev >= 0 && (marks[prev] & kBracketed) && (marks[g] & kBracketed)) {
+      marks[prev] &= ~kMarked;
+      marks[g] &= ~kMarked;
+    }
+    prev = g;
+  }
+}
+
 }  // namespace
 
 bool roles_resolve(RoleReading &r) {
@@ -243,14 +276,15 @@ bool roles_resolve(RoleReading &r) {
   LyricLine *lines = g_lines.items;
   const int32_t *first = g_roles.mains;  // per group: the seq of its first time tag
   // Scratch: main lines of the rule of time by position, each group's lines
-  // by position (group after group, from[g] where group g's begin), and
-  // positions by seq.
-  const size_t ints = 3 * static_cast<size_t>(n) + static_cast<size_t>(groups) + 1;
+  // by position (group after group, from[g] where group g's begin),
+  // positions by seq, and per group what the bracket rule makes of it.
+  const size_t ints = 3 * static_cast<size_t>(n) + 2 * static_cast<size_t>(groups) + 1;
   if (ints > SIZE_MAX / sizeof(int32_t)) return false;
   bool owned = false;
   int32_t *scratch = static_cast<int32_t *>(line_scratch(ints * sizeof(int32_t), &owned));
   if (!scratch) return false;
   int32_t *mains = scratch, *members = scratch + n, *at = scratch + 2 * n, *from = scratch + 3 * n;
+  int32_t *marks = from + groups + 1;
   int32_t main_count = 0;
 
   // Each group's lines in sorted order, for the background lines that look
@@ -269,16 +303,25 @@ bool roles_resolve(RoleReading &r) {
   for (int32_t g = groups; g > 0; --g) from[g] = from[g - 1];
   from[0] = 0;
 
-  // Translation by time: over the lines of time tags without a tr tag.
+  mark_bracketed_groups(first, at, groups, marks);
+
+  // Translation by time: over the lines of time tags without a tr tag. One
+  // that the bracket rule marks is a background line, out of the comparison
+  // of voices as the background lines of tags are.
   int32_t last_main = -1, before = -1;
+  bool bracket_lines = false;
   for (int32_t i = 0; i < n; ++i) {
     LineInfo &line = info[lines[i].seq];
     if (line.note != kTimed) continue;
     const bool voice_ok = line.voice < 0 || (before >= 0 && line.voice == info[lines[before].seq].voice);
     if (last_main >= 0 && lines[last_main].start_ms == lines[i].start_ms && voice_ok &&
         line_plain_text(last_main)[0]) {
-      line.role = ZOLRC_ROLE_TRANSLATION;
+      const bool background = (marks[line.parent] & kMarked) != 0;
+      line.role = background ? ZOLRC_ROLE_BACKGROUND : ZOLRC_ROLE_TRANSLATION;
+      line.by_brackets = background;
       line.parent = lines[last_main].seq;
+      bracket_lines = bracket_lines || background;
+      if (background) continue;
     } else {
       line.parent = -1;
       last_main = i;
@@ -332,11 +375,16 @@ bool roles_resolve(RoleReading &r) {
     if (info[parent].role != ZOLRC_ROLE_MAIN) parent = info[parent].parent;
     line.parent = parent;
     lines[i].start_ms = stamped ? stamp : lines[at[parent]].start_ms;
-    const TextWords *tw = line_words(i);
-    if (tw && tw->has_close) {
-      line.has_end = true;
-      line.end_ms = tw->close_ms;
-    }
+    take_stamps(i, line);
+  }
+  // The background lines of the bracket rule are timed as those of tags
+  // (once no background line of a tag looks at their groups' starts).
+  for (int32_t i = 0; bracket_lines && i < n; ++i) {
+    LineInfo &line = info[lines[i].seq];
+    if (line.note != kTimed || line.role != ZOLRC_ROLE_BACKGROUND) continue;
+    int32_t stamp = 0;
+    if (first_stamp(i, &stamp)) lines[i].start_ms = stamp;  // else its own time, its parent's start
+    take_stamps(i, line);
   }
   if (owned) free(scratch);
   return arrange_lines();

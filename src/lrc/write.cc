@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "brackets.h"
 #include "formats.h"
 #include "store.h"
 #include "words.h"
@@ -107,33 +108,49 @@ void time_range(int64_t *lo, int64_t *hi) {
   }
 }
 
+// The forms a stamped text is written in: as a text, and inside a tag
+// ([bg:...]). A text is written in both when the lines of a group that
+// share it are a background line at one of its times and not at another.
+enum : uint8_t { kAsText = 1, kAsTag = 2 };
+constexpr uint8_t kForms[] = {kAsText, kAsTag};
+
 // Texts with stamps are written from their words, each stamp from its time
 // with `shift` added, so that the words keep their times whatever offset the
 // original carried. One text per entry of the word table, which the lines of
-// a group share; out[t] and len[t] are its escaped form, escaped for a text
-// or, where closer[t] is ']', for a tag. Null when memory runs out.
-char *write_stamped(int64_t shift, char **out, size_t *len, const char *closer) {
+// a group share; out[2t] and len[2t] are its form escaped for a text, where
+// forms[t] has kAsText, out[2t + 1] and len[2t + 1] for a tag, where it has
+// kAsTag. Null when memory runs out.
+char *write_stamped(int64_t shift, char **out, size_t *len, const uint8_t *forms) {
   size_t size = 0;
   for (int32_t t = 0; t < g_words.text_count; ++t) {
     const TextWords &tw = g_words.texts[t];
-    size_t n = 1 + (tw.has_close ? kTimeMax : 0);
-    for (int32_t k = 0; k < tw.count; ++k) n = add(n, kTimeMax + escaped_len(g_words.words[tw.first + k].text, closer[t]));
-    size = add(size, n);
+    for (uint8_t form : kForms) {
+      if (!(forms[t] & form)) continue;
+      const char closer = form == kAsText ? '[' : ']';
+      size_t n = 1 + (tw.has_close ? kTimeMax : 0);
+      for (int32_t k = 0; k < tw.count; ++k) n = add(n, kTimeMax + escaped_len(g_words.words[tw.first + k].text, closer));
+      size = add(size, n);
+    }
   }
   char *block = size == SIZE_MAX ? nullptr : static_cast<char *>(malloc(size ? size : 1));
   if (!block) return nullptr;
   char *w = block;
   for (int32_t t = 0; t < g_words.text_count; ++t) {
     const TextWords &tw = g_words.texts[t];
-    out[t] = w;
-    for (int32_t k = 0; k < tw.count; ++k) {
-      const Word &word = g_words.words[tw.first + k];
-      if (k > 0 || !tw.lead) w = put_time(w, word.start_ms + shift, '<', '>');
-      w = put_escaped(w, word.text, closer[t]);
+    for (uint8_t form : kForms) {
+      if (!(forms[t] & form)) continue;
+      const char closer = form == kAsText ? '[' : ']';
+      const size_t at = 2 * static_cast<size_t>(t) + (form == kAsTag);
+      out[at] = w;
+      for (int32_t k = 0; k < tw.count; ++k) {
+        const Word &word = g_words.words[tw.first + k];
+        if (k > 0 || !tw.lead) w = put_time(w, word.start_ms + shift, '<', '>');
+        w = put_escaped(w, word.text, closer);
+      }
+      if (tw.has_close) w = put_time(w, tw.close_ms + shift, '<', '>');
+      len[at] = static_cast<size_t>(w - out[at]);
+      *w++ = '\0';
     }
-    if (tw.has_close) w = put_time(w, tw.close_ms + shift, '<', '>');
-    len[t] = static_cast<size_t>(w - out[t]);
-    *w++ = '\0';
   }
   return block;
 }
@@ -189,39 +206,97 @@ struct RoleForm {
   const char *lang;   // a translation's language, or null
   bool background;    // [bg:...], escaped as a tag
   int32_t time_of;    // the line whose start is written: its parent for a translation
+  bool tr;            // [tr:LANG] (LANG empty without a language)
 };
 
 // Whether roles change anything that is written.
 bool has_roles() { return g_roles.by_seq && (g_voices.count > 0 || g_roles.main_count < g_lines.count); }
 
-RoleForm role_form(int32_t i) {
-  const LineInfo &info = g_roles.by_seq[g_lines.items[i].seq];
-  RoleForm f{nullptr, nullptr, false, i};
+inline const LineInfo &info_of(int32_t i) { return g_roles.by_seq[g_lines.items[i].seq]; }
+
+// Whether line i's plain text is in brackets, as the bracket rule has them.
+bool plain_bracketed(int32_t i) {
+  const char *plain = line_plain_text(i);
+  return bracketed(plain, strlen(plain));
+}
+
+// A translation without a language is a line at its parent's time, unless
+// its text is in brackets: such a line reads as a background line, by the
+// bracket rule, and [tr:] keeps it a translation. A background line is
+// [bg:TEXT], or where as_line[i] is set a line at its parent's time.
+RoleForm role_form(int32_t i, const uint8_t *as_line) {
+  const LineInfo &info = info_of(i);
+  RoleForm f{nullptr, nullptr, false, i, false};
   if (info.voice >= 0) f.voice = g_voices.items[info.voice].id;
   if (info.role == ZOLRC_ROLE_BACKGROUND) {
-    f.background = true;
+    f.background = !as_line[i];
+    if (!f.background) f.time_of = info.parent;
   } else if (info.role != ZOLRC_ROLE_MAIN) {
     f.lang = info.lang;
     f.time_of = info.parent;
+    f.tr = f.lang || plain_bracketed(i);
   }
   return f;
+}
+
+// Whether line k is a background line of main line `main`.
+inline bool background_of(int32_t k, int32_t main) {
+  const LineInfo &info = info_of(k);
+  return info.role == ZOLRC_ROLE_BACKGROUND && info.parent == main;
+}
+
+// The background lines that are written as the bracket rule reads them, as
+// the file had them: a line at its parent's time, right after it, where
+// reading that back makes it the same background line, so that a file in
+// that form is written as it was. Such a line is the first background line
+// of its main line and one the bracket rule made; the main line has a text,
+// not in brackets; the line has its voice or none; and the next line
+// written with a time (the first line of the group that is written without
+// a tr tag, whose text is then not in brackets, else the next main line) is
+// not in brackets. as_line[i] is set for each, of the n lines.
+void plan_bracket_lines(uint8_t *as_line) {
+  const int32_t n = g_lines.count;
+  memset(as_line, 0, static_cast<size_t>(n));
+  for (int32_t i = 0, end; i < n; i = end) {
+    end = i + 1;
+    int32_t first_bg = -1;
+    bool timed_after = false;  // a line of the group written with a time after it
+    for (; end < n && info_of(end).role != ZOLRC_ROLE_MAIN; ++end) {
+      if (background_of(end, i)) {
+        if (first_bg < 0) first_bg = end;
+      } else if (!timed_after) {
+        timed_after = !role_form(end, as_line).tr;
+      }
+    }
+    if (first_bg < 0 || !info_of(first_bg).by_brackets) continue;
+    const int32_t voice = info_of(first_bg).voice;
+    if (!line_plain_text(i)[0] || plain_bracketed(i) || !plain_bracketed(first_bg)) continue;
+    if (voice >= 0 && voice != info_of(i).voice) continue;
+    if (!timed_after && end < n && plain_bracketed(end)) continue;
+    as_line[first_bg] = 1;
+  }
 }
 
 // Bytes the role form adds to a line, beyond its time and text.
 size_t role_form_len(const RoleForm &f) {
   size_t n = f.voice ? strlen(f.voice) + 2 : 0;
-  if (f.lang) n = add(n, 5 + escaped_len(f.lang, ']'));
+  if (f.tr) n = add(n, 5 + (f.lang ? escaped_len(f.lang, ']') : 0));
   return f.background ? add(n, 5) : n;
 }
 
-// The line texts as the writer has them: stamped[t] (of stamped_len[t]
-// bytes) for the texts with stamps, by text_of[seq].
+// The line texts as the writer has them: for the texts with stamps, by
+// text_of[seq], stamped[stamped_at(t, form)] of stamped_len[...] bytes; with
+// roles, the background lines written as lines (plan_bracket_lines).
 struct Texts {
   char *const *stamped;
   const size_t *stamped_len;
   const int32_t *text_of;
   int64_t shift;
+  const uint8_t *as_line;
 };
+
+// Where text t is in the form a line takes it: inside [bg:] or as a text.
+inline size_t stamped_at(int32_t t, const RoleForm &f) { return 2 * static_cast<size_t>(t) + f.background; }
 
 // Bytes of the timed lines; a line merged into another takes only its time.
 // With kRoles, the forms of roles too (a separate instance, so that the
@@ -234,8 +309,8 @@ size_t lines_size(const Texts &x, const int32_t *home) {
     size = add(size, kTimeMax);
     if (home && home[i] != i) continue;
     const int32_t t = x.text_of ? x.text_of[lines[i].seq] : -1;
-    const RoleForm f = kRoles ? role_form(i) : RoleForm{nullptr, nullptr, false, i};
-    size = add(size, (t >= 0 ? x.stamped_len[t] : escaped_len(lines[i].text, f.background ? ']' : '[')) + 1);
+    const RoleForm f = kRoles ? role_form(i, x.as_line) : RoleForm{nullptr, nullptr, false, i, false};
+    size = add(size, (t >= 0 ? x.stamped_len[stamped_at(t, f)] : escaped_len(lines[i].text, f.background ? ']' : '[')) + 1);
     if (kRoles) size = add(size, role_form_len(f));
   }
   return size;
@@ -244,16 +319,16 @@ size_t lines_size(const Texts &x, const int32_t *home) {
 template <bool kRoles>
 char *write_line(char *w, const Texts &x, int32_t i, const int32_t *next) {
   const LyricLine *lines = g_lines.items;
-  const RoleForm f = kRoles ? role_form(i) : RoleForm{nullptr, nullptr, false, i};
+  const RoleForm f = kRoles ? role_form(i, x.as_line) : RoleForm{nullptr, nullptr, false, i, false};
   if (f.background) {
     w = put(w, "[bg:");
   } else {
     w = put_time(w, lines[f.time_of].start_ms + x.shift);
     for (int32_t k = next ? next[i] : -1; k >= 0; k = next[k]) w = put_time(w, lines[k].start_ms + x.shift);
   }
-  if (f.lang) {
+  if (f.tr) {
     w = put(w, "[tr:");
-    w = put_escaped(w, f.lang, ']');
+    if (f.lang) w = put_escaped(w, f.lang, ']');
     *w++ = ']';
   }
   if (f.voice) {
@@ -262,20 +337,15 @@ char *write_line(char *w, const Texts &x, int32_t i, const int32_t *next) {
   }
   const int32_t t = x.text_of ? x.text_of[lines[i].seq] : -1;
   if (t >= 0) {
-    memcpy(w, x.stamped[t], x.stamped_len[t]);
-    w += x.stamped_len[t];
+    const size_t at = stamped_at(t, f);
+    memcpy(w, x.stamped[at], x.stamped_len[at]);
+    w += x.stamped_len[at];
   } else {
     w = put_escaped(w, lines[i].text, f.background ? ']' : '[');
   }
   if (f.background) *w++ = ']';
   *w++ = '\n';
   return w;
-}
-
-// Whether line k is a background line of main line `main`.
-inline bool background_of(int32_t k, int32_t main) {
-  const LineInfo &info = g_roles.by_seq[g_lines.items[k].seq];
-  return info.role == ZOLRC_ROLE_BACKGROUND && info.parent == main;
 }
 
 template <bool kRoles>
@@ -319,20 +389,24 @@ char *write_lrc(bool merge, bool roles) {
   // One allocation for the merge plan and the rewritten texts' table.
   const size_t texts = static_cast<size_t>(g_words.text_count);
   const size_t ints = merge && n > 1 ? 2 * static_cast<size_t>(n) : 0;
-  void *plan = malloc(ints * sizeof(int32_t) + texts * (sizeof(char *) + sizeof(size_t) + 1) + 1);
+  const size_t as_lines = roles ? static_cast<size_t>(n) : 0;
+  void *plan = malloc(ints * sizeof(int32_t) + texts * (2 * sizeof(char *) + 2 * sizeof(size_t) + 1) + as_lines + 1);
   if (!plan) return nullptr;
   char **stamped = static_cast<char **>(plan);
-  size_t *stamped_len = reinterpret_cast<size_t *>(stamped + texts);
-  int32_t *home = ints ? reinterpret_cast<int32_t *>(stamped_len + texts) : nullptr;
+  size_t *stamped_len = reinterpret_cast<size_t *>(stamped + 2 * texts);
+  int32_t *home = ints ? reinterpret_cast<int32_t *>(stamped_len + 2 * texts) : nullptr;
   int32_t *next = home ? home + n : nullptr;
-  char *closer = reinterpret_cast<char *>(stamped_len + texts) + ints * sizeof(int32_t);
+  uint8_t *forms = reinterpret_cast<uint8_t *>(stamped_len + 2 * texts) + ints * sizeof(int32_t);
+  uint8_t *as_line = roles ? forms + texts : nullptr;
+  if (roles) plan_bracket_lines(as_line);
   const int32_t *text_of = g_words.line_text;  // per seq: its rewritten text, or -1
-  memset(closer, '[', texts);
+  memset(forms, roles ? 0 : kAsText, texts);
   for (int32_t i = 0; roles && text_of && i < n; ++i) {
     const int32_t t = text_of[lines[i].seq];
-    if (t >= 0 && g_roles.by_seq[lines[i].seq].role == ZOLRC_ROLE_BACKGROUND) closer[t] = ']';
+    const bool in_tag = g_roles.by_seq[lines[i].seq].role == ZOLRC_ROLE_BACKGROUND && !as_line[i];
+    if (t >= 0) forms[t] |= in_tag ? kAsTag : kAsText;
   }
-  char *stamped_block = texts ? write_stamped(shift, stamped, stamped_len, closer) : nullptr;
+  char *stamped_block = texts ? write_stamped(shift, stamped, stamped_len, forms) : nullptr;
   if ((texts && !stamped_block) || (home && !plan_merge(home, next))) {
     free(stamped_block);
     free(plan);
@@ -349,7 +423,7 @@ char *write_lrc(bool merge, bool roles) {
   }
   for (int32_t i = 0; i < g_other_tags.count; ++i) size = add(size, 3 + escaped_len(g_other_tags.items[i], ']'));
   size = add(size, 24);  // [offset:N]
-  const Texts written{stamped, stamped_len, text_of, shift};
+  const Texts written{stamped, stamped_len, text_of, shift, as_line};
   size = add(size, roles ? lines_size<true>(written, home) : lines_size<false>(written, home));
   char *out = size == SIZE_MAX ? nullptr : static_cast<char *>(malloc(size));
   if (!out) {

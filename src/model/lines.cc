@@ -61,10 +61,62 @@ int32_t add_voice(const Voice &v) {
   return g_voices.count - 1;
 }
 
+namespace {
+
+// Every line's end, once the main lines are in place (g_roles.mains): a main
+// line without one of its own ends at the next later start among main lines,
+// else 3000 ms after its start; a line that goes with another, with it;
+// never before its start.
+void end_lines() {
+  LineInfo *info = g_roles.by_seq;
+  const int32_t n = g_lines.count, mains = g_roles.main_count;
+  // Ends of main lines from the back: the next later start among main lines.
+  bool later = false;
+  int32_t next_start = 0;
+  for (int32_t k = mains - 1; k >= 0; --k) {
+    const LyricLine &l = g_lines.items[g_roles.mains[k]];
+    if (k + 1 < mains) {
+      const int32_t s = g_lines.items[g_roles.mains[k + 1]].start_ms;
+      if (s > l.start_ms) {
+        later = true;
+        next_start = s;
+      }
+    }
+    LineInfo &m = info[l.seq];
+    if (!m.has_end) m.end_ms = later ? next_start : l.start_ms > INT32_MAX - 3000 ? INT32_MAX : l.start_ms + 3000;
+    if (m.end_ms < l.start_ms) m.end_ms = l.start_ms;
+    m.has_end = true;
+  }
+  // In index order a parent comes before the lines that go with it, so its
+  // end is known when theirs is taken from it.
+  for (int32_t i = 0; mains < n && i < n; ++i) {
+    const LyricLine &l = g_lines.items[i];
+    LineInfo &c = info[l.seq];
+    if (c.role == ZOLRC_ROLE_MAIN) continue;
+    const LineInfo &p = info[c.parent];
+    if (!c.has_end) c.end_ms = p.end_ms;
+    if (c.end_ms < l.start_ms) c.end_ms = l.start_ms;
+    c.has_end = true;
+  }
+}
+
+}  // namespace
+
 bool arrange_lines() {
   const int32_t n = g_lines.count;
   LineInfo *info = g_roles.by_seq;
   if (n == 0) return true;
+  // Most readings without roles have main lines alone: they keep their
+  // places, and only their ends are to be had.
+  int32_t other = 0;
+  while (other < n && info[other].role == ZOLRC_ROLE_MAIN) ++other;
+  if (other == n) {
+    for (int32_t i = 0; i < n; ++i) g_roles.mains[i] = i;
+    g_roles.main_count = n;
+    end_lines();
+    for (int32_t k = 0; k < n; ++k) info[k].parent = -1;
+    return true;
+  }
   // Scratch: the lines by seq, and per seq the lines its place takes (itself
   // and what goes with it), two cursors (where the next line that goes with
   // it is put: translations, then background lines) and its index. A parent
@@ -117,34 +169,7 @@ bool arrange_lines() {
     g_lines.items[slot[s]] = by_seq[s];
   }
   g_roles.main_count = mains;
-  // Ends of main lines from the back: the next later start among main lines.
-  bool later = false;
-  int32_t next_start = 0;
-  for (int32_t k = mains - 1; k >= 0; --k) {
-    const LyricLine &l = g_lines.items[g_roles.mains[k]];
-    if (k + 1 < mains) {
-      const int32_t s = g_lines.items[g_roles.mains[k + 1]].start_ms;
-      if (s > l.start_ms) {
-        later = true;
-        next_start = s;
-      }
-    }
-    LineInfo &m = info[l.seq];
-    if (!m.has_end) m.end_ms = later ? next_start : l.start_ms > INT32_MAX - 3000 ? INT32_MAX : l.start_ms + 3000;
-    if (m.end_ms < l.start_ms) m.end_ms = l.start_ms;
-    m.has_end = true;
-  }
-  // In index order a parent comes before the lines that go with it, so its
-  // end is known when theirs is taken from it.
-  for (int32_t i = 0; i < n; ++i) {
-    const LyricLine &l = g_lines.items[i];
-    LineInfo &c = info[l.seq];
-    if (c.role == ZOLRC_ROLE_MAIN) continue;
-    const LineInfo &p = info[c.parent];
-    if (!c.has_end) c.end_ms = p.end_ms;
-    if (c.end_ms < l.start_ms) c.end_ms = l.start_ms;
-    c.has_end = true;
-  }
+  end_lines();
   // Parents as indices, once no line needs its parent's seq any more.
   for (int32_t s = 0; s < n; ++s) info[s].parent = info[s].role == ZOLRC_ROLE_MAIN ? -1 : slot[info[s].parent];
   if (owned) free(scratch);

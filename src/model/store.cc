@@ -100,19 +100,11 @@ void clear_tag_artists() {
 }
 
 void reset_results() {
-  g_lines.count = 0;
-  free(g_words.block);
-  g_words = WordTable{};
-  g_roles = RoleTable{};
-  list_free(g_voices);
-  g_ti = g_ar = g_al = g_by = nullptr;
+  empty_result();
   g_sylt_type = g_sylt_lang = g_sylt_desc = nullptr;
-  g_offset_ms = 0;
-  g_has_offset = false;
   string_list_free(g_warnings);
   free(g_json);
   g_json = nullptr;
-  list_free(g_other_tags);
   g_dropped_texts = 0;
   free_written();
   g_error[0] = '\0';

@@ -85,6 +85,7 @@ struct LineInfo {
   uint8_t role;      // ZOLRC_ROLE_*
   bool has_end;      // end_ms given by the file rather than by the rule
   uint8_t note;      // the reader's own, until it hands the table over
+  bool by_brackets;  // a background line that LRC's bracket rule made, as the file wrote it
 };
 
 // by_seq and mains point into g_roles_memory while a result has the table,
@@ -191,7 +192,7 @@ inline int32_t add_line(const LineDraft &s) {
   const int32_t seq = g_lines.count++;
   g_lines.items[seq] = LyricLine{s.text, s.start_ms, seq};
   if (g_roles.by_seq) {
-    g_roles.by_seq[seq] = LineInfo{s.lang, s.end_ms, s.parent, s.voice, static_cast<uint8_t>(s.role), s.has_end, 0};
+    g_roles.by_seq[seq] = LineInfo{s.lang, s.end_ms, s.parent, s.voice, static_cast<uint8_t>(s.role), s.has_end, 0, false};
   }
   return seq;
 }

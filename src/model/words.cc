@@ -31,7 +31,7 @@ struct Stamp {
 // digits on each side of the colon, whole seconds, up to three after the
 // point), as the writers and readers spell them: read in one scan, to the
 // value the general path gives. False leaves the candidate to that path.
-inline bool quick_stamp(const char *open, const char *end, Stamp *out) {
+bool quick_stamp_any(const char *open, const char *end, Stamp *out) {
   const char *q = open + 1, *d = q;
   int64_t minutes = 0, seconds = 0, frac = 0, scale = 1000;
   while (q < end && q - d < 9 && is_digit(*q)) minutes = minutes * 10 + (*q++ - '0');
@@ -49,10 +49,34 @@ inline bool quick_stamp(const char *open, const char *end, Stamp *out) {
   return true;
 }
 
+// quick_stamp_any, first for the two forms that every writer and reader
+// here spells, <mm:ss.xx> and <mm:ss.xxx> with two digits of minutes, read
+// without a loop (each byte looked at once those before it fit).
+inline bool quick_stamp(const char *open, const char *end, Stamp *out) {
+  const auto digit = [](char c) { return static_cast<unsigned char>(c - '0') <= 9; };
+  const auto value = [](char c) { return static_cast<int32_t>(c - '0'); };
+  const char *o = open;
+  if (end - o >= 10 && digit(o[1]) && digit(o[2]) && o[3] == ':' && digit(o[4]) && digit(o[5]) && o[6] == '.' &&
+      digit(o[7]) && digit(o[8])) {
+    const int32_t whole = (value(o[1]) * 10 + value(o[2])) * 60000 + (value(o[4]) * 10 + value(o[5])) * 1000 +
+                          value(o[7]) * 100 + value(o[8]) * 10;
+    if (o[9] == '>') {
+      *out = Stamp{open, o + 10, whole};
+      return true;
+    }
+    if (end - o >= 11 && digit(o[9]) && o[10] == '>') {
+      *out = Stamp{open, o + 11, whole + value(o[9])};
+      return true;
+    }
+  }
+  return quick_stamp_any(open, end, out);
+}
+
 // The next stamp at or after p in the text that ends at `end` (its NUL),
 // or false.
 bool next_stamp(const char *p, const char *end, Stamp *out) {
   for (;;) {
+    if (p == end) return false;  // after a closing stamp, most often
     const char *open = static_cast<const char *>(memchr(p, '<', static_cast<size_t>(end - p)));
     if (!open) return false;
     if (quick_stamp(open, end, out)) return true;

@@ -30,9 +30,9 @@ public final class Zolrc {
 
   /**
    * A flag of {@link #parse(byte[], String, int)}: the roles reading, voices ("v1: "), background
-   * lines ([bg:...]) and translations (a line at the time of the one before it, or after
-   * [tr:LANG]), as {@link Line#role}, {@link Line#parent}, {@link Line#voice}, {@link Line#lang}
-   * and {@link Lyrics#voices}.
+   * lines ([bg:...], or a line in brackets at the time of the one before it) and translations (a
+   * line at the time of the one before it, or after [tr:LANG]), as {@link Line#role}, {@link
+   * Line#parent}, {@link Line#voice}, {@link Line#lang} and {@link Lyrics#voices}.
    */
   public static final int ROLES = 2;
 
@@ -42,9 +42,24 @@ public final class Zolrc {
    * TTML, Apple's syllable-timed lyrics with its voices, background vocals, translations and
    * transliterations; SubRip subtitles (SRT), each cue a line with its own end; or AUTO, by
    * {@link #detectFormat}. TTML and SRT results carry their roles whatever {@link #ROLES} says.
+   * The word-timed dialects come after them ({@link #FORMAT_YRC} ... {@link #FORMAT_ESLRC});
+   * values 9 to 14 are reserved and read as LRC.
    */
   public static final int FORMAT_LRC = 0, FORMAT_TTML = 1 << 8, FORMAT_SRT = 2 << 8, FORMAT_AUTO = 15 << 8,
       FORMAT_MASK = 15 << 8;
+
+  /**
+   * The word-timed dialects, for the same flags and for {@link Lyrics#toFormat(int)}: NetEase's
+   * YRC, QQ Music's QRC (as it is once decrypted, also inside its QrcInfos container), Kugou's
+   * KRC (decrypted; an encrypted file is ERR_INVALID), Lyricify Syllable (LYS) and Lyricify Lines
+   * (LYL), and ESLyric's bracket form (ESLRC, LRC time tags between the words). Each is read into
+   * the same lines, words and metadata as LRC; with {@link #ROLES}, the roles the format carries
+   * (LYS's background lines and sides as voices v1 and v2, KRC's translations and romanizations
+   * in its [language:] tag) and background lines in brackets where it has no field for them.
+   * The header's "Word-timed dialects" gives every rule.
+   */
+  public static final int FORMAT_YRC = 3 << 8, FORMAT_QRC = 4 << 8, FORMAT_KRC = 5 << 8, FORMAT_LYS = 6 << 8,
+      FORMAT_LYL = 7 << 8, FORMAT_ESLRC = 8 << 8;
 
   static {
     System.loadLibrary("zolrc_jni");
@@ -81,8 +96,8 @@ public final class Zolrc {
 
   /**
    * The format the bytes are in, as zolrc_detect_format tells it from their start: {@link
-   * #FORMAT_TTML}, {@link #FORMAT_SRT}, {@link #FORMAT_LRC} when they look like LRC, else -1 (also
-   * for null).
+   * #FORMAT_TTML}, {@link #FORMAT_SRT}, one of the dialects ({@link #FORMAT_YRC} ... {@link
+   * #FORMAT_ESLRC}), {@link #FORMAT_LRC} when they look like LRC, else -1 (also for null).
    */
   public static int detectFormat(byte[] text) {
     return nativeDetectFormat(text);
@@ -116,8 +131,8 @@ public final class Zolrc {
   /**
    * Reads lyrics as the zolrc program does by default, so that a file gives one result in the
    * program and here: UTF-8 and UTF-16 with a byte-order mark as they are, any other bytes from
-   * the encoding guessed for them, the lenient reading and the roles reading, and TTML and SRT
-   * told by their content. The bytes of an audio file (told by its format's mark: "ID3", "fLaC",
+   * the encoding guessed for them, the lenient reading and the roles reading, and TTML, SRT and
+   * the dialects told by their content. The bytes of an audio file (told by its format's mark: "ID3", "fLaC",
    * "OggS", "ftyp", RIFF WAVE, an MPEG frame, ...) are read through its tags, as {@link
    * #parseAudio} reads a file. {@link #parse(byte[])} is the exact reading.
    */

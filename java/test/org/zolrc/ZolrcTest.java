@@ -610,6 +610,60 @@ public class ZolrcTest {
     assertEquals(-1, Zolrc.detectFormat(utf8("plain words"), null));
   }
 
+  // One word-timed line in each dialect: told by its content, read by its flag into the same
+  // line and words, and written by each dialect's writer as that writer writes it.
+  @Test
+  public void readsAndWritesTheDialects() {
+    Object[][] dialects = {
+        {Zolrc.FORMAT_YRC, "[1000,1000](1000,500,0)Hel(1500,500,0)lo\n"},
+        {Zolrc.FORMAT_QRC, "[1000,1000]Hel(1000,500)lo(1500,500)\n"},
+        {Zolrc.FORMAT_KRC, "[1000,1000]<0,500,0>Hel<500,500,0>lo\n"},
+        {Zolrc.FORMAT_LYS, "[4]Hel(1000,500)lo(1500,500)\n"},
+        {Zolrc.FORMAT_ESLRC, "[00:01.00]Hel[00:01.50]lo[00:02.00]\n"},
+    };
+    for (Object[] d : dialects) {
+      int format = (Integer) d[0];
+      byte[] bytes = utf8((String) d[1]);
+      assertEquals((String) d[1], format, Zolrc.detectFormat(bytes));
+      for (int flags : new int[] {format, Zolrc.FORMAT_AUTO}) {
+        Lyrics l = Zolrc.parse(bytes, null, flags);
+        assertEquals(l.error, Lyrics.OK, l.status);
+        assertEquals(1, l.lines.size());
+        Line line = l.lines.get(0);
+        assertEquals((String) d[1], "1000-2000 Hello", line.startMs() + "-" + line.endMs() + " " + line.plainText());
+        assertEquals("[1000-1500 Hel, 1500-2000 lo]", line.words().toString());
+      }
+      // Every dialect's writer from any of them: the same line in each form.
+      Lyrics l = Zolrc.parse(bytes, null, format);
+      for (Object[] to : dialects) {
+        int target = (Integer) to[0];
+        // LYS writes its side 1 only from a reading with roles: without them, no voice.
+        String expected = target == Zolrc.FORMAT_LYS ? "[3]Hel(1000,500)lo(1500,500)\n" : (String) to[1];
+        assertEquals(expected, l.toFormat(target));
+      }
+      assertEquals("[type:LyricifyLines]\n[1000,2000]Hello\n", l.toFormat(Zolrc.FORMAT_LYL));
+    }
+    // LYL has no words; its mark tells it.
+    assertEquals(Zolrc.FORMAT_LYL, Zolrc.detectFormat(utf8("[type:LyricifyLines]\n[1000,2500]Hello\n")));
+    Lyrics lines = Zolrc.parse(utf8("[type:LyricifyLines]\n[1000,2500]Hello\n[2000,3000]world\n"), null, Zolrc.FORMAT_AUTO);
+    assertEquals("[1000-2500 Hello, 2000-3000 world]", lines.lines.toString());
+    assertEquals("[1000,1500]Hello\n[2000,1000]world\n", lines.toFormat(Zolrc.FORMAT_QRC));
+    // With roles, what LYS carries: side 1 as voice v1, a background line of the line before it.
+    Lyrics lys = Zolrc.parse(utf8("[4]Hel(1000,500)lo(1500,500)\n[6](echo)(1600,400)\n"), null,
+        Zolrc.FORMAT_LYS | Zolrc.ROLES);
+    assertEquals(Lyrics.OK, lys.status);
+    assertEquals("v1", lys.lines.get(0).voice());
+    assertEquals(Line.BACKGROUND, lys.lines.get(1).role());
+    assertEquals(0, lys.lines.get(1).parent());
+    assertEquals("[4]Hel(1000,500)lo(1500,500)\n[6](echo)(1600,400)\n", lys.toFormat(Zolrc.FORMAT_LYS));
+    // The background line in brackets where a format marks it so; an encrypted KRC refused.
+    assertEquals("[1000,1000](1000,500,0)Hel(1500,500,0)lo\n[1600,400](1600,400,0)\uFF08echo\uFF09\n",
+        lys.toFormat(Zolrc.FORMAT_YRC));
+    Lyrics encrypted = Zolrc.parse(utf8("krc1\u0001\u0002"), null, Zolrc.FORMAT_AUTO);
+    assertEquals(Lyrics.ERR_INVALID, encrypted.status);
+    assertEquals("KRC: encrypted; decrypt it first", encrypted.error);
+  }
+
   // Strings that recur with others between them (a language every translation shares, after
   // the main lines that have none) each cross as themselves.
   @Test
