@@ -83,18 +83,26 @@ TextCounts count_text(const unsigned char *in, size_t len, unsigned char opener,
     c.seen |= static_cast<unsigned>(cr != 0) | static_cast<unsigned>(equal(0) != 0) << 1 |
               static_cast<unsigned>(equal('<') != 0) << 2;
   }
+  const size_t rest = k;
   while (k < len) {
     // Counts of a byte each, which the compiler keeps in vector lanes.
     const size_t block = len - k < 255 ? len - k : 255;
-    unsigned char e = 0, o = 0, flags_seen = 0;
+    unsigned char e = 0, o = 0;
     for (size_t j = 0; j < block; ++j) {
       const unsigned char b = in[k + j];
       e += (b == '\n') + (b == '\r');
       o += b == opener;
-      flags_seen |= (b == '\r') | (b == 0) << 1 | (b == '<') << 2;
     }
-    c.ends += e, c.opens += o, c.seen |= flags_seen;
+    c.ends += e, c.opens += o;
     k += block;
+  }
+  // Whether the bytes hold a CR, a NUL or a '<' at all, which most texts do
+  // not: searches that stop at the first cost less than a flag per byte.
+  if (rest < len) {
+    const unsigned char *p = in + rest;
+    const size_t n = len - rest;
+    c.seen |= static_cast<unsigned>(memchr(p, '\r', n) != nullptr) | static_cast<unsigned>(memchr(p, 0, n) != nullptr) << 1 |
+              static_cast<unsigned>(memchr(p, '<', n) != nullptr) << 2;
   }
   return c;
 }
