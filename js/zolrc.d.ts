@@ -93,7 +93,7 @@ export declare function load(options?: LoadOptions): Promise<typeof import('./zo
 /** Parses lyrics. A failed parse is a result with its status and error; bad arguments throw a TypeError. */
 export declare function parse(input: Input, options?: ParseOptions): Lyrics;
 /** The format the bytes are in, from their start, or null. */
-export declare function detectFormat(input: Input): FormatName | null;
+export declare function detectFormat(input: Input, fileName?: string | null): FormatName | null;
 /** The engine's guess at the encoding of the bytes ("UTF-8", "GB18030", ...), or null. */
 export declare function guessEncoding(input: Input): string | null;
 /** The featured artists a title names. */

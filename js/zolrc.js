@@ -580,8 +580,13 @@ export function parse(input, options) {
   return r;
 }
 
-/** The format bytes (or a string) are in, from their start: a name of formats(), or null. */
-export function detectFormat(input) {
+/**
+ * The format bytes (or a string) are in, from their start: a name of
+ * formats(), or null. With the file's name, a dialect its extension names
+ * where the content does not tell (an ESLRC of mostly line-timed lyrics
+ * reads as LRC by content), as zolrc_detect_format_named.
+ */
+export function detectFormat(input, fileName) {
   const state = need();
   let bytes;
   if (typeof input === 'string') {
@@ -591,7 +596,11 @@ export function detectFormat(input) {
     bytes = inputBytes(input);
     bytes = bytes.subarray(0, Math.min(bytes.length, DETECT_WINDOW));
   }
-  const value = withInput(state, bytes, null, (ptr, len) => state.x.zw_detect_format(ptr, len) + 1) - 1;
+  if (fileName !== undefined && fileName !== null && typeof fileName !== 'string') {
+    throw new TypeError('zolrc: a file name is a string');
+  }
+  const detect = (name) => withInput(state, bytes, null, (ptr, len) => state.x.zw_detect_format_named(ptr, len, name) + 1);
+  const value = (typeof fileName === 'string' ? withInput(state, encoder.encode(fileName), null, detect) : detect(0)) - 1;
   if (value < 0) return null;
   for (const [name, v] of state.formats.byName) if (v === value) return name;
   return null;

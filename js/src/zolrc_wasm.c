@@ -423,6 +423,10 @@ EXPORT(zw_write) char *zw_write(const char *bytes, size_t len, const char *encod
 
 EXPORT(zw_detect_format) int zw_detect_format(const char *bytes, size_t len) { return zolrc_detect_format(bytes, len); }
 
+EXPORT(zw_detect_format_named) int zw_detect_format_named(const char *bytes, size_t len, const char *file_name) {
+  return zolrc_detect_format_named(bytes, len, file_name);
+}
+
 EXPORT(zw_guess_encoding) const char *zw_guess_encoding(const char *bytes, size_t len) {
   return zolrc_guess_encoding(bytes, len);
 }

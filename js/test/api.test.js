@@ -101,6 +101,15 @@ test('formats, detection and file names', () => {
   }
   // Detection looks at the start only: a tag past its window is not seen.
   assert.equal(zolrc.detectFormat('x'.repeat(9000) + '[00:01.00]y'), null);
+  // A name tells a dialect where the content does not; it never makes a file LRC.
+  const eslrc = '[00:01.00]an ESLRC file of line-timed lines\n[00:02.00]reads as LRC by content\n';
+  const named = [
+    [eslrc, 'song.eslrc', 'eslrc'], [eslrc, 'song.lrc', 'lrc'], [eslrc, null, 'lrc'],
+    ['just words', 'song.yrc', 'yrc'], ['just words', 'song.xml', null],
+    ['1\n00:00:01,000 --> 00:00:02,000\nx', 'song.krc', 'srt'],
+  ];
+  for (const [input, name, format] of named) assert.equal(zolrc.detectFormat(input, name), format, `${name}`);
+  assert.throws(() => zolrc.detectFormat('x', 5), TypeError);
   const files = [['song.LRC', 'lrc'], ['dir.x/song.ttml', 'ttml'], ['a.srt', 'srt'], ['song', null], ['song.mp3', null]];
   for (const [name, format] of files) assert.equal(zolrc.formatOfName(name), format, name);
 });
