@@ -198,6 +198,7 @@ Layout flac_layout(Reader &r) {
   }
   // The last frame: a header, then bytes up to the end whose CRC-16 is the last two.
   const uint64_t window = std::min<uint64_t>(end - pos, max_frame ? uint64_t{max_frame} + 32 : uint64_t{1} << 20);
+  if (window < 2) return l.damage = "cut short in its last FLAC frame", l;  // not even its CRC
   std::vector<unsigned char> tail(static_cast<size_t>(window));
   if (!r.read(end - window, tail.data(), tail.size())) return l.damage = "unreadable", l;
   const uint16_t want = static_cast<uint16_t>((tail[tail.size() - 2] << 8) | tail[tail.size() - 1]);
