@@ -52,14 +52,14 @@ static struct stat frozen_st;
 static void load(void) {
   if (fault_count >= 0) return;
   fault_count = 0;
-  const char *spec = getenv("ZOLRC_FAULT");
-  while (spec && *spec && fault_count < 8) {
+  const char *plan = getenv("ZOLRC_FAULT");
+  while (plan && *plan && fault_count < 8) {
     Fault *f = &faults[fault_count];
     int used = 0;
-    if (sscanf(spec, "%31[^:]:%ld:%31[^,]%n", f->name, &f->nth, f->what, &used) != 3) break;
+    if (sscanf(plan, "%31[^:]:%ld:%31[^,]%n", f->name, &f->nth, f->what, &used) != 3) break;
     fault_count++;
-    spec += used;
-    if (*spec == ',') spec++;
+    plan += used;
+    if (*plan == ',') plan++;
   }
 }
 

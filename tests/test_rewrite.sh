@@ -38,12 +38,12 @@ dir=$work/d
 victim=
 cmd=()
 code=0
-# under SPEC CMD...: runs CMD with the faults of SPEC; its exit status in $code.
+# under PLAN CMD...: runs CMD with the faults of PLAN; its exit status in $code.
 under() {
-  local spec=$1
+  local plan=$1
   shift
   # (In a subshell of its own, whose note of a run ended by a signal goes nowhere.)
-  (env LD_PRELOAD="$shim" ZOLRC_FAULT_DIR="$dir" ZOLRC_FAULT="$spec" ZOLRC_FAULT_VICTIM="$victim" "$@" \
+  (env LD_PRELOAD="$shim" ZOLRC_FAULT_DIR="$dir" ZOLRC_FAULT="$plan" ZOLRC_FAULT_VICTIM="$victim" "$@" \
     >"$work/out" 2>"$work/err" </dev/null; exit $?) 2>/dev/null
   code=$?
 }
