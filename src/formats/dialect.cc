@@ -440,6 +440,33 @@ int dialect_finish(DialectReading &r) {
 
 void dialect_end(DialectReading &r) { list_free(r.pieces); }
 
+void dialect_lines(DialectReading &r, const char *text, size_t len, size_t first_line,
+                   bool (*line)(DialectReading &, const SourceLine &)) {
+  LineCursor lines{text, len};
+  lines.has_cr = r.has_cr;
+  lines.number = first_line - 1;
+  SourceLine l;
+  while (!r.failed && lines.next(&l)) {
+    if (blank_line(l)) continue;
+    r.pieces.count = 0;
+    if (line(r, l) || dialect_tag_line(r, l)) continue;
+    dialect_skip(r, l);
+  }
+}
+
+int dialect_done(DialectReading &r) {
+  const int status = dialect_finish(r);
+  dialect_end(r);
+  return status;
+}
+
+int dialect_no_memory(DialectReading &r) {
+  dialect_end(r);
+  empty_result();
+  set_error_fmt("out of memory");
+  return kErrNomem;
+}
+
 // ---- Writing ---------------------------------------------------------------
 
 namespace {

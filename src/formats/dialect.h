@@ -241,6 +241,20 @@ int dialect_finish(DialectReading &r);
 // failure before it).
 void dialect_end(DialectReading &r);
 
+// The lines of `text` (numbered from `first_line`) in order: blank lines
+// pass; `line` is given each other one and says whether it was a line of
+// the format's (read, or skipped with its warning); what it does not take is
+// a tag line or is skipped.
+void dialect_lines(DialectReading &r, const char *text, size_t len, size_t first_line,
+                   bool (*line)(DialectReading &, const SourceLine &));
+
+// dialect_finish, then dialect_end: the status.
+int dialect_done(DialectReading &r);
+
+// A reading that could not begin for want of memory: the result is empty,
+// with the error; kErrNomem.
+int dialect_no_memory(DialectReading &r);
+
 // The first lines of a text as the dialects' detectors see them: tag lines,
 // JSON lines, blank lines and lines of a line stamp without word stamps
 // (which YRC, QRC and KRC share) skipped, the first line that tells a

@@ -36,7 +36,6 @@ bool read_line(DialectReading &r, const SourceLine &l) {
   size_t from = 0;
   int32_t line_start = 0;
   if (n == 0 || p[0] != '[' || !time_at(p, n, 0, &from, &line_start)) return false;
-  r.pieces.count = 0;
   int32_t cur = line_start;  // the start of the word the next stamp ends
   int32_t ms = 0;
   size_t at = 0, after = 0;
@@ -72,21 +71,9 @@ bool read_line(DialectReading &r, const SourceLine &l) {
 
 int parse_eslrc(const char *text, size_t len, uint32_t flags) {
   DialectReading r;
-  if (!dialect_begin(r, "eslrc", "ESLRC", flags, text, len, '[', 0, 0)) {
-    empty_result();
-    set_error_fmt("out of memory");
-    return kErrNomem;
-  }
-  LineCursor lines{text, len};
-  lines.has_cr = r.has_cr;
-  SourceLine l;
-  while (!r.failed && lines.next(&l)) {
-    if (blank_line(l) || read_line(r, l) || dialect_tag_line(r, l)) continue;
-    dialect_skip(r, l);
-  }
-  const int status = dialect_finish(r);
-  dialect_end(r);
-  return status;
+  if (!dialect_begin(r, "eslrc", "ESLRC", flags, text, len, '[', 0, 0)) return dialect_no_memory(r);
+  dialect_lines(r, text, len, 1, read_line);
+  return dialect_done(r);
 }
 
 // Lines with a time tag, text, and another time tag after the text: at least

@@ -176,11 +176,18 @@ bool read_language(const char *text, size_t len, Language *out, int32_t *lines, 
   return ok;
 }
 
+// The reading's own state: the language tag, and the lines read so far.
+struct Krc {
+  Language language;
+  List<Piece, 64> words{};  // the word times of the line just read
+  int32_t timed = 0;        // the timed lines before it
+};
+
 // The first language tag, when it decoded, is kept in its place among the
 // other tags until the lines are read: a tag that gave no line stays one.
 bool own_tag(DialectReading &r, const char *tag, bool *ok) {
   *ok = true;
-  Language &language = *static_cast<Language *>(r.own);
+  Language &language = static_cast<Krc *>(r.own)->language;
   if (language.tag >= 0 || !language.items || !language_value(tag)) return false;
   *ok = list_push(g_other_tags, tag);
   language.tag = g_other_tags.count - 1;
@@ -233,54 +240,23 @@ void add_language_lines(DialectReading &r, Language &language, int32_t index, in
   }
 }
 
-}  // namespace
-
-int parse_krc(const char *text, size_t len, uint32_t flags) {
-  if (len >= 4 && memcmp(text, "krc1", 4) == 0) {
-    empty_result();
-    set_error_fmt("KRC: encrypted; decrypt it first");
-    return kErrInvalid;
+// A timed line, with the lines the language tag gives it; false for any
+// other line.
+bool read_line(DialectReading &r, const SourceLine &l) {
+  Krc &krc = *static_cast<Krc *>(r.own);
+  size_t i = 0;
+  int32_t start = 0, dur = 0;
+  bool fits = true;
+  if (!read_pair(l.p, l.n, &i, '[', ']', &start, &dur, &fits)) return false;
+  if (!read_triple_words(r, l, i, '<', '>', start) || !fits) {
+    if (!r.failed) dialect_skip(r, l);
+    return true;
   }
-  Language language;
-  int32_t extra_lines = 0;
-  size_t extra_bytes = 0;
-  DialectReading r;
-  if (((flags & ZOLRC_PARSE_ROLES) && !read_language(text, len, &language, &extra_lines, &extra_bytes)) ||
-      !dialect_begin(r, "krc", "KRC", flags, text, len, '<', extra_lines, extra_bytes)) {
-    yyjson_doc_free(language.doc);
-    empty_result();
-    set_error_fmt("out of memory");
-    return kErrNomem;
-  }
-  r.own_tag = own_tag;
-  r.own = &language;
-  r.bracket_rule = false;   // KRC's translations are its roles; its brackets are text
-  List<Piece, 64> words{};  // the word times of the line just read
-  int32_t timed = 0;
-  LineCursor lines{text, len};
-  lines.has_cr = r.has_cr;
-  SourceLine l;
-  while (!r.failed && lines.next(&l)) {
-    if (blank_line(l)) continue;
-    size_t i = 0;
-    int32_t start = 0, dur = 0;
-    bool fits = true;
-    r.pieces.count = 0;
-    if (!read_pair(l.p, l.n, &i, '[', ']', &start, &dur, &fits)) {
-      if (!dialect_tag_line(r, l)) dialect_skip(r, l);
-      continue;
-    }
-    if (!read_triple_words(r, l, i, '<', '>', start) || !fits) {
-      if (!r.failed) dialect_skip(r, l);
-      continue;
-    }
-    const int32_t seq = dialect_add_line(r, LineShape{start, true, time_sum(start, dur)});
-    if (seq < 0 || !language.items) {
-      ++timed;
-      continue;
-    }
+  const int32_t seq = dialect_add_line(r, LineShape{start, true, time_sum(start, dur)});
+  if (seq >= 0 && krc.language.items) {
     // The line's words: its stamps, and text before the first, which is a
     // word of its own up to the first stamp.
+    List<Piece, 64> &words = krc.words;
     words.count = 0;
     for (int32_t k = 0; k < r.pieces.count; ++k) {
       Piece p = r.pieces.items[k];
@@ -293,10 +269,35 @@ int parse_krc(const char *text, size_t len, uint32_t flags) {
       }
       if (p.kind == kWordPiece && !list_push(words, p)) r.failed = true;
     }
-    if (!r.failed) add_language_lines(r, language, timed, seq, words, l.number);
-    ++timed;
+    if (!r.failed) add_language_lines(r, krc.language, krc.timed, seq, words, l.number);
   }
-  list_free(words);
+  ++krc.timed;
+  return true;
+}
+
+}  // namespace
+
+int parse_krc(const char *text, size_t len, uint32_t flags) {
+  if (len >= 4 && memcmp(text, "krc1", 4) == 0) {
+    empty_result();
+    set_error_fmt("KRC: encrypted; decrypt it first");
+    return kErrInvalid;
+  }
+  Krc krc;
+  Language &language = krc.language;
+  int32_t extra_lines = 0;
+  size_t extra_bytes = 0;
+  DialectReading r{};
+  if (((flags & ZOLRC_PARSE_ROLES) && !read_language(text, len, &language, &extra_lines, &extra_bytes)) ||
+      !dialect_begin(r, "krc", "KRC", flags, text, len, '<', extra_lines, extra_bytes)) {
+    yyjson_doc_free(language.doc);
+    return dialect_no_memory(r);
+  }
+  r.own_tag = own_tag;
+  r.own = &krc;
+  r.bracket_rule = false;  // KRC's translations are its roles; its brackets are text
+  dialect_lines(r, text, len, 1, read_line);
+  list_free(krc.words);
   if (language.lines > 0 && language.tag >= 0) {
     // The tag that gave lines is no other tag.
     List<const char *, 8> &tags = g_other_tags;
@@ -304,8 +305,7 @@ int parse_krc(const char *text, size_t len, uint32_t flags) {
             static_cast<size_t>(tags.count - language.tag - 1) * sizeof(char *));
     --tags.count;
   }
-  const int status = dialect_finish(r);
-  dialect_end(r);
+  const int status = dialect_done(r);
   yyjson_doc_free(language.doc);
   return status;
 }

@@ -19,36 +19,27 @@ bool own_tag(DialectReading &, const char *tag, bool *ok) {
   return type_tag(tag);
 }
 
+// A [START,END]TEXT line; false for any other.
+bool read_line(DialectReading &r, const SourceLine &l) {
+  size_t i = 0;
+  int32_t start = 0, end = 0;
+  bool fits = true;
+  if (!read_pair(l.p, l.n, &i, '[', ']', &start, &end, &fits)) return false;
+  if (fits)
+    dialect_add_text_line(r, l.p + i, l.n - i, LineShape{start, true, end});
+  else
+    dialect_skip(r, l);
+  return true;
+}
+
 }  // namespace
 
 int parse_lyl(const char *text, size_t len, uint32_t flags) {
   DialectReading r;
-  if (!dialect_begin(r, "lyl", "LYL", flags, text, len, '\0', 0, 0)) {
-    empty_result();
-    set_error_fmt("out of memory");
-    return kErrNomem;
-  }
+  if (!dialect_begin(r, "lyl", "LYL", flags, text, len, '\0', 0, 0)) return dialect_no_memory(r);
   r.own_tag = own_tag;
-  LineCursor lines{text, len};
-  lines.has_cr = r.has_cr;
-  SourceLine l;
-  while (!r.failed && lines.next(&l)) {
-    if (blank_line(l)) continue;
-    size_t i = 0;
-    int32_t start = 0, end = 0;
-    bool fits = true;
-    if (read_pair(l.p, l.n, &i, '[', ']', &start, &end, &fits)) {
-      if (fits)
-        dialect_add_text_line(r, l.p + i, l.n - i, LineShape{start, true, end});
-      else
-        dialect_skip(r, l);
-    } else if (!dialect_tag_line(r, l)) {
-      dialect_skip(r, l);
-    }
-  }
-  const int status = dialect_finish(r);
-  dialect_end(r);
-  return status;
+  dialect_lines(r, text, len, 1, read_line);
+  return dialect_done(r);
 }
 
 bool detect_lyl(const char *text, size_t n) { return dialect_shape(text, n) == kShapeLyl; }

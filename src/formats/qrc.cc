@@ -53,7 +53,6 @@ bool read_pairs_line(DialectReading &r, const SourceLine &l) {
     fits = fits && dur_fits;
     ++i;
   }
-  r.pieces.count = 0;
   int32_t ws = 0, wd = 0;
   bool word_fits = true;
   size_t at = 0, after = 0, from = i;
@@ -246,23 +245,9 @@ char *container_lyrics(const char *text, size_t len, size_t *n, size_t *line, bo
 int read_pairs_text(const char *text, size_t len, uint32_t flags, const char *name, const char *label,
                     size_t first_line) {
   DialectReading r;
-  if (!dialect_begin(r, name, label, flags, text, len, '(', 0, 0)) {
-    dialect_end(r);
-    empty_result();
-    set_error_fmt("out of memory");
-    return kErrNomem;
-  }
-  LineCursor lines{text, len};
-  lines.has_cr = r.has_cr;
-  lines.number = first_line - 1;
-  SourceLine l;
-  while (!r.failed && lines.next(&l)) {
-    if (blank_line(l) || read_pairs_line(r, l) || dialect_tag_line(r, l)) continue;
-    dialect_skip(r, l);
-  }
-  const int status = dialect_finish(r);
-  dialect_end(r);
-  return status;
+  if (!dialect_begin(r, name, label, flags, text, len, '(', 0, 0)) return dialect_no_memory(r);
+  dialect_lines(r, text, len, first_line, read_pairs_line);
+  return dialect_done(r);
 }
 
 int parse_qrc(const char *text, size_t len, uint32_t flags) {

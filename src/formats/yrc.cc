@@ -48,38 +48,30 @@ bool read_credit(DialectReading &r, const SourceLine &l) {
   return ok || r.failed;
 }
 
+// A credit line or a timed line; false for any other.
+bool read_line(DialectReading &r, const SourceLine &l) {
+  if (l.p[0] == '{') {
+    if (!read_credit(r, l)) dialect_skip(r, l);
+    return true;
+  }
+  size_t i = 0;
+  int32_t start = 0, dur = 0;
+  bool fits = true;
+  if (!read_pair(l.p, l.n, &i, '[', ']', &start, &dur, &fits)) return false;
+  if (read_triple_words(r, l, i, '(', ')', 0) && fits)
+    dialect_add_line(r, LineShape{start, true, time_sum(start, dur)});
+  else if (!r.failed)
+    dialect_skip(r, l);
+  return true;
+}
+
 }  // namespace
 
 int parse_yrc(const char *text, size_t len, uint32_t flags) {
   DialectReading r;
-  if (!dialect_begin(r, "yrc", "YRC", flags, text, len, '(', 0, 0)) {
-    empty_result();
-    set_error_fmt("out of memory");
-    return kErrNomem;
-  }
-  LineCursor lines{text, len};
-  lines.has_cr = r.has_cr;
-  SourceLine l;
-  while (!r.failed && lines.next(&l)) {
-    if (blank_line(l)) continue;
-    size_t i = 0;
-    int32_t start = 0, dur = 0;
-    bool fits = true;
-    r.pieces.count = 0;
-    if (l.p[0] == '{') {
-      if (!read_credit(r, l)) dialect_skip(r, l);
-    } else if (read_pair(l.p, l.n, &i, '[', ']', &start, &dur, &fits)) {
-      if (read_triple_words(r, l, i, '(', ')', 0) && fits)
-        dialect_add_line(r, LineShape{start, true, time_sum(start, dur)});
-      else if (!r.failed)
-        dialect_skip(r, l);
-    } else if (!dialect_tag_line(r, l)) {
-      dialect_skip(r, l);
-    }
-  }
-  const int status = dialect_finish(r);
-  dialect_end(r);
-  return status;
+  if (!dialect_begin(r, "yrc", "YRC", flags, text, len, '(', 0, 0)) return dialect_no_memory(r);
+  dialect_lines(r, text, len, 1, read_line);
+  return dialect_done(r);
 }
 
 bool detect_yrc(const char *text, size_t n) { return dialect_shape(text, n) == kShapeYrc; }
