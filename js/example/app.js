@@ -60,7 +60,9 @@ async function open(files) {
 
 async function show(index) {
   const file = sidecars[index];
-  lyrics = zolrc.parse(new Uint8Array(await file.arrayBuffer()));
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  // The file's name tells a dialect its content may not (an .eslrc file of line-timed lines).
+  lyrics = zolrc.parse(bytes, { format: zolrc.detectFormat(bytes, file.name) ?? 'auto' });
   const head = lyrics.status === zolrc.Status.OK
     ? `${file.name}: ${lyrics.lines.length} lines${lyrics.metadata.ti ? `, ${lyrics.metadata.ti}` : ''}${lyrics.metadata.ar ? ` by ${lyrics.metadata.ar}` : ''}`
     : `${file.name}: ${lyrics.error}`;
