@@ -63,9 +63,12 @@ void check_dialect_result(int status, uint32_t format, bool roles) {
   FUZZ_CHECK((status == ZOLRC_OK) == (zolrc_last_error()[0] == '\0'));
   FUZZ_CHECK(status != ZOLRC_ERR_NOMEM);  // nothing here is large enough to run out
   if (status != ZOLRC_OK) {
-    // A failure leaves nothing but its error and warnings.
-    FUZZ_CHECK(n == 0 && zolrc_voice_count() == 0 && zolrc_other_tag_count() == 0 && zolrc_offset_ms() == 0);
-    for (const char *k : {"ti", "ar", "al", "by"}) FUZZ_CHECK(!zolrc_meta(k));
+    // No lines; metadata without lines keeps it (status 2, and only when there
+    // is some), any other failure leaves nothing but its error and warnings.
+    FUZZ_CHECK(n == 0 && zolrc_voice_count() == 0);
+    bool meta = zolrc_offset_ms() != 0;
+    for (const char *k : {"ti", "ar", "al", "by"}) meta = meta || zolrc_meta(k);
+    FUZZ_CHECK(status == ZOLRC_ERR_EMPTY || (!meta && zolrc_other_tag_count() == 0));
     return;
   }
   FUZZ_CHECK(n > 0);

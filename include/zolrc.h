@@ -732,8 +732,10 @@ ZOLRC_API const char *zolrc_result_srt(uint32_t flags) ZOLRC_NOEXCEPT;
  *   the text of the word before it (of the word after it at the line's start).
  * - No line at all: ZOLRC_ERR_EMPTY with metadata or an offset ("YRC has
  *   metadata but no lyric lines"), else ZOLRC_ERR_INVALID ("no YRC line
- *   found"); out of memory ZOLRC_ERR_NOMEM. A failure leaves an empty result
- *   (no lines, metadata, offset or other tags), its warnings kept.
+ *   found"); out of memory ZOLRC_ERR_NOMEM. ZOLRC_ERR_EMPTY keeps the
+ *   metadata, offset and other tags, as LRC and TTML do; any other failure
+ *   leaves an empty result (no lines, metadata, offset or other tags). The
+ *   warnings are kept.
  * - Roles: without ZOLRC_PARSE_ROLES every line is a main line (with its own
  *   end). With it, in every dialect but KRC, the bracket rule: a line whose
  *   plain text, blanks at its ends aside, starts with '(' or U+FF08 and ends

@@ -174,32 +174,38 @@ TEST(Dialects, SkippedLinesAndNone) {
     EXPECT_EQ(shown(), c.lines);
     EXPECT_EQ(ztest::warnings(), c.warnings);
   }
+  // Metadata without lines is kept with its status, as in LRC.
   const struct {
     uint32_t format;
     std::string in;
     int status;
     const char *error;
+    const char *ti, *ar;
+    int32_t offset, other_tags;
   } failed[] = {
-      {ZOLRC_FORMAT_YRC, "garbage\n", ZOLRC_ERR_INVALID, "no YRC line found"},
-      {ZOLRC_FORMAT_YRC, "[ti:Only]\n[x:y]\n", ZOLRC_ERR_EMPTY, "YRC has metadata but no lyric lines"},
-      {ZOLRC_FORMAT_QRC, "\xEF\xBB\xBF", ZOLRC_ERR_INVALID, "no QRC line found"},
-      {ZOLRC_FORMAT_KRC, "[offset:5]", ZOLRC_ERR_EMPTY, "KRC has metadata but no lyric lines"},
-      {ZOLRC_FORMAT_LYS, "[4]x", ZOLRC_ERR_INVALID, "no LYS line found"},
-      {ZOLRC_FORMAT_LYL, "[type:LyricifyLines]\n", ZOLRC_ERR_INVALID, "no LYL line found"},
-      {ZOLRC_FORMAT_ESLRC, "[ar:A]", ZOLRC_ERR_EMPTY, "ESLRC has metadata but no lyric lines"},
-      {ZOLRC_FORMAT_KRC, "krc1\x38\x00\xff\x12", ZOLRC_ERR_INVALID, "KRC: encrypted; decrypt it first"},
+      {ZOLRC_FORMAT_YRC, "garbage\n", ZOLRC_ERR_INVALID, "no YRC line found", nullptr, nullptr, 0, 0},
+      {ZOLRC_FORMAT_YRC, "[ti:Only]\n[x:y]\n", ZOLRC_ERR_EMPTY, "YRC has metadata but no lyric lines", "Only", nullptr, 0,
+       1},
+      {ZOLRC_FORMAT_QRC, "\xEF\xBB\xBF", ZOLRC_ERR_INVALID, "no QRC line found", nullptr, nullptr, 0, 0},
+      {ZOLRC_FORMAT_KRC, "[offset:5]", ZOLRC_ERR_EMPTY, "KRC has metadata but no lyric lines", nullptr, nullptr, 5, 0},
+      {ZOLRC_FORMAT_LYS, "[4]x", ZOLRC_ERR_INVALID, "no LYS line found", nullptr, nullptr, 0, 0},
+      {ZOLRC_FORMAT_LYL, "[type:LyricifyLines]\n", ZOLRC_ERR_INVALID, "no LYL line found", nullptr, nullptr, 0, 0},
+      {ZOLRC_FORMAT_ESLRC, "[ar:A]", ZOLRC_ERR_EMPTY, "ESLRC has metadata but no lyric lines", nullptr, "A", 0, 0},
+      {ZOLRC_FORMAT_LYS, "[al:x]\n[by:y]", ZOLRC_ERR_EMPTY, "LYS has metadata but no lyric lines", nullptr, nullptr, 0, 0},
+      {ZOLRC_FORMAT_KRC, "krc1\x38\x00\xff\x12", ZOLRC_ERR_INVALID, "KRC: encrypted; decrypt it first", nullptr, nullptr, 0,
+       0},
       {ZOLRC_FORMAT_QRC, "<?xml version=\"1.0\"?>\n<QrcInfos><Lyric_1 LyricType=\"1\"/></QrcInfos>", ZOLRC_ERR_INVALID,
-       "QRC: no LyricContent in the QrcInfos container"},
+       "QRC: no LyricContent in the QrcInfos container", nullptr, nullptr, 0, 0},
   };
   for (const auto &c : failed) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(parse(c.in, c.format), c.status);
     EXPECT_STREQ(zolrc_last_error(), c.error);
     EXPECT_EQ(zolrc_line_count(), 0);
-    EXPECT_EQ(zolrc_meta("ti"), nullptr);
-    EXPECT_EQ(zolrc_meta("ar"), nullptr);
-    EXPECT_EQ(zolrc_offset_ms(), 0);
-    EXPECT_EQ(zolrc_other_tag_count(), 0);
+    EXPECT_STREQ(zolrc_meta("ti"), c.ti);
+    EXPECT_STREQ(zolrc_meta("ar"), c.ar);
+    EXPECT_EQ(zolrc_offset_ms(), c.offset);
+    EXPECT_EQ(zolrc_other_tag_count(), c.other_tags);
   }
   // The skipped lines of a failed parse say why it found none.
   EXPECT_EQ(parse("garbage\n", ZOLRC_FORMAT_YRC), ZOLRC_ERR_INVALID);

@@ -429,10 +429,9 @@ int dialect_finish(DialectReading &r) {
     if (!arrange_lines()) status = kErrNomem;
   }
   if (status == kErrNomem) set_error_fmt("out of memory");
-  if (status != kOk) {
-    empty_result();
-    return status;
-  }
+  // Metadata without lines is kept with its status, as LRC and TTML keep it.
+  if (status != kOk && status != kErrEmpty) empty_result();
+  if (status != kOk) return status;
   if (r.counts.cut > 0)
     warn_fmt("%s: word ends cut at the next word: %d", r.name, static_cast<int>(r.counts.cut));
   return kOk;
