@@ -582,7 +582,8 @@ export function parse(input, options) {
 
 /**
  * The format bytes (or a string) are in, from their start: a name of
- * formats(), or null. With the file's name, a dialect its extension names
+ * formats(), or null. UTF-16 with its byte-order mark is told as parse
+ * reads it. With the file's name, a dialect its extension names
  * where the content does not tell (an ESLRC of mostly line-timed lyrics
  * reads as LRC by content), as zolrc_detect_format_named.
  */
@@ -594,6 +595,13 @@ export function detectFormat(input, fileName) {
     bytes = buf.subarray(0, Math.min(DETECT_WINDOW, encoder.encodeInto(input, buf).written));
   } else {
     bytes = inputBytes(input);
+    // UTF-16 by its mark is told by its UTF-8 form, as parse reads it (the
+    // engine's detection looks past a UTF-8 mark only).
+    const le = bytes[0] === 0xff && bytes[1] === 0xfe, be = bytes[0] === 0xfe && bytes[1] === 0xff;
+    if (le || be) {
+      const text = new TextDecoder(le ? 'utf-16le' : 'utf-16be').decode(bytes.subarray(0, 2 * DETECT_WINDOW));
+      bytes = encoder.encode(text);
+    }
     bytes = bytes.subarray(0, Math.min(bytes.length, DETECT_WINDOW));
   }
   if (fileName !== undefined && fileName !== null && typeof fileName !== 'string') {

@@ -110,6 +110,25 @@ test('formats, detection and file names', () => {
   ];
   for (const [input, name, format] of named) assert.equal(zolrc.detectFormat(input, name), format, `${name}`);
   assert.throws(() => zolrc.detectFormat('x', 5), TypeError);
+  // UTF-16 with its mark is told as parse reads it, in either byte order.
+  const utf16 = (text, big) => {
+    const out = new Uint8Array(2 + 2 * text.length);
+    out.set(big ? [0xfe, 0xff] : [0xff, 0xfe]);
+    for (let i = 0; i < text.length; i++) {
+      const c = text.charCodeAt(i);
+      out[2 + 2 * i + (big ? 1 : 0)] = c & 0xff;
+      out[2 + 2 * i + (big ? 0 : 1)] = c >> 8;
+    }
+    return out;
+  };
+  for (const [input, format] of [['<tt xmlns="http://www.w3.org/ns/ttml"><body><div><p begin="1s" end="2s">夢</p></div></body></tt>', 'ttml'],
+    ['1\n00:00:01,000 --> 00:00:02,000\n夢\n', 'srt'], ['[00:01.00]夢', 'lrc'], ['just words', null]]) {
+    for (const big of [false, true]) {
+      const bytes = utf16(input, big);
+      assert.equal(zolrc.detectFormat(bytes), format, `${input} ${big ? 'BE' : 'LE'}`);
+      if (format) assert.equal(zolrc.parse(bytes).lines[0]?.plainText, '夢');
+    }
+  }
   const files = [['song.LRC', 'lrc'], ['dir.x/song.ttml', 'ttml'], ['a.srt', 'srt'], ['song', null], ['song.mp3', null]];
   for (const [name, format] of files) assert.equal(zolrc.formatOfName(name), format, name);
 });
