@@ -222,7 +222,7 @@ int cmd_embed(int argc, char **argv) {
   walk_free(&w);
   return failed ? 1 : 0;
 #else
-  (void)folder;
+  (void)folder, (void)e;
   fprintf(stderr, "zolrc: %s: not written: this zolrc was built without the tag reader (TagLib)\n", song);
   return 1;
 #endif

@@ -77,7 +77,7 @@ static void print_text(const char *path, int status, const char *why, int32_t ta
     printf("  tags: payload %d, %s, synced%s\n", (int)order[i], label, word_timed[order[i]] ? ", word-timed" : "");
   }
 #else
-  (void)order, (void)word_timed;
+  (void)order, (void)word_timed, (void)synced;
 #endif
   for (size_t k = 0; k < files->count; k++) printf("  file: %s\n", files->paths[k]);
 #ifdef ZOLRC_HAVE_AUDIO
