@@ -363,11 +363,25 @@ bool child(Reader &r, const Atom &parent, uint64_t skip, const char *type, Atom 
   return found;
 }
 
+// The bytes of its own that a meta atom holds before its children: the
+// version and flags of ISO's form, or none in QuickTime's, whose first child
+// follows the header at once. Told as TagLib tells them, by the name of an
+// atom that meta holds in the place of the version and flags' end.
+uint64_t meta_skip(Reader &r, const Atom &meta) {
+  static const char *const kChildren[] = {"hdlr", "ilst", "mhdr", "ctry", "lang"};
+  unsigned char h[8];
+  if (meta.size - meta.header < 8 || !r.read(meta.at + meta.header, h, 8)) return 4;
+  for (const char *name : kChildren) {
+    if (memcmp(h + 4, name, 4) == 0) return 0;
+  }
+  return 4;
+}
+
 // The items of the tag, as atoms, but the lyrics.
 bool mp4_items(Reader &r, const Atom &moov, std::vector<std::string> &items, std::string &damage) {
   Atom udta{}, meta{}, ilst{};
   if (!child(r, moov, 0, "udta", udta, damage) || !child(r, udta, 0, "meta", meta, damage) ||
-      !child(r, meta, 4, "ilst", ilst, damage))
+      !child(r, meta, meta_skip(r, meta), "ilst", ilst, damage))
     return damage.empty();
   const uint64_t end = ilst.at + ilst.size;
   for (uint64_t at = ilst.at + ilst.header; at < end;) {

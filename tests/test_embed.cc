@@ -308,6 +308,33 @@ TEST(Embed, EveryContainerWithAndWithoutLyricsAndEachFlag) {
   }
 }
 
+// QuickTime's form of the tag's meta atom has no version and flags before
+// its children; TagLib reads and writes it, and so must the check of what the
+// write kept.
+TEST(Embed, AnMp4WhoseMetaHasNoVersionAndFlags) {
+  std::string bytes = read_all(fixture("none.m4a"));
+  ASSERT_EQ(bytes.compare(1158, 4, "meta"), 0);
+  bytes.erase(1162, 4);
+  for (size_t at : {473u, 1146u, 1154u}) {  // moov, udta, meta: 4 bytes shorter
+    const uint32_t size = (uint32_t{static_cast<unsigned char>(bytes[at])} << 24 |
+                           uint32_t{static_cast<unsigned char>(bytes[at + 1])} << 16 |
+                           uint32_t{static_cast<unsigned char>(bytes[at + 2])} << 8 |
+                           static_cast<unsigned char>(bytes[at + 3])) - 4;
+    for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<char>(size >> (24 - 8 * k));
+  }
+  Folder dir;
+  const std::string path = dir.path("quicktime.m4a");
+  write_all(path, bytes);
+  const std::string md5 = decoded_md5(path);
+  ASSERT_NE(md5.find("MD5="), std::string::npos) << md5;
+  ASSERT_EQ(zolrc_audio_embed_ex(path.c_str(), kLrc.data(), kLrc.size(), 0, "eng", "notes"), ZOLRC_OK)
+      << zolrc_audio_error();
+  ASSERT_EQ(zolrc_audio_open(path.c_str()), ZOLRC_OK);
+  EXPECT_EQ(payloads(), std::vector<std::string>{"4 \xC2\xA9lyr  "});
+  EXPECT_EQ(zolrc_audio_text(0), kWrittenLrc);
+  EXPECT_EQ(decoded_md5(path), md5);
+}
+
 TEST(Embed, TheSyltFrameAsWritten) {
   Folder dir;
   const std::string path = dir.copy("none.mp3");
