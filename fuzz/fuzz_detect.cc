@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   free(buf);
   // The bytes as a file name: its format is one of the table's, named by the
   // extension it ends with.
-  const std::string name(reinterpret_cast<const char *>(data), strnlen(reinterpret_cast<const char *>(data), size));
+  const std::string name(reinterpret_cast<const char *>(data), size ? strnlen(reinterpret_cast<const char *>(data), size) : 0);
   const int by_name = zolrc_format_of_name(name.c_str());
   FUZZ_CHECK(by_name == -1 || (by_name >= 0 && zolrc_format_name(static_cast<uint32_t>(by_name)) != nullptr));
   FUZZ_CHECK(by_name == -1 || name.rfind('.') != std::string::npos);

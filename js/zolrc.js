@@ -608,7 +608,9 @@ export function detectFormat(input, fileName) {
     throw new TypeError('zolrc: a file name is a string');
   }
   const detect = (name) => withInput(state, bytes, null, (ptr, len) => state.x.zw_detect_format_named(ptr, len, name) + 1);
-  const value = (typeof fileName === 'string' ? withInput(state, encoder.encode(fileName), null, detect) : detect(0)) - 1;
+  // A name with a U+0000 in it is no file's (as rankLyrics has it): the content alone tells.
+  const named = typeof fileName === 'string' && !fileName.includes('\0');
+  const value = (named ? withInput(state, encoder.encode(fileName), null, detect) : detect(0)) - 1;
   if (value < 0) return null;
   for (const [name, v] of state.formats.byName) if (v === value) return name;
   return null;

@@ -110,6 +110,7 @@ test('formats, detection and file names', () => {
   ];
   for (const [input, name, format] of named) assert.equal(zolrc.detectFormat(input, name), format, `${name}`);
   assert.throws(() => zolrc.detectFormat('x', 5), TypeError);
+  assert.equal(zolrc.detectFormat('just words', 'song.yrc\0.txt'), null, 'a name with a NUL is no file\'s');
   // UTF-16 with its mark is told as parse reads it, in either byte order.
   const utf16 = (text, big) => {
     const out = new Uint8Array(2 + 2 * text.length);
