@@ -74,35 +74,36 @@ inline bool skip_digits_to(const char *p, size_t n, size_t *i, char close) {
   return true;
 }
 
-// `open` INT ',' INT `close` at p[*i]: a stamp of two numbers, advancing *i
-// past it. *fits tells whether both are at most INT32_MAX.
-inline bool read_pair(const char *p, size_t n, size_t *i, char open, char close, int32_t *a, int32_t *b, bool *fits) {
+// `open` INT ',' INT `after` at p[*i], *i then past `after`: the two
+// numbers that open every stamp. *fits tells whether both are at most
+// INT32_MAX.
+inline bool read_two(const char *p, size_t n, size_t *i, char open, char after, int32_t *a, int32_t *b, bool *fits) {
   size_t k = *i;
   bool fa = true, fb = true;
   if (k >= n || p[k] != open) return false;
   ++k;
   if (!read_number(p, n, &k, a, &fa) || k >= n || p[k] != ',') return false;
   ++k;
-  if (!read_number(p, n, &k, b, &fb) || k >= n || p[k] != close) return false;
+  if (!read_number(p, n, &k, b, &fb) || k >= n || p[k] != after) return false;
   *i = k + 1;
   *fits = fa && fb;
   return true;
+}
+
+// `open` INT ',' INT `close` at p[*i]: a stamp of two numbers, advancing *i
+// past it.
+inline bool read_pair(const char *p, size_t n, size_t *i, char open, char close, int32_t *a, int32_t *b, bool *fits) {
+  return read_two(p, n, i, open, close, a, b, fits);
 }
 
 // `open` INT ',' INT ',' DIGITS `close` at p[*i]: a stamp of two numbers and
 // a third that means nothing here (YRC's flag, KRC's last field).
 inline bool read_triple(const char *p, size_t n, size_t *i, char open, char close, int32_t *a, int32_t *b, bool *fits) {
   size_t k = *i;
-  bool fa = true, fb = true;
-  if (k >= n || p[k] != open) return false;
-  ++k;
-  if (!read_number(p, n, &k, a, &fa) || k >= n || p[k] != ',') return false;
-  ++k;
-  if (!read_number(p, n, &k, b, &fb) || k >= n || p[k] != ',') return false;
-  ++k;
-  if (!skip_digits_to(p, n, &k, close)) return false;
+  bool two_fit = true;
+  if (!read_two(p, n, &k, open, ',', a, b, &two_fit) || !skip_digits_to(p, n, &k, close)) return false;
   *i = k;
-  *fits = fa && fb;
+  *fits = two_fit;
   return true;
 }
 
